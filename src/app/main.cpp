@@ -1,0 +1,48 @@
+// The program's entry: the application object, the process-wide values, the
+// main window and the message loop.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include "image/ietypes.h"
+#include "io/file_formats.h"
+
+namespace {
+
+// Qt aborts with a terse platform-plugin message when there is no display;
+// say what to do instead.
+bool HaveDisplay() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* s = std::getenv(v);
+    if (s && *s) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!HaveDisplay()) {
+    std::fprintf(stderr,
+                 "quennet-bitmaps: no display found (DISPLAY is not set).\n"
+                 "Run it on a desktop session, or under a virtual X server:\n"
+                 "  xvfb-run -a %s\n",
+                 argv[0]);
+    return 1;
+  }
+  // Process-wide values come before any window.
+  ie::RegisterInternalFormats();
+  ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Imprimir Quennet BitMaps"));
+
+  QMainWindow form;
+  form.setWindowTitle(QStringLiteral("Print Seleccionada Imagen .Bmp"));
+  form.resize(743, 477);
+  form.show();
+  return app.exec();
+}
