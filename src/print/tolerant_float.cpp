@@ -109,14 +109,28 @@ std::string FloatToStrGeneral(double Value, int Precision, int ExpDigits, char D
   Precision = std::clamp(Precision, 1, 17);
   ExpDigits = std::clamp(ExpDigits, 0, 4);
 
-  // "d.ddddde±xx": the rounded digits and the power of the first one.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", Precision - 1, std::fabs(Value));
-  std::string digits;
+  // The exact decimal expansion of a double has at most 767 significant
+  // digits, so this prints it unrounded; ties are then rounded away from
+  // zero, as people round (1234.5 gives 1235), not to even as printf does.
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, "%.780e", std::fabs(Value));
+  std::string all;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
-    if (IsDigit(*p)) digits += *p;
-  const int power = *p == 'e' ? std::atoi(p + 1) : 0;
+    if (IsDigit(*p)) all += *p;
+  int power = *p == 'e' ? std::atoi(p + 1) : 0;
+  std::string digits = all.substr(0, static_cast<size_t>(Precision));
+  if (all.size() > digits.size() && all[digits.size()] >= '5') {
+    int i = Precision - 1;
+    for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
+    if (i >= 0) {
+      ++digits[static_cast<size_t>(i)];
+    } else {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++power;
+    }
+  }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = Value < 0 ? "-" : "";
