@@ -39,7 +39,8 @@ bool ParseDecimalInt(const std::string& s, std::int32_t& out) {
   if (ec != std::errc() || p != s.data() + s.size()) return false;
   const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
   if (v > limit) return false;
-  out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
+  out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
+                 : static_cast<std::int32_t>(v);
   return true;
 }
 

@@ -122,7 +122,8 @@ std::string FloatToStrGeneral(double Value, int Precision, int ExpDigits, char D
   std::string digits = all.substr(0, static_cast<size_t>(Precision));
   if (all.size() > digits.size() && all[digits.size()] >= '5') {
     int i = Precision - 1;
-    for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
+    for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
+      digits[static_cast<size_t>(i)] = '0';
     if (i >= 0) {
       ++digits[static_cast<size_t>(i)];
     } else {
@@ -160,7 +161,8 @@ std::string FloatToStrGeneral(double Value, int Precision, int ExpDigits, char D
   out += 'E';
   if (power < 0) out += '-';
   std::string e = std::to_string(power < 0 ? -power : power);
-  if (static_cast<int>(e.size()) < ExpDigits) e.insert(0, static_cast<size_t>(ExpDigits) - e.size(), '0');
+  if (static_cast<int>(e.size()) < ExpDigits)
+    e.insert(0, static_cast<size_t>(ExpDigits) - e.size(), '0');
   return out + e;
 }
 
@@ -168,6 +170,8 @@ std::string FormatDialogNumber(double Value, char DecimalSep) {
   return FloatToStrGeneral(Value, 4, 4, DecimalSep);
 }
 
-std::string FormatDialogNumber(double Value) { return FormatDialogNumber(Value, DecimalSeparator()); }
+std::string FormatDialogNumber(double Value) {
+  return FormatDialogNumber(Value, DecimalSeparator());
+}
 
 }  // namespace ie

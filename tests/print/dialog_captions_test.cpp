@@ -65,7 +65,8 @@ TEST(DialogCaptions, UnitCaptionsByUnit) {
       {ieduInches, msGerman, " Ränder (Zoll) ", "Zoll"},
   };
   for (const auto& c : cases) {
-    const Captions expected = {{"GroupBox1", -1, c.margins}, {"Label7", -1, c.label}, {"Label8", -1, c.label}};
+    const Captions expected = {
+        {"GroupBox1", -1, c.margins}, {"Label7", -1, c.label}, {"Label8", -1, c.label}};
     EXPECT_EQ(UnitCaptions(c.lang, c.unit), expected) << int(c.unit) << " " << int(c.lang);
   }
   // The unit list's first item is the inch word whatever the unit in force.

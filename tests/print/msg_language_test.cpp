@@ -37,7 +37,8 @@ TEST(MsgLanguage, SystemRowFollowsTheLocale) {
       {"ru_RU", msRussian},       {"sv_SE", msSwedish},         {"tr_TR", msTurkish},
       {"fa_IR", msFarsi},
   };
-  for (const auto& c : cases) EXPECT_EQ(SystemMsgLanguage(LocaleIdFromName(c.locale)), c.row) << c.locale;
+  for (const auto& c : cases)
+    EXPECT_EQ(SystemMsgLanguage(LocaleIdFromName(c.locale)), c.row) << c.locale;
 
   // Numeric identifiers: 0 counts as 1033; Chinese goes by its sublanguage.
   EXPECT_EQ(SystemMsgLanguage(0), msEnglish);
@@ -184,8 +185,8 @@ TEST(MsgLanguage, EveryLanguageHasThePrintDialogWordsInItsOwnLetters) {
       std::vector<char32_t> cps;
       ASSERT_TRUE(DecodeUtf8(text, cps)) << r.name << " " << id;
       for (char32_t c : cps)
-        EXPECT_TRUE(Allowed(r, c, letters)) << r.name << " id " << id << " '" << text << "' U+" << std::hex
-                                            << static_cast<unsigned>(c);
+        EXPECT_TRUE(Allowed(r, c, letters))
+            << r.name << " id " << id << " '" << text << "' U+" << std::hex << unsigned(c);
       if (text == english[id]) ++untranslated;
     }
     // "OK", "Normal" or "Position" may be the same word; a row copied from
@@ -201,7 +202,8 @@ TEST(MsgLanguage, EveryLanguageRowIsFilled) {
     std::set<std::string> distinct;
     for (int id : kPrintDialogIds) distinct.insert(GetWord(id, static_cast<TMsgLanguage>(lang)));
     int same = 0;
-    for (int id : kPrintDialogIds) same += GetWord(id, static_cast<TMsgLanguage>(lang)) == GetWord(id, msEnglish);
+    for (int id : kPrintDialogIds)
+      same += GetWord(id, static_cast<TMsgLanguage>(lang)) == GetWord(id, msEnglish);
     EXPECT_LE(same, 4) << lang;
     EXPECT_GE(distinct.size(), 20u) << lang;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -155,7 +156,9 @@ TEST(PrintPreviewParams, Files) {
   ExpectSameFields(p, Distinct());
 
   // A 10-byte file: the top margin only.
-  const std::string shortFile = dir.Write("short.dat", std::string(reinterpret_cast<const char*>(Saved(TIOPrintPreviewParams()).data()), 10));
+  const Bytes fresh = Saved(TIOPrintPreviewParams());
+  const std::string shortFile =
+      dir.Write("short.dat", std::string(fresh.begin(), fresh.begin() + 10));
   p = Distinct();
   p.LoadFromFile(shortFile);
   EXPECT_EQ(p.MarginTop, 1.0);
