@@ -19,6 +19,7 @@ enum TIEDialogsMeasureUnit : std::uint8_t {
 bool IsCentimetreUnit(TIEDialogsMeasureUnit Unit);
 
 // One text for one control: its caption, or item Item of a list (Item >= 0).
+// A list item is replaced in place, so the list's selection stays.
 struct TDialogCaption {
   std::string Control;
   int Item = -1;
