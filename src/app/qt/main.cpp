@@ -8,6 +8,7 @@
 #include "app/qt/form1.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
+#include "print/msg_language.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
   // Process-wide values come before any window.
   ie::RegisterInternalFormats();
+  ie::InitMsgLanguages();
   ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
 
   ie::TForm1 form;
