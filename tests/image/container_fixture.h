@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "image/iebitmap.h"
 #include "image/iememory.h"
 #include "image/iesettings.h"
+
+namespace ie {
+inline void PrintTo(TIELocation l, std::ostream* os) { *os << "location " << int(l); }
+}  // namespace ie
 
 namespace ie::test {
 
@@ -37,20 +42,21 @@ class ContainerTest : public ::testing::Test {
     return names;
   }
 
-  // A container holding an image in the given location.
-  static std::unique_ptr<TIEBitmap> MakeIn(TIELocation loc, std::int32_t w, std::int32_t h, TIEPixelFormat pf) {
-    auto bmp = std::make_unique<TIEBitmap>();
-    if (loc == ieFile) bmp->MinFileSize = 0;
-    if (loc == ieTBitmap) bmp->SetLocation(ieTBitmap);
-    EXPECT_TRUE(bmp->Allocate(w, h, pf));
-    EXPECT_EQ(bmp->Location(), loc);
-    return bmp;
-  }
-
   TempDir fTemp;
   TIEGlobalSettings fSaved;
   std::int64_t fSavedLimit = -1;
 };
+
+// A container holding an image in the given location.
+inline std::unique_ptr<TIEBitmap> MakeIn(TIELocation loc, std::int32_t w, std::int32_t h, TIEPixelFormat pf) {
+  auto bmp = std::make_unique<TIEBitmap>();
+  if (loc == ieFile) bmp->MinFileSize = 0;
+  if (loc == ieTBitmap) bmp->SetLocation(ieTBitmap);
+  EXPECT_TRUE(bmp->Allocate(w, h, pf));
+  EXPECT_EQ(bmp->Location(), loc);
+  return bmp;
+}
+
 
 // Writes a pattern that differs in every byte of every row (padding included).
 inline void WritePattern(TIEBitmap& bmp, int seed) {
