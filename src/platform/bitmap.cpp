@@ -41,8 +41,8 @@ void TBitmap::SetSize(std::int32_t w, std::int32_t h) {
     throw EInvalidGraphic("Out of system resources");
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(*bytes));
   // Keep the common top-left part, as a resize on screen would.
-  const std::int32_t rows = std::min(h, fHeight);
   const std::int32_t copy = std::min(*rowBytes, fRowBytes);
+  const std::int32_t rows = copy > 0 ? std::min(h, fHeight) : 0;
   for (std::int32_t r = 0; r < rows; ++r)
     std::memcpy(pixels.data() + static_cast<std::int64_t>(*rowBytes) * r, ScanLine(r),
                 static_cast<std::size_t>(copy));
