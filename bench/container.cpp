@@ -30,6 +30,9 @@ void SequentialPass(benchmark::State& state, TIELocation loc) {
     return;
   }
   const std::int32_t len = bmp->RowLen();
+  // One untimed pass first, so that no location is charged for the first
+  // touch of its pages.
+  for (std::int32_t r = 0; r < kSide; ++r) std::memset(bmp->GetScanLine(r), 0, static_cast<size_t>(len));
   for (auto _ : state) {
     for (std::int32_t r = 0; r < kSide; ++r) std::memset(bmp->GetScanLine(r), r & 0xFF, static_cast<size_t>(len));
     std::uint64_t sum = 0;

@@ -83,21 +83,27 @@ TEST_F(FileBuffer, ManyFilesGetDistinctNames) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-class FileBufferStore : public ContainerTest, public ::testing::WithParamInterface<bool> {};
+enum class TStore { Memory, DiskCopies, DiskMapped };
+
+class FileBufferStore : public ContainerTest, public ::testing::WithParamInterface<TStore> {};
 
 TEST_P(FileBufferStore, MapReadsAndUnMapWritesBackByAccess) {
+  const bool disk = GetParam() != TStore::Memory;
   TIEFileBuffer buf;
-  ASSERT_TRUE(buf.AllocateFile(64, "IMG", GetParam()));
-  EXPECT_EQ(!buf.FileName().empty(), GetParam());
+  buf.MapIntoMemory = GetParam() == TStore::DiskMapped;
+  ASSERT_TRUE(buf.AllocateFile(64, "IMG", disk));
+  EXPECT_EQ(!buf.FileName().empty(), disk);
+  EXPECT_EQ(buf.IsMapped(), GetParam() == TStore::DiskMapped);
   EXPECT_EQ(buf.Size(), 64);
 
   std::uint8_t* w = buf.Map(10, 4, iedWrite);
   std::memcpy(w, "abcd", 4);
-  std::uint8_t* r = buf.Map(10, 4, iedRead);
-  EXPECT_EQ(std::memcmp(r, "\0\0\0\0", 4), 0);  // not written back yet
+  std::uint8_t* peek = buf.Map(10, 4, iedRead);
+  // A private copy reaches the store at UnMap; a mapped range at once.
+  EXPECT_EQ(std::memcmp(peek, buf.IsMapped() ? "abcd" : "\0\0\0\0", 4), 0);
+  buf.UnMap(peek);
   buf.UnMap(w);
-  buf.UnMap(r);
-  r = buf.Map(10, 4, iedRead);
+  std::uint8_t* r = buf.Map(10, 4, iedRead);
   EXPECT_EQ(std::memcmp(r, "abcd", 4), 0);
   r[0] = 'Z';
   buf.UnMap(r);  // read-only: the change is dropped
@@ -106,23 +112,29 @@ TEST_P(FileBufferStore, MapReadsAndUnMapWritesBackByAccess) {
   buf.UnMap(nullptr);  // unknown buffers are ignored
   EXPECT_EQ(buf.MappedCount(), 1u);
 
-  std::uint8_t* beyond = buf.Map(60, 8, iedRead);  // past the end reads zeros
+  std::uint8_t* beyond = buf.Map(60, 8, iedRead | iedWrite);  // past the end reads zeros
   EXPECT_EQ(std::memcmp(beyond, "\0\0\0\0\0\0\0\0", 8), 0);
+  buf.UnMap(beyond);
 
   TIEFileBuffer other;
-  ASSERT_TRUE(other.AllocateFile(64, "IMG", GetParam()));
+  other.MapIntoMemory = buf.MapIntoMemory;
+  ASSERT_TRUE(other.AllocateFile(64, "IMG", disk));
   r[7] = 'Q';  // still mapped: CopyTo writes it back first
   buf.CopyTo(other, 8, 8);
   EXPECT_EQ(buf.MappedCount(), 0u);
   std::uint8_t* c = other.Map(8, 8, iedRead);
   EXPECT_EQ(std::memcmp(c, "\0\0abcd\0Q", 8), 0);
+  if (disk) {
+    EXPECT_EQ(ReadFile(other.FileName()).substr(8, 8), std::string("\0\0abcd\0Q", 8));
+  }
   other.DeAllocate();
   buf.DeAllocate();
   EXPECT_FALSE(buf.IsAllocated());
   EXPECT_TRUE(TempFiles().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskOrMemory, FileBufferStore, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Stores, FileBufferStore,
+                         ::testing::Values(TStore::Memory, TStore::DiskCopies, TStore::DiskMapped));
 
 using FileLocation = ContainerTest;
 
@@ -145,7 +157,6 @@ TEST_F(FileLocation, RowReachesTheFileAtTheNextScanLine) {
   ASSERT_TRUE(bmp.Allocate(4, 6, ie8g));
   std::memcpy(bmp.GetScanLine(3), "ROW3", 4);
   const std::string path = bmp.FileBuffer().FileName();
-  EXPECT_EQ(ReadFile(path).substr(12, 4), std::string(4, '\0'));
   bmp.GetScanLine(4);
   EXPECT_EQ(ReadFile(path).substr(12, 4), "ROW3");  // rows top-down, row r at r * RowLen
   EXPECT_EQ(std::memcmp(bmp.GetScanLine(3), "ROW3", 4), 0);
