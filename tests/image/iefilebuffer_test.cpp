@@ -136,11 +136,12 @@ TEST_P(FileBufferStore, MapReadsAndUnMapWritesBackByAccess) {
 INSTANTIATE_TEST_SUITE_P(Stores, FileBufferStore,
                          ::testing::Values(TStore::Memory, TStore::DiskCopies, TStore::DiskMapped));
 
-using FileLocation = ContainerTest;
+class FileLocation : public ContainerTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(FileLocation, ImageAboveMinFileSizeLivesInATemporaryFileUntilFreed) {
+TEST_P(FileLocation, ImageAboveMinFileSizeLivesInATemporaryFileUntilFreed) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(10, 10, ie24RGB));
   EXPECT_EQ(bmp.Location(), ieFile);
   const auto files = TempFiles();
@@ -151,9 +152,10 @@ TEST_F(FileLocation, ImageAboveMinFileSizeLivesInATemporaryFileUntilFreed) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(FileLocation, RowReachesTheFileAtTheNextScanLine) {
+TEST_P(FileLocation, RowReachesTheFileAtTheNextScanLine) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 6, ie8g));
   std::memcpy(bmp.GetScanLine(3), "ROW3", 4);
   const std::string path = bmp.FileBuffer().FileName();
@@ -162,9 +164,10 @@ TEST_F(FileLocation, RowReachesTheFileAtTheNextScanLine) {
   EXPECT_EQ(std::memcmp(bmp.GetScanLine(3), "ROW3", 4), 0);
 }
 
-TEST_F(FileLocation, PinnedRowsStayValidTogetherUntilFreed) {
+TEST_P(FileLocation, PinnedRowsStayValidTogetherUntilFreed) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 6, ie8g));
   std::uint8_t* a = bmp.GetRow(1);
   std::uint8_t* b = bmp.GetRow(2);
@@ -180,9 +183,10 @@ TEST_F(FileLocation, PinnedRowsStayValidTogetherUntilFreed) {
   EXPECT_EQ(bmp.GetScanLine(5)[0], 'x');
 }
 
-TEST_F(FileLocation, ReadOnlyAccessDropsChanges) {
+TEST_P(FileLocation, ReadOnlyAccessDropsChanges) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 2, ie8g));
   bmp.Fill(1);
   bmp.Access = iedRead;
@@ -192,23 +196,45 @@ TEST_F(FileLocation, ReadOnlyAccessDropsChanges) {
   EXPECT_EQ(bmp.GetScanLine(0)[0], 1);
 }
 
-TEST_F(FileLocation, UncreatableFileSendsTheImageToMemory) {
+TEST_P(FileLocation, UncreatableFileSendsTheImageToMemory) {
   IEGlobalSettings().TempFolder = fTemp.File("no such folder");
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(10, 10, ie8g));
   EXPECT_EQ(bmp.Location(), ieMemory);
 }
 
-TEST_F(FileLocation, TopLeftOriginReversesFileRowsToo) {
+TEST_P(FileLocation, TopLeftOriginReversesFileRowsToo) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 3, ie8g));
   bmp.Origin = ieboTOPLEFT;
   std::memcpy(bmp.GetScanLine(0), "LAST", 4);
   bmp.Origin = ieboBOTTOMLEFT;
   EXPECT_EQ(std::memcmp(bmp.GetScanLine(2), "LAST", 4), 0);
 }
+
+TEST_P(FileLocation, EveryRowRoundTrips) {
+  TIEBitmap bmp;
+  bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
+  ASSERT_TRUE(bmp.Allocate(21, 17, ie24RGB));
+  ASSERT_EQ(bmp.FileBuffer().IsMapped(), GetParam());
+  WritePattern(bmp, 4);
+  TIEBitmap reference(21, 17, ie24RGB);
+  WritePattern(reference, 4);
+  EXPECT_EQ(Rows(bmp), Rows(reference));
+  TIEBitmap copy;
+  copy.MinFileSize = 0;
+  copy.Assign(&bmp);  // file to file
+  EXPECT_EQ(copy.Location(), ieFile);
+  EXPECT_EQ(Rows(copy), Rows(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedOrCopies, FileLocation, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Mapped" : "Copies"); });
 
 }  // namespace
 }  // namespace ie::test
