@@ -15,16 +15,19 @@ using namespace ie;
 
 constexpr std::int32_t kSide = 10000;  // 10000 x 10000 = 100 megapixels
 
-std::unique_ptr<TIEBitmap> Make(TIELocation loc) {
+// mapped: whether a file location may map its file (false gives the
+// private-copy path of file systems that cannot reserve blocks).
+std::unique_ptr<TIEBitmap> Make(TIELocation loc, bool mapped) {
   auto bmp = std::make_unique<TIEBitmap>();
   bmp->MinFileSize = loc == ieFile ? 0 : INT64_MAX;
+  bmp->FileBuffer().MapIntoMemory = mapped;
   if (loc == ieTBitmap) bmp->SetLocation(ieTBitmap);
   if (!bmp->Allocate(kSide, kSide, ie24RGB) || bmp->Location() != loc) return nullptr;
   return bmp;
 }
 
-void SequentialPass(benchmark::State& state, TIELocation loc) {
-  auto bmp = Make(loc);
+void SequentialPass(benchmark::State& state, TIELocation loc, bool mapped) {
+  auto bmp = Make(loc, mapped);
   if (!bmp) {
     state.SkipWithError("allocation failed");
     return;
@@ -49,9 +52,10 @@ void SequentialPass(benchmark::State& state, TIELocation loc) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(len) * kSide);
 }
 
-BENCHMARK_CAPTURE(SequentialPass, Memory, ieMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(SequentialPass, File, ieFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(SequentialPass, TBitmap, ieTBitmap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(SequentialPass, Memory, ieMemory, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(SequentialPass, File, ieFile, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(SequentialPass, FileCopies, ieFile, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(SequentialPass, TBitmap, ieTBitmap, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

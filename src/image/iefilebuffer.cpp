@@ -90,8 +90,10 @@ bool TIEFileBuffer::AllocateFile(std::int64_t InSize, const std::string& Descrip
       // system cannot reserve, a sparse size has to do.
       bool reserved = false;
       if (InSize > 0) {
-        const int err = ::posix_fallocate(file->Handle(), 0, static_cast<off_t>(InSize));
-        if (err == EOPNOTSUPP || err == EINVAL)
+        // fallocate, not posix_fallocate: no slow emulation where the file
+        // system cannot reserve.
+        const int err = ::fallocate(file->Handle(), 0, 0, static_cast<off_t>(InSize)) == 0 ? 0 : errno;
+        if (err == EOPNOTSUPP || err == ENOSYS)
           file->SetSize(InSize);
         else if (err != 0)
           return false;
