@@ -14,6 +14,7 @@
 #include "io/bmp_decoder.h"
 #include "io/iemask.h"
 #include "io/progress.h"
+#include "platform/bitmap.h"
 #include "platform/stream.h"
 
 namespace ie {
@@ -242,6 +243,34 @@ TEST_P(BmpLayouts, DecodesPixelForPixel) {
   const TBmpSpec s2 = SpecOf(l, 11);
   DecodeInto(*d, WriteBmp(s2), {.native = l.native});
   ExpectPicture(d->bitmap, s2, l.native);
+}
+
+TEST_P(BmpLayouts, DecodesIntoAPlatformBitmapAsTheViewHoldsIt) {
+  const TLayout& l = GetParam();
+  const TBmpSpec s = SpecOf(l, 5);
+  TBitmap platform;
+  platform.SetPixelFormat(pf24bit);
+  platform.SetSize(25, 441);
+  TDecoded d;
+  d.bitmap.EncapsulateTBitmap(&platform, true);
+  DecodeInto(d, WriteBmp(s), {.native = l.native});
+  ASSERT_FALSE(d.aborting);
+  EXPECT_EQ(d.bitmap.Location(), ieTBitmap);
+  EXPECT_EQ(platform.Width(), l.width);
+  EXPECT_EQ(d.bitmap.PixelFormat(), l.format);
+  ExpectPicture(d.bitmap, s, l.native);
+}
+
+TEST_P(BmpLayouts, DecodesIntoATemporaryFile) {
+  // Rows of a file-backed container are handed out one at a time.
+  const TLayout& l = GetParam();
+  const TBmpSpec s = SpecOf(l, 3);
+  TDecoded d;
+  d.bitmap.MinFileSize = 0;
+  DecodeInto(d, WriteBmp(s), {.native = l.native});
+  ASSERT_FALSE(d.aborting);
+  EXPECT_EQ(d.bitmap.Location(), ieFile);
+  ExpectPicture(d.bitmap, s, l.native);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BmpLayouts, ::testing::ValuesIn(kLayouts),
