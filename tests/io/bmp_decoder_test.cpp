@@ -144,8 +144,6 @@ struct TLayout {
   std::int32_t bitsPerSample, samplesPerPixel;
 };
 
-constexpr std::uint32_t kNoMasks[3] = {0, 0, 0};
-
 const TLayout kLayouts[] = {
     {"core_1", 12, 1, 0, false, false, 13, 5, 2, {}, ie1g, ioBMP_BMOS2V1, 1, 1},
     {"core_4", 12, 4, 0, false, false, 7, 3, 16, {}, ie24RGB, ioBMP_BMOS2V1, 4, 1},
