@@ -40,10 +40,12 @@ struct TBmpChannel {
   std::int32_t fBits = 0;
 };
 
+// The three channels, and every 16-bit value's colour looked up once: a
+// table lookup per pixel beats three masked shifts.
 struct TBmpBitfields {
-  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
-      : r(red), g(green), b(blue) {}
+  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
   TBmpChannel r, g, b;
+  std::vector<std::uint32_t> fPacked;  // 65536 entries, blue | green << 8 | red << 16
 };
 
 // 16-bit little-endian pixels to blue, green, red.
