@@ -446,8 +446,10 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       if (headerOnly) return;
       // Without explicit masks (compression 0, and any compression that
       // defines none) the pixels are 5-5-5.
-      const TBmpBitfields bf = compression == kBitfields ? TBmpBitfields(masks[0], masks[1], masks[2])
-                                                         : TBmpBitfields(0x7C00, 0x03E0, 0x001F);
+      const bool table = static_cast<std::int64_t>(w) * bitmap.Height() >= 65536;
+      const TBmpBitfields bf = compression == kBitfields
+                                   ? TBmpBitfields(masks[0], masks[1], masks[2], table)
+                                   : TBmpBitfields(0x7C00, 0x03E0, 0x001F, table);
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream);
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {

@@ -162,6 +162,7 @@ const TLayout kLayouts[] = {
     {"v3_16_555", 40, 16, 0, false, false, 7, 5, -1, {}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_555_topdown", 40, 16, 0, true, false, 7, 5, -1, {}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_565", 40, 16, 3, false, false, 7, 5, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_565_large_table", 40, 16, 3, false, false, 300, 220, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_444", 40, 16, 3, false, false, 6, 2, -1, {0x0F00, 0x00F0, 0x000F}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_bgr_stacking", 40, 16, 3, false, false, 6, 2, -1, {0x001F, 0x07E0, 0xF800}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_wide_and_empty", 40, 16, 3, false, false, 6, 2, -1, {0xFFF0, 0, 0x000F}, ie24RGB, ioBMP_BM3, 5, 3},
@@ -507,6 +508,23 @@ TEST(BmpDamage, TruncatedRowsLoadAtFullSizeAsZeros) {
     const std::uint32_t zero = bits <= 8 && bits > 1 ? Rgb(s.palette[0]) : 0;
     EXPECT_EQ(PixelAt(d->bitmap, 3, 0), zero) << bits;
     EXPECT_NE(PixelAt(d->bitmap, 3, 3), PixelAt(d->bitmap, 3, 0)) << bits;
+  }
+}
+
+TEST(BmpDamage, ContainerRowsNarrowerThanFileRows) {
+  // A container aligned to bytes holds 15 of the 16 bytes of a 5-pixel
+  // 24-bit file row; the padding byte is skipped, not written past the row.
+  for (bool topDown : {false, true}) {
+    TBmpSpec s;
+    s.width = 5;
+    s.height = 3;
+    s.topDown = topDown;
+    s.pixels = test::RandomPixels(15, 1u << 24, 8);
+    TDecoded d;
+    d.bitmap.SetBitAlignment(8);
+    DecodeInto(d, WriteBmp(s));
+    ASSERT_EQ(d.bitmap.RowLen(), 15);
+    ExpectPicture(d.bitmap, s, false);
   }
 }
 
