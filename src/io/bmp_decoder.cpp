@@ -90,9 +90,11 @@ void UncompressedRows(TIEBitmap& bitmap, bool topDown, TRowProgress& progress, R
 // ahead is given back to the stream when it is done.
 class TRowReader {
  public:
-  static constexpr std::size_t kChunk = 256 * 1024;
+  static constexpr std::int64_t kChunk = 256 * 1024;
 
-  explicit TRowReader(TStream& s) : fStream(s), fBuf(kChunk) {}
+  // `expected`: the bytes the rows will take, so small images get a small buffer.
+  TRowReader(TStream& s, std::int64_t expected)
+      : fStream(s), fBuf(static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 1, kChunk))) {}
   ~TRowReader() {
     try {
       if (fLen > fPos) fStream.Seek(-static_cast<std::int64_t>(fLen - fPos), TSeekOrigin::soCurrent);
@@ -107,7 +109,7 @@ class TRowReader {
   void Read(std::uint8_t* dst, std::size_t n) {
     while (n > 0) {
       if (fPos == fLen) {
-        if (n >= kChunk || fEnd) {
+        if (n >= fBuf.size() || fEnd) {
           ReadOrZero(fStream, dst, static_cast<std::int64_t>(n));
           return;
         }
@@ -131,10 +133,10 @@ class TRowReader {
 
  private:
   void Fill() {
-    const std::int64_t got = fStream.Read(fBuf.data(), static_cast<std::int64_t>(kChunk));
+    const std::int64_t got = fStream.Read(fBuf.data(), static_cast<std::int64_t>(fBuf.size()));
     fLen = got > 0 ? static_cast<std::size_t>(got) : 0;
     fPos = 0;
-    if (fLen < kChunk) fEnd = true;
+    if (fLen < fBuf.size()) fEnd = true;
   }
   void Skip(std::size_t n) {
     const std::size_t inBuf = std::min(n, fLen - fPos);
@@ -373,7 +375,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         return;
       }
       const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(fileRowLen, bitmap.RowLen()));
-      TRowReader reader(stream);
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
         reader.ReadPart(bitmap.GetScanLine(row), static_cast<std::size_t>(fileRowLen), keep);
       });
@@ -391,7 +393,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         if (native) bitmap.PaletteUsed = 16;
         const TBmpPaletteLut lut(colorMap);
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
-        TRowReader reader(stream);
+        TRowReader reader(stream, fileRowLen * bitmap.Height());
         UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
           reader.Read(buf.data(), buf.size());
           if (native) {
@@ -416,7 +418,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         if (native) bitmap.PaletteUsed = 256;
         const TBmpPaletteLut lut(colorMap);
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
-        TRowReader reader(stream);
+        TRowReader reader(stream, fileRowLen * bitmap.Height());
         const std::int32_t h = bitmap.Height();
         // The row is read before the progress step, so a cancellation still
         // consumes that row's bytes.
@@ -451,7 +453,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
                                    ? TBmpBitfields(masks[0], masks[1], masks[2], table)
                                    : TBmpBitfields(0x7C00, 0x03E0, 0x001F, table);
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
-      TRowReader reader(stream);
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
         reader.Read(buf.data(), buf.size());
         ExpandBmp16ToRGB(buf.data(), w, bf, bitmap.GetScanLine(row));
@@ -462,7 +464,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       setSamples(8, 3);
       if (headerOnly) return;
       const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(fileRowLen, bitmap.RowLen()));
-      TRowReader reader(stream);
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
         reader.ReadPart(bitmap.GetScanLine(row), static_cast<std::size_t>(fileRowLen), keep);
       });
@@ -480,7 +482,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       }
       bool allZero = true, allOpaque = true;
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
-      TRowReader reader(stream);
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
         reader.Read(buf.data(), buf.size());
         std::uint8_t* alpha = mask != nullptr ? mask->GetScanLine(row) : nullptr;

@@ -388,6 +388,29 @@ TEST(BmpHeader, WithoutFileHeaderOrWithAnOffset) {
   ExpectPicture(gapped->bitmap, s, false);
 }
 
+TEST(BmpHeader, StreamEndsRightAfterThePixels) {
+  // Rows are read ahead in blocks; what was read too far goes back, so data
+  // that follows the picture in a stream stays there for the next reader.
+  for (std::int32_t bits : {1, 8, 24, 32}) {
+    TBmpSpec s;
+    s.bitCount = bits;
+    s.width = 300;
+    s.height = 20;
+    if (bits <= 8) s.palette = test::TestPalette(std::size_t{1} << bits);
+    s.pixels = test::RandomPixels(6000, bits == 32 ? 0 : 1u << std::min(bits, 24), 2);
+    std::vector<std::uint8_t> bytes = WriteBmp(s);
+    const auto end = static_cast<std::int64_t>(bytes.size());
+    bytes.insert(bytes.end(), 1000, 0x77);
+    TMemoryStream stream(bytes);
+    TDecoded d;
+    TProgressRec pr;
+    pr.Aborting = &d.aborting;
+    DecodeBmpStream(stream, d.bitmap, 0, d.params, pr, false, false, d.mask, true);
+    EXPECT_EQ(stream.Position(), end) << bits;
+    ExpectPicture(d.bitmap, s, false);
+  }
+}
+
 TEST(BmpHeader, LargeHeaderIsSkippedToItsEnd) {
   // A 200-byte header: only the first 64 bytes count, the palette follows
   // the whole header.
