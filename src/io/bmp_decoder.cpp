@@ -109,8 +109,17 @@ class TRowReader {
   void Read(std::uint8_t* dst, std::size_t n) {
     while (n > 0) {
       if (fPos == fLen) {
-        if (n >= fBuf.size() || fEnd) {
-          ReadOrZero(fStream, dst, static_cast<std::int64_t>(n));
+        if (fEnd) {  // the stream has ended: no more system calls
+          std::memset(dst, 0, n);
+          return;
+        }
+        if (n >= fBuf.size()) {
+          std::int64_t got = fStream.Read(dst, static_cast<std::int64_t>(n));
+          if (got < 0) got = 0;
+          if (static_cast<std::size_t>(got) < n) {
+            std::memset(dst + got, 0, n - static_cast<std::size_t>(got));
+            fEnd = true;
+          }
           return;
         }
         Fill();
@@ -147,7 +156,7 @@ class TRowReader {
   TStream& fStream;
   std::vector<std::uint8_t> fBuf;
   std::size_t fPos = 0, fLen = 0;
-  bool fEnd = false;  // the stream gave less than asked: no more read-ahead
+  bool fEnd = false;  // the stream gave less than asked: it has ended
 };
 
 // RLE data held in memory; never more than the stream still holds.

@@ -551,6 +551,27 @@ TEST(BmpDamage, ContainerRowsNarrowerThanFileRows) {
   }
 }
 
+TEST(BmpDamage, TruncatedWideRowsAreCutMidRow) {
+  // Rows wider than the read-ahead buffer are read straight into the image.
+  for (std::int32_t height : {1, 2}) {
+    TBmpSpec s;
+    s.width = 100000;
+    s.height = height;
+    s.pixels = test::RandomPixels(static_cast<std::size_t>(s.width) * height, 1u << 24, 4);
+    std::vector<std::uint8_t> bytes = WriteBmp(s);
+    const std::size_t cut = 3 * 100000 / 2;  // half of the last file row is missing
+    bytes.resize(bytes.size() - cut);
+    auto d = Decode(bytes);
+    ASSERT_EQ(d->bitmap.Height(), height);
+    // The last file row is the top row; its first half arrived.
+    for (std::int32_t x : {0, 49998}) EXPECT_EQ(PixelAt(d->bitmap, x, 0), s.pixels[x] & 0xFFFFFF) << x;
+    for (std::int32_t x : {50000, 99999}) EXPECT_EQ(PixelAt(d->bitmap, x, 0), 0u) << x;
+    if (height == 2) {
+      EXPECT_EQ(PixelAt(d->bitmap, 99999, 1), s.pixels[199999] & 0xFFFFFF);
+    }
+  }
+}
+
 TEST(BmpDamage, AbsurdSizesAbortWithoutAllocating) {
   const struct {
     std::int32_t width, height, bits;
