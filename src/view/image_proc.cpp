@@ -17,8 +17,8 @@ TImageProc::~TImageProc() {
 }
 
 void TImageProc::SetAttachedImageView(TImageView* view) {
-  if (fView && fSubscription >= 0) fView->RemoveBitmapChangeEvent(fSubscription);
-  fSubscription = -1;
+  if (fView && fSubscription != 0) fView->RemoveBitmapChangeEvent(fSubscription);
+  fSubscription = 0;
   fView = view;
   if (!view) {
     // Detached: the companion keeps working, on an image of its own.
@@ -29,10 +29,10 @@ void TImageProc::SetAttachedImageView(TImageView* view) {
   fOwnImage.reset();
   fImage = view->IEBitmap();
   fSubscription = view->RegisterBitmapChangeEvent(
-      [this](TImageView* v, bool destroying) {
+      [this](TIEViewLink* v, bool destroying) {
         if (destroying) {
           fView = nullptr;
-          fSubscription = -1;
+          fSubscription = 0;
           fOwnImage = std::make_unique<TIEBitmap>();
           fImage = fOwnImage.get();
         } else {

@@ -97,7 +97,7 @@ class TImageProc : public TObject {
   TImageView* fView = nullptr;
   TIEBitmap* fImage = nullptr;
   std::unique_ptr<TIEBitmap> fOwnImage;
-  int fSubscription = -1;
+  std::uint64_t fSubscription = 0;
   TSteps fUndo, fRedo;
 };
 

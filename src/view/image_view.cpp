@@ -52,7 +52,7 @@ void TImageView::SetBounds(std::int32_t width, std::int32_t height) {
   fHeight = std::max(height, 0);
   if (!fLoading) return;
   // While the stored settings are applied, the image follows the control.
-  if (fIEBitmap->Allocate(fWidth, fHeight, ie24RGB)) fIEBitmap->Fill(Background);
+  if (fIEBitmap->Allocate(fWidth, fHeight, ie24RGB)) fIEBitmap->Fill(fBackground);
 }
 
 void TImageView::Loaded() { fLoading = false; }
@@ -160,21 +160,21 @@ void TImageView::Fit() {
 
 bool TImageView::IsEmpty() { return fIEBitmap->Width() < 2 && fIEBitmap->Height() < 2; }
 
-int TImageView::RegisterBitmapChangeEvent(TIEBitmapChangeEvent callback) {
-  const int h = fNextHandle++;
+TIEViewLink::TBitmapChangeHandle TImageView::RegisterBitmapChangeEvent(TBitmapChangeEvent callback) {
+  const TBitmapChangeHandle h = fNextHandle++;
   fSubscribers.push_back({h, std::move(callback)});
   return h;
 }
 
-void TImageView::RemoveBitmapChangeEvent(int handle) {
+void TImageView::RemoveBitmapChangeEvent(TBitmapChangeHandle handle) {
   std::erase_if(fSubscribers, [handle](const TSubscriber& s) { return s.handle == handle; });
 }
 
 void TImageView::CallBitmapChangeEvents() {
   // A callback may unsubscribe: walk a copy of the handles.
-  std::vector<int> handles;
+  std::vector<TBitmapChangeHandle> handles;
   for (const auto& s : fSubscribers) handles.push_back(s.handle);
-  for (int h : handles)
+  for (TBitmapChangeHandle h : handles)
     for (auto& s : fSubscribers)
       if (s.handle == h && s.callback) {
         auto cb = s.callback;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/ietypes.h"
+#include "io/view_link.h"
 #include "platform/object.h"
 
 namespace ie {
@@ -27,11 +28,7 @@ enum TIEBackgroundStyle : std::uint8_t {
 
 enum class TBorderStyle : std::uint8_t { bsNone, bsSingle };
 
-// What a bitmap-change subscriber is told: the view, and whether it is
-// being destroyed.
-using TIEBitmapChangeEvent = std::function<void(class TImageView* View, bool Destroying)>;
-
-class TImageView : public TObject {
+class TImageView : public TObject, public TIEViewLink {
  public:
   // Border allowances of this platform: a 3D edge and a thin border.
   static constexpr int kEdge3D = 2;
@@ -53,8 +50,8 @@ class TImageView : public TObject {
   bool HasIO() const { return fIO != nullptr; }
   bool HasProc() const { return fProc != nullptr; }
 
-  TIEBitmap* IEBitmap() { return fIEBitmap.get(); }
-  TBitmap* Bitmap() { return fBitmap.get(); }
+  TIEBitmap* IEBitmap() override { return fIEBitmap.get(); }
+  TBitmap* Bitmap() override { return fBitmap.get(); }
   bool LegacyBitmap = true;
 
   // --- Geometry of the control.
@@ -68,21 +65,21 @@ class TImageView : public TObject {
   bool Ctl3D = true;
 
   // --- Update protocol.
-  void LockUpdate() { ++fLock; }
-  void UnLockUpdate();
-  void UnLockUpdateEx();
+  void LockUpdate() override { ++fLock; }
+  void UnLockUpdate() override;
+  void UnLockUpdateEx() override;
   int UpdateLock() const { return fLock; }
-  void Update();
-  void ImageChange();
+  void Update() override;
+  void ImageChange() override;
   // Counts the updates actually carried out (the lock let them through).
   std::uint64_t UpdateCount() const { return fUpdateCount; }
 
   // --- Resolution of the image as the view knows it.
   void SetDPI(std::int32_t dpiX, std::int32_t dpiY);
-  void SetDPIX(std::int32_t dpiX);
-  void SetDPIY(std::int32_t dpiY);
-  std::int32_t DPIX() const { return fDPIX; }
-  std::int32_t DPIY() const { return fDPIY; }
+  void SetDPIX(std::int32_t dpiX) override;
+  void SetDPIY(std::int32_t dpiY) override;
+  std::int32_t DPIX() override { return fDPIX; }
+  std::int32_t DPIY() override { return fDPIY; }
 
   // --- Display.
   double Zoom() const { return fZoom; }
@@ -91,7 +88,8 @@ class TImageView : public TObject {
   bool IsEmpty();
   bool Center = true;
   TIEBackgroundStyle BackgroundStyle = iebsSolid;
-  TColor Background = clBtnFace;
+  TColor Background() override { return fBackground; }
+  void SetBackground(TColor c) { fBackground = c; }
   bool AutoStretch = false, AutoShrink = false, AutoFit = false;
   // Drawing at a zoom other than 100: true for a smoothing filter, false
   // for plain pixel selection.
@@ -101,8 +99,8 @@ class TImageView : public TObject {
   std::int32_t LayerHeight() const { return fLayerHeight; }
 
   // --- Subscribers to bitmap changes.
-  int RegisterBitmapChangeEvent(TIEBitmapChangeEvent callback);
-  void RemoveBitmapChangeEvent(int handle);
+  TBitmapChangeHandle RegisterBitmapChangeEvent(TBitmapChangeEvent callback) override;
+  void RemoveBitmapChangeEvent(TBitmapChangeHandle handle) override;
   void CallBitmapChangeEvents();
 
   TNotifyEvent OnImageChange;
@@ -127,12 +125,13 @@ class TImageView : public TObject {
   std::int32_t fDPIX = 300, fDPIY = 300;
   double fZoom = 100;
   std::int32_t fLayerWidth = 0, fLayerHeight = 0;
+  TColor fBackground = clBtnFace;
   struct TSubscriber {
-    int handle;
-    TIEBitmapChangeEvent callback;
+    TBitmapChangeHandle handle;
+    TBitmapChangeEvent callback;
   };
   std::vector<TSubscriber> fSubscribers;
-  int fNextHandle = 1;
+  TBitmapChangeHandle fNextHandle = 1;
 };
 
 }  // namespace ie

@@ -56,7 +56,8 @@ QRect TImageViewWidget::ImageRect() const {
 
 void TImageViewWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor bg(GetRValue(fView.Background), GetGValue(fView.Background), GetBValue(fView.Background));
+  const TColor c = fView.Background();
+  const QColor bg(GetRValue(c), GetGValue(c), GetBValue(c));
   p.fillRect(rect(), bg);
   const QImage img = ToQImage(*fView.IEBitmap());
   if (img.isNull()) return;
