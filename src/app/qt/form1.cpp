@@ -8,7 +8,10 @@
 #include "app/qt/error_box.h"
 #include "app/qt/file_list_widget.h"
 #include "app/qt/picture_box.h"
+#include "io/imageio.h"
 #include "platform/sysutils.h"
+#include "view/image_view.h"
+#include "view/qt/image_view_widget.h"
 
 namespace ie {
 namespace {
@@ -49,6 +52,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setFont(f);
   resize(743, 477);
 
+  // The hidden view takes its stored bounds while its settings apply, so it
+  // starts with a 25 x 441 image of the button-face colour.
+  fImageView1 = std::make_unique<TImageView>();
+  fImageView1->SetBounds(25, 441);
+  fImageView1->Loaded();
+  fImageView1->AutoStretch = true;
+  ImageView1Widget = new TImageViewWidget(*fImageView1, this);
+  ImageView1Widget->setGeometry(0, 8, 25, 441);
+  ImageView1Widget->setVisible(false);
+
   Panel1 = MakePanel(this, QRect(0, -10, 238, 459));
   FileListBox1 = new TFileListWidget(Panel1);
   FileListBox1->setGeometry(5, 182, 221, 243);
@@ -83,7 +96,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   RunHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The widget refers to the view: it goes before the view does.
+  delete ImageView1Widget;
+}
 
 void TForm1::FormCreate() { DirectoryListBox1->Model().SetDirectory(MapDrivePath(kDefaultFolder)); }
 
@@ -98,7 +114,11 @@ void TForm1::FileListBox1Click() {
 }
 
 void TForm1::FileListBox1DblClick() {
-  if (OnPrintCommand) OnPrintCommand(FileListBox1->Model().FileName());
+  // The print command: load the file into the hidden view; an open error
+  // ends the command here and reaches the error box.
+  const std::string name = FileListBox1->Model().FileName();
+  ImageView1().IO()->LoadFromFile(name);
+  if (OnPrintCommand) OnPrintCommand(name);
 }
 
 }  // namespace ie

@@ -6,13 +6,17 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace ie {
 
 class TDirectoryListWidget;
 class TFileListWidget;
 class TPictureBox;
+class TImageView;
+class TImageViewWidget;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -32,14 +36,20 @@ class TForm1 : public QWidget {
   QWidget* SkinSelector1 = nullptr;
   TPictureBox* Image1 = nullptr;
   QLabel* Label1 = nullptr;
+  // The hidden view that holds the image the user prints.
+  TImageView& ImageView1() { return *fImageView1; }
+  TImageViewWidget* ImageView1Widget = nullptr;
 
   void FormCreate();
   void FileListBox1Change();
   void FileListBox1Click();
   void FileListBox1DblClick();
 
-  // Where a double-click goes; the print command sets it.
+  // Called after the print command's load, with the file name.
   std::function<void(const std::string& fileName)> OnPrintCommand;
+
+ private:
+  std::unique_ptr<TImageView> fImageView1;
 };
 
 }  // namespace ie

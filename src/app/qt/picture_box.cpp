@@ -1,12 +1,20 @@
 #include "app/qt/picture_box.h"
 
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include <QPainter>
 
 #include "app/preview_bitmap.h"
 #include "app/preview_rules.h"
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "io/bmp_decoder.h"
+#include "io/iemask.h"
+#include "io/progress.h"
 #include "io/wide_file_stream.h"
+#include "view/qt/image_view_widget.h"
 #include "platform/sysutils.h"
 
 namespace ie {
@@ -48,9 +56,37 @@ QImage ReadPreviewPicture(const std::string& fileName) {
   stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   const TPreviewLayout layout = CheckPreviewBitmap(bytes);
   if (layout.empty) return QImage();
-  QImage img = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "BMP");
-  if (img.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
-  return img;
+
+  // The layout is sound: decode it the way the program loads bitmaps.
+  TMemoryStream data(std::move(bytes));
+  TIEBitmap image;
+  TIOParamsVals params(nullptr);
+  bool aborting = false;
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  std::unique_ptr<TIEMask> mask;
+  DecodeBmpStream(data, image, 0, params, progress, false, false, mask, true);
+  if (aborting || image.IsEmpty()) {
+    // The only refusal left is an image too large to hold.
+    throw EInvalidGraphic("System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" +
+                          SysErrorMessage(ENOMEM));
+  }
+  QImage picture = ToQImage(image);
+  // A two-colour bitmap shows its own colours, not black and white.
+  if (image.PixelFormat() == ie1g && params.ColorMapCount() == 2) {
+    const auto& cm = params.ColorMap();
+    const bool inverted = cm[0] == TRGB{255, 255, 255} && cm[1] == TRGB{0, 0, 0};
+    const TRGB on = inverted ? cm[0] : cm[1];
+    const TRGB off = inverted ? cm[1] : cm[0];
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < picture.width(); ++x) {
+        const TRGB c = qRed(row[x]) != 0 ? on : off;
+        row[x] = qRgb(c.r, c.g, c.b);
+      }
+    }
+  }
+  return picture;
 }
 
 }  // namespace ie

@@ -13,6 +13,10 @@
 #include "app/qt/picture_box.h"
 #include "common/bmp_min.h"
 #include "common/temp_dir.h"
+#include "image/iebitmap.h"
+#include "io/imageio.h"
+#include "view/image_view.h"
+#include "view/qt/image_view_widget.h"
 
 namespace ie {
 namespace {
@@ -136,6 +140,35 @@ TEST_F(MainWindow, DoubleClickFollowsTheSelectingClick) {
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
   EXPECT_EQ(order, (std::vector<std::string>{"print:wide.BMP label:wide.BMP"}));
+  // The print command loaded the file into the hidden view.
+  EXPECT_EQ(form.ImageView1().IEBitmap()->Width(), 1000);
+  EXPECT_EQ(form.ImageView1().IEBitmap()->Height(), 500);
+  EXPECT_FALSE(form.ImageView1().IO()->Aborting());
+}
+
+TEST_F(MainWindow, HiddenViewStartsWithButtonFaceAndKeepsItOnBadFiles) {
+  MakeDefaultFolder();
+  TForm1 form;
+  EXPECT_FALSE(form.ImageView1Widget->isVisible());
+  TIEBitmap* img = form.ImageView1().IEBitmap();
+  EXPECT_EQ(img->Width(), 25);
+  EXPECT_EQ(img->Height(), 441);
+  EXPECT_EQ(img->GetPixels_ie24RGB(0, 0), TColor2TRGB(clBtnFace));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* files = form.FileListBox1;
+  // Not a bitmap: the preview complains, the load only sets Aborting.
+  const QRect r = files->visualItemRect(files->item(Row(files, "bad.bmp")));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Bitmap image is not valid."}));
+  EXPECT_TRUE(form.ImageView1().IO()->Aborting());
+  EXPECT_EQ(img->Width(), 25);
+  // A file removed after it was listed: the load's open error reaches the box.
+  std::filesystem::remove(form.FileListBox1->Model().FileName());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].rfind("Cannot open file \"", 0), 0u) << boxes[1];
 }
 
 TEST_F(MainWindow, TypeAheadAndBackspaceInAnEmptyList) {
