@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QMainWindow>
 
+#include "app/qt/form1.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
+#include "print/msg_language.h"
 
 namespace {
 
@@ -32,17 +33,15 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 1;
   }
-  // Process-wide values come before any window.
-  ie::RegisterInternalFormats();
-  ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
-
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Imprimir Quennet BitMaps"));
 
-  QMainWindow form;
-  form.setWindowTitle(QStringLiteral("Print Seleccionada Imagen .Bmp"));
-  form.resize(743, 477);
+  // Process-wide values come before any window.
+  ie::RegisterInternalFormats();
+  ie::InitMsgLanguages();
+  ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
+
+  ie::TForm1 form;
   form.show();
   return app.exec();
 }

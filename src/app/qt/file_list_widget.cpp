@@ -1,0 +1,94 @@
+#include "app/qt/file_list_widget.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "app/qt/error_box.h"
+
+namespace ie {
+
+TFileListWidget::TFileListWidget(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setFrameShape(QFrame::Box);
+  fClock.start();
+  fModel.OnItemsChanged = [this] { SyncFromModel(); };
+  fModel.OnBusy = [](bool on) {
+    if (on)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
+}
+
+void TFileListWidget::SyncFromModel() {
+  const QSignalBlocker block(this);
+  const auto& items = fModel.Items();
+  if (count() != static_cast<int>(items.size())) {
+    clear();
+    for (const auto& name : items) addItem(QString::fromStdString(name));
+  }
+  if (fModel.ItemIndex() >= 0) {
+    setCurrentRow(fModel.ItemIndex());
+    scrollToItem(item(fModel.ItemIndex()));
+  } else {
+    clearSelection();
+    setCurrentRow(-1);
+  }
+}
+
+void TFileListWidget::showEvent(QShowEvent* e) {
+  QListWidget::showEvent(e);
+  RunHandler([this] { fModel.Shown(); });
+}
+
+void TFileListWidget::mousePressEvent(QMouseEvent* e) {
+  const int row = indexAt(e->position().toPoint()).row();
+  setFocus(Qt::MouseFocusReason);
+  if (e->button() == Qt::LeftButton && row >= 0) RunHandler([this, row] { fModel.Click(row); });
+}
+
+void TFileListWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  const int row = indexAt(e->position().toPoint()).row();
+  if (e->button() == Qt::LeftButton && row >= 0) RunHandler([this, row] { fModel.DoubleClick(row); });
+}
+
+int TFileListWidget::PageRows() const {
+  const int h = sizeHintForRow(0);
+  return h > 0 ? std::max(1, viewport()->height() / h) : 1;
+}
+
+void TFileListWidget::keyPressEvent(QKeyEvent* e) {
+  const int cur = fModel.ItemIndex();
+  const int last = static_cast<int>(fModel.Items().size()) - 1;
+  int target = -2;
+  switch (e->key()) {
+    case Qt::Key_Up: target = cur < 0 ? 0 : cur - 1; break;
+    case Qt::Key_Down: target = cur + 1; break;
+    case Qt::Key_PageUp: target = cur - (PageRows() - 1); break;
+    case Qt::Key_PageDown: target = (cur < 0 ? 0 : cur) + (PageRows() - 1); break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = last; break;
+    case Qt::Key_Backspace:
+      RunHandler([this] { fModel.Backspace(); });
+      return;
+    default: break;
+  }
+  if (target != -2) {
+    RunHandler([this, target] { fModel.KeySelect(target); });
+    return;
+  }
+  const QString text = e->text();
+  if (text.size() == 1 && text[0].isPrint()) {
+    const std::string s = text.toStdString();
+    const std::int64_t now = fClock.elapsed();
+    RunHandler([this, &s, now] {
+      for (char c : s) fModel.TypeChar(c, now);
+    });
+    return;
+  }
+  QListWidget::keyPressEvent(e);
+}
+
+}  // namespace ie

@@ -1,0 +1,104 @@
+#include "app/qt/form1.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QPainter>
+
+#include "app/qt/directory_list_widget.h"
+#include "app/qt/error_box.h"
+#include "app/qt/file_list_widget.h"
+#include "app/qt/picture_box.h"
+#include "platform/sysutils.h"
+
+namespace ie {
+namespace {
+
+QFrame* MakePanel(QWidget* parent, const QRect& bounds) {
+  auto* p = new QFrame(parent);
+  p->setFrameShape(QFrame::Panel);
+  p->setFrameShadow(QFrame::Raised);
+  p->setLineWidth(1);
+  p->setGeometry(bounds);
+  return p;
+}
+
+QIcon WindowIcon() {
+  QImage img(48, 48, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setBrush(QColor(90, 90, 100));
+  p.drawRoundedRect(4, 18, 40, 18, 3, 3);             // printer body
+  p.setBrush(Qt::white);
+  p.drawRect(12, 4, 24, 16);                          // paper in
+  p.drawRect(12, 32, 24, 12);                         // paper out
+  p.setBrush(QColor(40, 140, 220));
+  p.drawRect(15, 35, 8, 6);                           // a picture on it
+  return QIcon(QPixmap::fromImage(img));
+}
+
+}  // namespace
+
+const char* const TForm1::kDefaultFolder = "C:\\Dalvo Quennet\\04 Imagenes\\";
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Print Seleccionada Imagen .Bmp"));
+  setWindowIcon(WindowIcon());
+  // 8 point at 96 DPI; the system sans-serif stands in for MS Sans Serif.
+  QFont f(QStringLiteral("Sans Serif"));
+  f.setPointSize(8);
+  setFont(f);
+  resize(743, 477);
+
+  Panel1 = MakePanel(this, QRect(0, -10, 238, 459));
+  FileListBox1 = new TFileListWidget(Panel1);
+  FileListBox1->setGeometry(5, 182, 221, 243);
+  FileListBox1->Model().SetMask("*.Bmp");
+  DirectoryListBox1 = new TDirectoryListWidget(Panel1);
+  DirectoryListBox1->setGeometry(4, 14, 222, 162);
+  DirectoryListBox1->Model().FileList = &FileListBox1->Model();
+  auto* skins = new QComboBox(Panel1);
+  skins->setGeometry(5, 428, 221, 22);
+  SkinSelector1 = skins;
+
+  Panel2 = MakePanel(this, QRect(234, 0, 501, 449));
+  Panel2->raise();  // overlaps Panel1 by 4 pixels and lies above it
+  Image1 = new TPictureBox(Panel2);
+  Image1->setGeometry(4, 4, 493, 441);
+
+  Panel3 = MakePanel(this, QRect(0, 448, 735, 33));
+  Label1 = new QLabel(QStringLiteral("C:\\...\\tools"), Panel3);
+  Label1->setGeometry(0, 7, 721, 17);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  QWidget::setTabOrder(FileListBox1, DirectoryListBox1);
+  QWidget::setTabOrder(DirectoryListBox1, SkinSelector1);
+
+  auto& files = FileListBox1->Model();
+  files.OnChange = [this](TObject*) { FileListBox1Change(); };
+  files.OnClick = [this](TObject*) { FileListBox1Click(); };
+  files.OnDblClick = [this](TObject*) { FileListBox1DblClick(); };
+
+  // An error of FormCreate is shown and creation goes on.
+  RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() { DirectoryListBox1->Model().SetDirectory(MapDrivePath(kDefaultFolder)); }
+
+void TForm1::FileListBox1Change() {
+  Label1->setText(QString::fromStdString(FileListBox1->Model().FileName()));
+}
+
+void TForm1::FileListBox1Click() {
+  // A failed read raises before the old picture is replaced.
+  const QImage picture = ReadPreviewPicture(FileListBox1->Model().FileName());
+  Image1->SetPicture(picture);
+}
+
+void TForm1::FileListBox1DblClick() {
+  if (OnPrintCommand) OnPrintCommand(FileListBox1->Model().FileName());
+}
+
+}  // namespace ie

@@ -1,0 +1,45 @@
+// The main window: the folder list, the *.Bmp file list, the path line and
+// the proportional preview, with their four handlers.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+
+#include <memory>
+
+namespace ie {
+
+class TDirectoryListWidget;
+class TFileListWidget;
+class TPictureBox;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The default folder, in its compiled-in form.
+  static const char* const kDefaultFolder;
+
+  QFrame* Panel1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QFrame* Panel3 = nullptr;
+  TFileListWidget* FileListBox1 = nullptr;
+  TDirectoryListWidget* DirectoryListBox1 = nullptr;
+  QWidget* SkinSelector1 = nullptr;
+  TPictureBox* Image1 = nullptr;
+  QLabel* Label1 = nullptr;
+
+  void FormCreate();
+  void FileListBox1Change();
+  void FileListBox1Click();
+  void FileListBox1DblClick();
+
+  // Where a double-click goes; the print command sets it.
+  std::function<void(const std::string& fileName)> OnPrintCommand;
+};
+
+}  // namespace ie

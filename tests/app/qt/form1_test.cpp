@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
+
+#include "app/qt/directory_list_widget.h"
+#include "app/qt/error_box.h"
+#include "app/qt/file_list_widget.h"
+#include "app/qt/form1.h"
+#include "app/qt/picture_box.h"
+#include "common/bmp_min.h"
+#include "common/temp_dir.h"
+
+namespace ie {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
+
+// A home folder holding the default folder with a few pictures, and the
+// error boxes seen through the seam.
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ScopedEnv>("HOME", dir.Path().c_str());
+    SetErrorBoxHook([this](const QString& caption, const QString& text) {
+      EXPECT_EQ(caption, "Imprimir Quennet BitMaps");
+      boxes.push_back(text.toStdString());
+    });
+  }
+  void TearDown() override { SetErrorBoxHook(nullptr); }
+
+  fs::path MakeDefaultFolder() {
+    const fs::path f = dir.Path() / "Dalvo Quennet" / "04 Imagenes";
+    fs::create_directories(f / "Sub");
+    Write(f / "tall.bmp", test::TinyBmp24(100, 200, 0, 0, 255));
+    Write(f / "wide.BMP", test::TinyBmp24(1000, 500, 0, 255, 0));
+    Write(f / "bad.bmp", "this is not a bitmap at all");
+    Write(f / "empty.bmp", "");
+    Write(f / "notes.txt", "x");
+    return f;
+  }
+  static void Write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  static void ClickRow(QListWidget* list, int row) {
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  static int Row(TFileListWidget* list, const std::string& name) {
+    const auto& items = list->Model().Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  TempDir dir;
+  std::unique_ptr<ScopedEnv> home;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(MainWindow, StartsOnTheDefaultFolder) {
+  const fs::path folder = MakeDefaultFolder();
+  TForm1 form;
+  EXPECT_EQ(form.windowTitle(), "Print Seleccionada Imagen .Bmp");
+  EXPECT_EQ(form.DirectoryListBox1->Model().Directory(), fs::canonical(folder).string());
+  EXPECT_TRUE(form.FileListBox1->Model().Items().empty()) << "not read before it is shown";
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.FileListBox1->Model().Items(),
+            (std::vector<std::string>{"bad.bmp", "empty.bmp", "tall.bmp", "wide.BMP"}));
+  EXPECT_EQ(form.FileListBox1->Model().ItemIndex(), -1);
+  EXPECT_EQ(form.Label1->text(), "");
+  EXPECT_TRUE(form.Image1->Picture().isNull());
+  EXPECT_TRUE(boxes.empty());
+  const auto& dirs = form.DirectoryListBox1->Model().Items();
+  EXPECT_EQ(dirs.back().Text, "Sub");
+}
+
+TEST_F(MainWindow, MissingDefaultFolderShowsOneBoxAndStaysOnStartFolder) {
+  TForm1 form;
+  EXPECT_EQ(boxes, (std::vector<std::string>{"File not found."}));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.DirectoryListBox1->Model().Directory(), fs::current_path().string());
+  EXPECT_EQ(form.FileListBox1->Model().Directory(), fs::current_path().string());
+}
+
+TEST_F(MainWindow, ClickPreviewsAndErrorsKeepThePreviousPicture) {
+  const fs::path folder = MakeDefaultFolder();
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* files = form.FileListBox1;
+
+  ClickRow(files, Row(files, "tall.bmp"));
+  const std::string tall = (fs::canonical(folder) / "tall.bmp").string();
+  EXPECT_EQ(form.Label1->text().toStdString(), tall);
+  EXPECT_EQ(form.Image1->Picture().size(), QSize(100, 200));
+  EXPECT_EQ(form.Image1->PictureRect(), QRect(0, 0, 220, 441));
+
+  ClickRow(files, Row(files, "bad.bmp"));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Bitmap image is not valid."}));
+  EXPECT_EQ(form.Label1->text().toStdString(), tall) << "the change step did not run";
+  EXPECT_EQ(form.Image1->Picture().size(), QSize(100, 200));
+
+  // Keyboard selection previews exactly as a click does.
+  QTest::keyClick(files, Qt::Key_End);
+  const std::string wide = (fs::canonical(folder) / "wide.BMP").string();
+  EXPECT_EQ(form.Label1->text().toStdString(), wide);
+  EXPECT_EQ(form.Image1->PictureRect(), QRect(0, 0, 493, 246));
+
+  // An empty file gives an empty picture, no error.
+  ClickRow(files, Row(files, "empty.bmp"));
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(form.Image1->Picture().isNull());
+}
+
+TEST_F(MainWindow, DoubleClickFollowsTheSelectingClick) {
+  MakeDefaultFolder();
+  TForm1 form;
+  std::vector<std::string> order;
+  form.OnPrintCommand = [&](const std::string& name) {
+    order.push_back("print:" + fs::path(name).filename().string() + " label:" +
+                    fs::path(form.Label1->text().toStdString()).filename().string());
+  };
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* files = form.FileListBox1;
+  // A real double-click is a click, then the double-click of its second press.
+  const QRect r = files->visualItemRect(files->item(Row(files, "wide.BMP")));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(order, (std::vector<std::string>{"print:wide.BMP label:wide.BMP"}));
+}
+
+TEST_F(MainWindow, TypeAheadAndBackspaceInAnEmptyList) {
+  const fs::path folder = MakeDefaultFolder();
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* files = form.FileListBox1;
+  QTest::keyClicks(files, "ta");
+  EXPECT_EQ(fs::path(form.Label1->text().toStdString()).filename(), "tall.bmp");
+
+  // Into Sub, which has no bitmaps: Backspace asks for an empty name.
+  auto* dirs = form.DirectoryListBox1;
+  const int sub = static_cast<int>(dirs->Model().Items().size()) - 1;
+  const QRect r = dirs->visualItemRect(dirs->item(sub));
+  QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(dirs->Model().Directory(), (fs::canonical(folder) / "Sub").string());
+  EXPECT_TRUE(files->Model().Items().empty());
+  EXPECT_EQ(form.Label1->text(), "");
+  // The typed prefix "ta" is still there: the first Backspace leaves "t",
+  // which matches nothing; the second empties it and raises the click.
+  QTest::keyClick(files, Qt::Key_Backspace);
+  EXPECT_TRUE(boxes.empty());
+  QTest::keyClick(files, Qt::Key_Backspace);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Unknown picture file extension (.)"}));
+}
+
+}  // namespace
+}  // namespace ie
