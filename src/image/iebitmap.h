@@ -240,7 +240,7 @@ class TIEBitmap final : public TIEBaseBitmap {
   bool AllocateFragments();
   bool AllocateInFile(std::int64_t size);
   bool AllocateInTBitmap();
-  void SetupPlatformBitmap(bool failOnMissingFormat);
+  void SetupPlatformBitmap();
   void BuildRowTable();
   void ReleaseStorage() noexcept;
   void UnMapRows() noexcept;

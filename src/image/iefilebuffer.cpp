@@ -1,0 +1,187 @@
+#include "image/iefilebuffer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "image/iesettings.h"
+#include "platform/sysutils.h"
+
+namespace ie {
+
+std::string TempFileName(const std::string& Descriptor, std::uint32_t number) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
+  return Descriptor + "-" + hex + ".tmp";
+}
+
+static std::uint32_t RandomNameNumber() {
+  thread_local std::mt19937 engine{std::random_device{}()};
+  return std::uniform_int_distribution<std::uint32_t>(0, 2147483646)(engine);
+}
+
+TIETemporaryFileStream::TIETemporaryFileStream(const std::string& folder, const std::string& Descriptor) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir != "/") dir += '/';
+  // A shared temporary folder may hold a planted file or link under the name
+  // we draw: O_EXCL never opens it, and a new name is drawn instead.
+  constexpr int kAttempts = 1000;
+  std::string path;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    path = dir + TempFileName(Descriptor, RandomNameNumber());
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      fHandle = fd;
+      fFileName = path;
+      return;
+    }
+    if (errno != EEXIST && errno != EINTR) throw EFCreateError(path, SysErrorMessage(errno));
+  }
+  throw EFCreateError(path, SysErrorMessage(EEXIST));
+}
+
+TIETemporaryFileStream::~TIETemporaryFileStream() {
+  if (!fFileName.empty()) ::unlink(fFileName.c_str());
+}
+
+void TIETemporaryFileStream::ReadAt(std::int64_t pos, void* buffer, std::int64_t count) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fHandle, p + done, static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30)),
+                              static_cast<off_t>(pos + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EReadError();
+    if (n == 0) break;
+    done += n;
+  }
+  if (done < count) std::memset(p + done, 0, static_cast<std::size_t>(count - done));
+}
+
+void TIETemporaryFileStream::WriteAt(std::int64_t pos, const void* buffer, std::int64_t count) {
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fHandle, p + done, static_cast<std::size_t>(std::min<std::int64_t>(count - done, 1 << 30)),
+                               static_cast<off_t>(pos + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EWriteError();
+    done += n;
+  }
+}
+
+TIEFileBuffer::~TIEFileBuffer() { DeAllocate(); }
+
+bool TIEFileBuffer::AllocateFile(std::int64_t InSize, const std::string& Descriptor, bool UseDisk) {
+  DeAllocate();
+  if (InSize < 0) return false;
+  try {
+    if (UseDisk) {
+      auto file = std::make_unique<TIETemporaryFileStream>(IETempFolder(), Descriptor);
+      // Reserve the blocks now, so that a full disk sends the image elsewhere
+      // at allocation instead of failing a row write later. Where the file
+      // system cannot reserve, a sparse size has to do.
+      if (InSize > 0) {
+        const int err = ::posix_fallocate(file->Handle(), 0, static_cast<off_t>(InSize));
+        if (err == EOPNOTSUPP || err == EINVAL)
+          file->SetSize(InSize);
+        else if (err != 0)
+          return false;
+      }
+      fFile = file.get();
+      fFileName = file->FileName();
+      fStream = std::move(file);
+    } else {
+      auto mem = std::make_unique<TMemoryStream>();
+      mem->SetSize(InSize);
+      fStream = std::move(mem);
+    }
+    fSize = InSize;
+    return true;
+  } catch (...) {
+    fStream.reset();
+    fFile = nullptr;
+    fFileName.clear();
+    fSize = 0;
+    return false;
+  }
+}
+
+void TIEFileBuffer::ReadAt(std::int64_t pos, void* buffer, std::int64_t count) {
+  if (fFile != nullptr) {
+    fFile->ReadAt(pos, buffer, count);
+    return;
+  }
+  fStream->SetPosition(pos);
+  const std::int64_t n = fStream->Read(buffer, count);
+  if (n < count) std::memset(static_cast<std::uint8_t*>(buffer) + n, 0, static_cast<std::size_t>(count - n));
+}
+
+void TIEFileBuffer::WriteAt(std::int64_t pos, const void* buffer, std::int64_t count) {
+  if (fFile != nullptr) {
+    fFile->WriteAt(pos, buffer, count);
+    return;
+  }
+  fStream->SetPosition(pos);
+  fStream->WriteBuffer(buffer, count);
+}
+
+std::uint8_t* TIEFileBuffer::Map(std::int64_t InPos, std::int64_t InSize, TIEDataAccess DataAccess) {
+  if (InPos < 0 || InSize < 0) throw EReadError();
+  TMapping m;
+  m.pos = InPos;
+  m.size = InSize;
+  m.access = DataAccess;
+  m.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::max<std::int64_t>(InSize, 1)));
+  if ((DataAccess & iedRead) && fStream)
+    ReadAt(InPos, m.buffer.get(), InSize);
+  else
+    std::memset(m.buffer.get(), 0, static_cast<std::size_t>(InSize));
+  std::uint8_t* p = m.buffer.get();
+  fMapped.push_back(std::move(m));
+  return p;
+}
+
+void TIEFileBuffer::UnMap(std::uint8_t* buffer) {
+  for (auto it = fMapped.rbegin(); it != fMapped.rend(); ++it) {
+    if (it->buffer.get() != buffer) continue;
+    TMapping m = std::move(*it);
+    fMapped.erase(std::next(it).base());
+    if ((m.access & iedWrite) && fStream) WriteAt(m.pos, m.buffer.get(), m.size);
+    return;
+  }
+}
+
+void TIEFileBuffer::UnMapAll() {
+  while (!fMapped.empty()) UnMap(fMapped.back().buffer.get());
+}
+
+void TIEFileBuffer::DeAllocate() noexcept {
+  // The file goes away with the stream, so mapped rows need no write-back.
+  fMapped.clear();
+  fStream.reset();
+  fFile = nullptr;
+  fFileName.clear();
+  fSize = 0;
+}
+
+void TIEFileBuffer::CopyTo(TIEFileBuffer& Dest, std::int64_t InPos, std::int64_t InSize) {
+  if (!IsAllocated() || !Dest.IsAllocated() || InPos < 0 || InSize <= 0) return;
+  UnMapAll();
+  Dest.UnMapAll();
+  constexpr std::int64_t kChunk = 1048576;
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(InSize, kChunk)));
+  for (std::int64_t done = 0; done < InSize;) {
+    const std::int64_t n = std::min(InSize - done, kChunk);
+    ReadAt(InPos + done, chunk.data(), n);
+    Dest.WriteAt(InPos + done, chunk.data(), n);
+    done += n;
+  }
+}
+
+}  // namespace ie

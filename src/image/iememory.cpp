@@ -1,0 +1,36 @@
+#include "image/iememory.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+namespace ie {
+
+std::int64_t& IEMaxBlockSize() noexcept {
+  static std::int64_t limit = -1;
+  return limit;
+}
+
+static bool OverLimit(std::size_t size) {
+  const std::int64_t limit = IEMaxBlockSize();
+  return limit >= 0 && size > static_cast<std::uint64_t>(limit);
+}
+
+std::uint8_t* IEHeapAlloc(std::size_t size) noexcept {
+  if (size == 0 || OverLimit(size)) return nullptr;
+  return static_cast<std::uint8_t*>(std::malloc(size));
+}
+
+void IEHeapFree(std::uint8_t* p) noexcept { std::free(p); }
+
+std::uint8_t* IESystemAlloc(std::size_t size) noexcept {
+  if (size == 0 || OverLimit(size)) return nullptr;
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+}
+
+void IESystemFree(std::uint8_t* p, std::size_t size) noexcept {
+  if (p != nullptr) ::munmap(p, size);
+}
+
+}  // namespace ie
