@@ -1,0 +1,234 @@
+#include "print/resample_ex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "image/iebitmap.h"
+#include "print/print_layout.h"
+
+namespace ie {
+
+namespace {
+
+constexpr std::int32_t kOne = 131072;  // 1.0 in 17-bit fixed point
+
+// floor(s / c) as (s * m) >> 40, exact while 255 * c * c < 2^40, that is
+// for boxes below 65,000 pixels; larger boxes divide.
+struct TDivider {
+  std::uint32_t count = 1;
+  std::uint64_t mul = 0;
+
+  explicit TDivider(std::uint32_t c = 1)
+      : count(c), mul(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
+  std::uint32_t operator()(std::uint64_t s) const {
+    return mul ? static_cast<std::uint32_t>((s * mul) >> 40) : static_cast<std::uint32_t>(s / count);
+  }
+};
+
+// The column tables of the pass along the rows.
+struct TColumns {
+  std::int32_t srcW = 0, dstW = 0;
+  bool enlarge = false;
+  std::vector<std::int32_t> r, e, f;
+  std::vector<TDivider> div;
+
+  TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
+    const double sx = static_cast<double>(w2) / w;
+    enlarge = sx > 1;
+    r.resize(static_cast<std::size_t>(w2));
+    e.resize(r.size());
+    f.resize(r.size());
+    div.resize(r.size());
+    for (std::int32_t j = 0; j < w2; ++j) {
+      const double d = j / sx;
+      const std::int32_t rj = TruncToInt(d);
+      const auto k = static_cast<std::size_t>(j);
+      f[k] = TruncToInt((d - rj) * kOne);
+      // A rounding slip must not reach past the last source column.
+      r[k] = std::clamp(rj, 0, w - 1);
+      e[k] = std::clamp(TruncToInt(std::min(j + 1, w2 - 1) / sx + 1e-10), r[k], w - 1);
+      div[k] = TDivider(static_cast<std::uint32_t>(e[k] - r[k] + 1));
+    }
+  }
+
+  // One source row into one work row of dstW pixels.
+  void Run(const std::uint8_t* src, std::uint8_t* out) const {
+    if (enlarge) {
+      for (std::int32_t j = 0; j < dstW; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        const std::uint8_t* a = src + 3 * static_cast<std::int64_t>(r[k]);
+        const std::uint8_t* b = src + 3 * static_cast<std::int64_t>(std::min(r[k] + 1, srcW - 1));
+        const std::int32_t fj = f[k];
+        for (int c = 0; c < 3; ++c)
+          out[3 * k + c] = static_cast<std::uint8_t>(a[c] + (((b[c] - a[c]) * fj) >> 17));
+      }
+      return;
+    }
+    for (std::int32_t j = 0; j < dstW; ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
+      const std::uint8_t* end = src + 3 * (static_cast<std::int64_t>(e[k]) + 1);
+      std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+      for (; p < end; p += 3) {
+        s0 += p[0];
+        s1 += p[1];
+        s2 += p[2];
+      }
+      out[3 * k] = static_cast<std::uint8_t>(div[k](s0));
+      out[3 * k + 1] = static_cast<std::uint8_t>(div[k](s1));
+      out[3 * k + 2] = static_cast<std::uint8_t>(div[k](s2));
+    }
+  }
+};
+
+// Source rows of the vertical pass for one destination row.
+struct TRowSpan {
+  std::int32_t lo = 0, hi = 0, f = 0;
+};
+
+TRowSpan RowSpan(std::int32_t j, std::int32_t h, std::int32_t h2, bool enlarge, double sy) {
+  TRowSpan s;
+  if (enlarge) {
+    const double d = j / sy;
+    const std::int32_t row = TruncToInt(d);
+    s.f = TruncToInt((d - row) * kOne);
+    s.lo = std::clamp(row, 0, h - 1);
+    s.hi = std::min(s.lo + 1, h - 1);
+  } else {
+    s.lo = std::clamp(TruncToInt(j / sy), 0, h - 1);
+    s.hi = std::clamp(TruncToInt(std::min(j + 1, h2 - 1) / sy), s.lo, h - 1);
+  }
+  return s;
+}
+
+// Rows of an image: a table of addresses when they stay put (memory and
+// platform bitmaps), else one GetScanLine at a time (a temporary file).
+class TRows {
+ public:
+  explicit TRows(TIEBitmap& image) : fImage(image) {
+    if (image.Location() != ieFile) {
+      fTable.resize(static_cast<std::size_t>(image.Height()));
+      for (std::int32_t y = 0; y < image.Height(); ++y)
+        fTable[static_cast<std::size_t>(y)] = image.GetScanLine(y);
+    }
+  }
+  bool Stable() const { return !fTable.empty(); }
+  std::uint8_t* operator[](std::int32_t y) {
+    return fTable.empty() ? fImage.GetScanLine(y) : fTable[static_cast<std::size_t>(y)];
+  }
+
+ private:
+  TIEBitmap& fImage;
+  std::vector<std::uint8_t*> fTable;
+};
+
+// The last two work rows, so that a row shared by two neighbouring
+// destination rows is computed once.
+class TWorkRows {
+ public:
+  TWorkRows(const TColumns& cols, TRows& src) : fCols(cols), fSrc(src) {
+    for (auto& s : fSlots) s.data.resize(3 * static_cast<std::size_t>(cols.dstW));
+  }
+  const std::uint8_t* Get(std::int32_t y) {
+    for (int i = 0; i < 2; ++i)
+      if (fSlots[i].y == y) {
+        fNext = i ^ 1;  // keep the row just asked for
+        return fSlots[i].data.data();
+      }
+    TSlot& s = fSlots[fNext];
+    fNext ^= 1;
+    fCols.Run(fSrc[y], s.data.data());
+    s.y = y;
+    return s.data.data();
+  }
+
+ private:
+  struct TSlot {
+    std::int32_t y = -1;
+    std::vector<std::uint8_t> data;
+  };
+  const TColumns& fCols;
+  TRows& fSrc;
+  TSlot fSlots[2];
+  int fNext = 0;
+};
+
+void ResampleRows(const TColumns& cols, TRows& src, TRows& dst, std::int32_t h, std::int32_t h2,
+                  std::int32_t j0, std::int32_t j1) {
+  const double sy = static_cast<double>(h2) / h;
+  const bool enlarge = sy > 1;
+  const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
+  TWorkRows work(cols, src);
+  std::vector<std::uint32_t> acc(n);
+  for (std::int32_t j = j0; j < j1; ++j) {
+    const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
+    std::uint8_t* out = dst[j];
+    if (enlarge) {
+      const std::uint8_t* a = work.Get(s.lo);
+      const std::uint8_t* b = work.Get(s.hi);
+      for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(a[i] + (((b[i] - a[i]) * s.f) >> 17));
+      continue;
+    }
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (std::int32_t y = s.lo; y <= s.hi; ++y) {
+      const std::uint8_t* w = work.Get(y);
+      for (std::size_t i = 0; i < n; ++i) acc[i] += w[i];
+    }
+    const TDivider div(static_cast<std::uint32_t>(s.hi - s.lo + 1));
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
+  }
+}
+
+}  // namespace
+
+bool ResampleEx(TIEBitmap& source, TIEBitmap& dest, int threads) {
+  if (source.PixelFormat() != ie24RGB || dest.PixelFormat() != ie24RGB) return false;
+  if (source.IsEmpty() || dest.IsEmpty()) return false;
+  const std::int32_t w = source.Width(), h = source.Height();
+  const std::int32_t w2 = dest.Width(), h2 = dest.Height();
+  TRows src(source), dst(dest);
+  if (w == w2 && h == h2) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      // Through a copy: in a temporary file each image hands out one row.
+      const std::uint8_t* s = src[y];
+      std::memcpy(dst[y], s, 3 * static_cast<std::size_t>(w));
+    }
+    return true;
+  }
+  const TColumns cols(w, w2);
+  const int parts = src.Stable() && dst.Stable() ? std::clamp(threads, 1, std::max(1, h2)) : 1;
+  if (parts == 1) {
+    ResampleRows(cols, src, dst, h, h2, 0, h2);
+    return true;
+  }
+  auto bound = [&](int p) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(h2) * p / parts);
+  };
+  std::atomic<bool> failed = false;
+  std::vector<std::jthread> pool;
+  for (int p = 1; p < parts; ++p) {
+    const std::int32_t j0 = bound(p), j1 = bound(p + 1);
+    try {
+      pool.emplace_back([&, j0, j1] {
+        try {
+          ResampleRows(cols, src, dst, h, h2, j0, j1);
+        } catch (...) {
+          failed = true;  // an exception must not leave a thread
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does that share too.
+      ResampleRows(cols, src, dst, h, h2, j0, j1);
+    }
+  }
+  ResampleRows(cols, src, dst, h, h2, 0, bound(1));
+  pool.clear();  // joins
+  return !failed;
+}
+
+}  // namespace ie
