@@ -120,27 +120,36 @@ void TBitmapCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2,
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2) return;
-  // The inside first, so that the outline is drawn over what the brush left.
-  if (x2 - x1 > 2 && y2 - y1 > 2) FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
-
-  const std::int64_t w = fBitmap.Width(), h = fBitmap.Height();
-  // Walk the outline once, clockwise from the top-left corner, so that an
-  // inverting pen touches every pixel exactly once and the dashes run on
-  // around the corners.
-  std::int64_t step = 0;
-  auto plot = [&](std::int64_t x, std::int64_t y) {
-    const bool on = Pen.Style == psSolid || step % 24 < 18;
-    ++step;
-    if (on && x >= 0 && y >= 0 && x < w && y < h)
-      PenPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-  };
   const std::int64_t left = x1, top = y1, right = std::int64_t{x2} - 1, bottom = std::int64_t{y2} - 1;
-  for (std::int64_t x = left; x <= right; ++x) plot(x, top);
-  for (std::int64_t y = top + 1; y <= bottom; ++y) plot(right, y);
-  if (bottom > top)
-    for (std::int64_t x = right - 1; x >= left; --x) plot(x, bottom);
-  if (right > left)
-    for (std::int64_t y = bottom - 1; y > top; --y) plot(left, y);
+  // The inside first, so that the outline is drawn over what the brush left.
+  if (right - left > 1 && bottom - top > 1) FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
+
+  // The outline is one path, clockwise from the top-left corner, so that an
+  // inverting pen touches every pixel exactly once and the dashes run on
+  // around the corners. Only its visible part is walked: step numbers come
+  // from the distance along the path.
+  const std::int64_t w = fBitmap.Width(), h = fBitmap.Height();
+  auto on = [&](std::int64_t step) { return Pen.Style == psSolid || step % 24 < 18; };
+  auto plot = [&](std::int64_t x, std::int64_t y) {
+    PenPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+  };
+  const std::int64_t width = right - left + 1, height = bottom - top;
+  // Top edge, left to right.
+  if (top >= 0 && top < h)
+    for (std::int64_t x = std::max<std::int64_t>(left, 0); x <= std::min(right, w - 1); ++x)
+      if (on(x - left)) plot(x, top);
+  // Right edge, downwards.
+  if (right >= 0 && right < w)
+    for (std::int64_t y = std::max<std::int64_t>(top + 1, 0); y <= std::min(bottom, h - 1); ++y)
+      if (on(width + y - top - 1)) plot(right, y);
+  // Bottom edge, right to left.
+  if (bottom > top && bottom >= 0 && bottom < h)
+    for (std::int64_t x = std::max<std::int64_t>(left, 0); x <= std::min(right - 1, w - 1); ++x)
+      if (on(width + height + right - 1 - x)) plot(x, bottom);
+  // Left edge, upwards.
+  if (right > left && left >= 0 && left < w)
+    for (std::int64_t y = std::max<std::int64_t>(top + 1, 0); y <= std::min(bottom - 1, h - 1); ++y)
+      if (on(width + height + (right - left) + bottom - 1 - y)) plot(left, y);
   fBitmap.Modified = true;
 }
 

@@ -69,7 +69,7 @@ void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
     // The fast linear filter is the only one built; the others, which this
     // program never asks for, get it too. Should it fail, the strip is blank
     // rather than undefined.
-    if (!ResampleEx(image, scratch, ResampleThreads(image))) scratch.Fill(255);
+    if (!ResampleEx(image, scratch, ResampleThreads(image))) scratch.Fill(clWhite);
   } else if (pf == ie1g) {
     PrintTrace("TIEBitmap.RenderToCanvas: _Resample1BitEx");
     Resample1BitEx(image, scratch, filter);
