@@ -280,7 +280,6 @@ bool TIEBitmap::AllocateFragments() {
     // Only the fragments that hold rows are obtained.
     const std::int64_t count = (fHeight + rowsPer - 1) / rowsPer;
     std::vector<TBlock> blocks;
-    blocks.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
       std::uint8_t* p = IESystemAlloc(static_cast<std::size_t>(bytes));
       if (p == nullptr) break;
@@ -586,6 +585,7 @@ bool TIEBitmap::SetLocation(TIELocation L) {
   if (fLocation == tmp.fLocation) {
     // The allocation settled where the pixels already were.
     tmp.SwitchTo(*this);
+    fFullReallocate = true;
     return true;
   }
   try {
@@ -605,6 +605,7 @@ bool TIEBitmap::SetLocation(TIELocation L) {
   fAlphaChannel = std::move(tmp.fAlphaChannel);
   fIsAlpha = tmp.fIsAlpha;
   Full = tmp.Full;
+  fFullReallocate = true;
   return true;
 }
 

@@ -24,7 +24,8 @@ static std::uint32_t RandomNameNumber() {
   return std::uniform_int_distribution<std::uint32_t>(0, 2147483646)(engine);
 }
 
-TIETemporaryFileStream::TIETemporaryFileStream(const std::string& folder, const std::string& Descriptor) {
+TIETemporaryFileStream::TIETemporaryFileStream(const std::string& folder, const std::string& Descriptor,
+                                               const std::function<std::uint32_t()>& numbers) {
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir != "/") dir += '/';
@@ -33,7 +34,7 @@ TIETemporaryFileStream::TIETemporaryFileStream(const std::string& folder, const 
   constexpr int kAttempts = 1000;
   std::string path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    path = dir + TempFileName(Descriptor, RandomNameNumber());
+    path = dir + TempFileName(Descriptor, numbers ? numbers() : RandomNameNumber());
     const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       fHandle = fd;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ class TIETemporaryFileStream : public THandleStream {
  public:
   // Creates "<folder>/<Descriptor>-XXXXXXXX.tmp" with eight random upper-case
   // hexadecimal digits, drawing a new name while one exists. Raises
-  // EFCreateError when no file can be created.
-  TIETemporaryFileStream(const std::string& folder, const std::string& Descriptor);
+  // EFCreateError when no file can be created. `numbers` draws the numbers
+  // (0 .. 2147483646); by default a random source.
+  TIETemporaryFileStream(const std::string& folder, const std::string& Descriptor,
+                         const std::function<std::uint32_t()>& numbers = {});
   ~TIETemporaryFileStream() override;
 
   const std::string& FileName() const { return fFileName; }

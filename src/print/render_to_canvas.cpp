@@ -75,7 +75,7 @@ void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
     Resample1BitEx(image, scratch, filter);
   } else {
     PrintTrace("TIEBitmap.RenderToCanvas: _IEBmpStretchEx");
-    IEBmpStretchEx(image, scratch);
+    StretchNearest(image, scratch);
   }
   canvas.CopyMode = cmSrcCopy;
 

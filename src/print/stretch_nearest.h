@@ -1,15 +1,14 @@
-// Nearest-neighbour stretching in the image's own pixel format.
+// Nearest-neighbour stretching between two containers of the same pixel
+// format: destination column i takes source column trunc(i * W / W'), row j
+// source row trunc(j * H / H'); pixels are copied unchanged (bit by bit for
+// ie1g) and a palette goes along.
 #pragma once
 
 namespace ie {
 
 class TIEBitmap;
 
-// Fills `dest` (already allocated in the source's format) from `source`:
-// destination column i takes source column Trunc(W / W' * i), row j source
-// row Trunc(H / H' * j); pixels are copied unchanged (1-bit ones bit by bit)
-// and a palette goes along. False when the formats differ or an image is
-// empty.
-bool IEBmpStretchEx(TIEBitmap& source, TIEBitmap& dest);
+// dst must already have its size and src's format; nothing otherwise.
+void StretchNearest(TIEBitmap& src, TIEBitmap& dst);
 
 }  // namespace ie

@@ -9,6 +9,7 @@
 #include "image/iebitmap.h"
 #include "print/resample_1bit.h"
 #include "print/resample_ex.h"
+#include "print/resample_fast_linear.h"
 #include "print/stretch_nearest.h"
 
 namespace ie {
@@ -139,6 +140,11 @@ TEST(ResampleEx, MatchesThePlainTwoPassesAtAnySizeThreadsAndStorage) {
       ASSERT_TRUE(s.Allocate(k.w, k.h, ie24RGB));
       ASSERT_TRUE(d.Allocate(k.w2, k.h2, ie24RGB));
       for (int y = 0; y < k.h; ++y) std::memcpy(s.GetScanLine(y), &px[3 * k.w * y], 3 * k.w);
+      // The loader's resampler (whole work image at once) agrees too.
+      TIEBitmap other(k.w2, k.h2, ie24RGB);
+      ResampleFastLinear(s, other);
+      for (int y = 0; y < k.h2; ++y)
+        ASSERT_EQ(std::memcmp(other.GetScanLine(y), &want[3 * k.w2 * y], 3 * k.w2), 0) << y;
       for (const int threads : {1, 3}) {
         ASSERT_TRUE(ResampleEx(s, d, threads));
         for (int y = 0; y < k.h2; ++y)
@@ -201,7 +207,7 @@ TEST(Resample1BitEx, ProjectFiltersKeepOneBit) {
   }
 }
 
-TEST(IEBmpStretchEx, NearestColumnsAndRowsInTheImagesOwnFormat) {
+TEST(StretchNearest, NearestColumnsAndRowsInTheImagesOwnFormat) {
   // 8-bit palette image whose pixel is 10 * x + y.
   TIEBitmap s(5, 4, ie8p);
   for (int y = 0; y < 4; ++y)
@@ -213,7 +219,7 @@ TEST(IEBmpStretchEx, NearestColumnsAndRowsInTheImagesOwnFormat) {
   };
   for (const Case& k : {Case{3, 2, {0, 1, 3}, {0, 2}}, Case{7, 5, {0, 0, 1, 2, 2, 3, 4}, {0, 0, 1, 2, 3}}}) {
     TIEBitmap d(k.w2, k.h2, ie8p);
-    ASSERT_TRUE(IEBmpStretchEx(s, d));
+    StretchNearest(s, d);
     for (int y = 0; y < k.h2; ++y)
       for (int x = 0; x < k.w2; ++x)
         EXPECT_EQ(d.GetPixels_ie8(x, y), 10 * k.cols[x] + k.rows[y]) << x << "," << y;
@@ -222,10 +228,8 @@ TEST(IEBmpStretchEx, NearestColumnsAndRowsInTheImagesOwnFormat) {
   // 1-bit, bit by bit, with the first pixel of each byte checked.
   auto b = Bits({{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}});
   TIEBitmap d(5, 1, ie1g);
-  ASSERT_TRUE(IEBmpStretchEx(*b, d));
+  StretchNearest(*b, d);
   for (int x = 0; x < 5; ++x) EXPECT_EQ(d.GetPixels_ie1g(x, 0), x == 0) << x;
-  TIEBitmap wrong(2, 2, ie24RGB);
-  EXPECT_FALSE(IEBmpStretchEx(s, wrong));
 }
 
 }  // namespace

@@ -1,0 +1,456 @@
+#include "io/bmp_decoder.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "io/bmp_rle.h"
+#include "io/bmp_rows.h"
+#include "io/iemask.h"
+#include "io/progress.h"
+#include "platform/checked.h"
+#include "platform/stream.h"
+
+namespace ie {
+
+namespace {
+
+constexpr std::uint16_t kBM = 19778;  // the letters B, M
+constexpr std::uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitfields = 3;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |
+         (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::int32_t S32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+
+// Reads up to n bytes; what the stream does not supply reads as zero.
+void ReadOrZero(TStream& s, void* buf, std::int64_t n) {
+  if (n <= 0) return;
+  std::int64_t got = s.Read(buf, n);
+  if (got < 0) got = 0;
+  if (got < n) std::memset(static_cast<std::uint8_t*>(buf) + got, 0, static_cast<std::size_t>(n - got));
+}
+
+void ClearRow(TIEBitmap& bitmap, std::int32_t row) {
+  std::memset(bitmap.GetScanLine(row), 0, static_cast<std::size_t>(bitmap.RowLen()));
+}
+
+void ClearImage(TIEBitmap& bitmap) {
+  const std::int32_t h = bitmap.Height();
+  for (std::int32_t r = 0; r < h; ++r) ClearRow(bitmap, r);
+}
+
+// The progress step taken before each uncompressed row: report when the
+// whole-number percentage changes, and tell whether to go on.
+class TRowProgress {
+ public:
+  TRowProgress(TProgressRec& pr, const bool& aborting, std::int32_t height)
+      : fProgress(pr), fAborting(aborting), fHeight(height) {}
+
+  bool Step(std::int32_t y) {
+    const auto per = static_cast<std::int32_t>((fHeight - 1 - y) * fProgress.per1);
+    if (fProgress.fOnProgress && per != fLast) fProgress.fOnProgress(fProgress.Sender, per);
+    fLast = per;
+    return !fAborting;
+  }
+
+ private:
+  TProgressRec& fProgress;
+  const bool& fAborting;
+  std::int32_t fHeight;
+  std::int32_t fLast = -1;
+};
+
+// The uncompressed row loop: file rows in order, each to its container row.
+// readRow(row) reads and stores one row. A cancelled decode clears the rows
+// it did not reach.
+template <class ReadRow>
+void UncompressedRows(TIEBitmap& bitmap, bool topDown, TRowProgress& progress, ReadRow readRow) {
+  const std::int32_t h = bitmap.Height();
+  for (std::int32_t y = h - 1; y >= 0; --y) {
+    const std::int32_t row = topDown ? h - 1 - y : y;
+    if (!progress.Step(y)) {
+      for (std::int32_t rest = y; rest >= 0; --rest) ClearRow(bitmap, topDown ? h - 1 - rest : rest);
+      return;
+    }
+    readRow(row);
+  }
+}
+
+// Reads one file row of fileRowLen bytes straight into a container row,
+// skipping what the container row cannot hold.
+void ReadRowDirect(TStream& s, std::uint8_t* dst, std::int64_t fileRowLen, std::int64_t dstRowLen) {
+  const std::int64_t n = std::min(fileRowLen, dstRowLen);
+  ReadOrZero(s, dst, n);
+  if (fileRowLen > n) s.Seek(fileRowLen - n, TSeekOrigin::soCurrent);
+}
+
+// RLE data held in memory; never more than the stream still holds.
+std::vector<std::uint8_t> ReadRleData(TStream& s, std::int64_t claimed) {
+  const std::int64_t left = std::max<std::int64_t>(s.Size() - s.Position(), 0);
+  const std::int64_t n = std::clamp<std::int64_t>(claimed, 0, left);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+  ReadOrZero(s, data.data(), n);
+  return data;
+}
+
+// RLE pixel sinks: palette indices, or colours through the palette.
+struct TRleSinkBase {
+  TIEBitmap& fBitmap;
+  TProgressRec& fProgress;
+  const bool& fAborting;
+  std::int32_t fHeight;
+  std::uint8_t* fRow = nullptr;
+
+  void Row(std::int32_t r) { fRow = fBitmap.GetScanLine(r); }
+  bool EndOfLine(std::int32_t y) {
+    if (fProgress.fOnProgress)
+      fProgress.fOnProgress(fProgress.Sender, static_cast<std::int32_t>((fHeight - y) * fProgress.per1));
+    return !fAborting;
+  }
+};
+
+struct TRleIndexSink : TRleSinkBase {
+  void Put(std::int32_t col, std::uint8_t v) { fRow[col] = v; }
+};
+
+struct TRleRGBSink : TRleSinkBase {
+  const TBmpPaletteLut& fLut;
+  void Put(std::int32_t col, std::uint8_t v) {
+    const std::uint32_t c = fLut.fPacked[v];
+    std::uint8_t* p = fRow + 3 * static_cast<std::int64_t>(col);
+    p[0] = static_cast<std::uint8_t>(c);
+    p[1] = static_cast<std::uint8_t>(c >> 8);
+    p[2] = static_cast<std::uint8_t>(c >> 16);
+  }
+};
+
+void DecodeRle(TStream& s, std::int64_t rleSize, bool rle4, bool native, bool topDown,
+               TIEBitmap& bitmap, const std::vector<TRGB>& colorMap, TProgressRec& progress,
+               const bool& aborting) {
+  const std::vector<std::uint8_t> data = ReadRleData(s, rleSize);
+  // Runs may skip pixels; those read as zero.
+  ClearImage(bitmap);
+  const std::int32_t w = bitmap.Width(), h = bitmap.Height();
+  TRleSinkBase base{bitmap, progress, aborting, h};
+  if (native) {
+    TRleIndexSink sink{base};
+    DecodeBmpRle(data.data(), data.size(), rle4, w, h, topDown, sink);
+  } else {
+    const TBmpPaletteLut lut(colorMap);
+    TRleRGBSink sink{base, lut};
+    DecodeBmpRle(data.data(), data.size(), rle4, w, h, topDown, sink);
+  }
+}
+
+// Copies the file's palette into an ie8p container; entries the file does
+// not give are black rather than whatever the allocation left.
+void SetNativePalette(TIEBitmap& bitmap, const std::vector<TRGB>& colorMap) {
+  TRGB* pal = bitmap.PaletteBuffer();
+  const std::int32_t n = bitmap.PaletteLength();
+  if (pal == nullptr) return;
+  for (std::int32_t i = 0; i < n; ++i)
+    pal[i] = i < static_cast<std::int32_t>(colorMap.size()) ? colorMap[static_cast<std::size_t>(i)] : TRGB{0, 0, 0};
+  bitmap.SyncPlatformPalette();
+}
+
+}  // namespace
+
+std::int32_t BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter, std::int32_t def) {
+  // nearbyint rounds half to even in the default rounding mode.
+  const double dpi = std::nearbyint(static_cast<double>(pelsPerMeter) / 100.0 * 2.54);
+  const auto v = static_cast<std::int32_t>(dpi);
+  return v == 0 ? def : v;
+}
+
+std::int32_t BmpPaletteCount(std::uint32_t clrUsed, std::int32_t bitCount) {
+  if (clrUsed > 256) clrUsed = 0;
+  if (clrUsed == 0 && bitCount <= 8) clrUsed = 1u << std::max(bitCount, 0);
+  return static_cast<std::int32_t>(clrUsed);
+}
+
+void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
+                     TIOParamsVals& params, TProgressRec& progress, bool headerOnly,
+                     bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask, bool skipAlpha) {
+  bool localAborting = false;
+  bool& aborting = progress.Aborting != nullptr ? *progress.Aborting : localAborting;
+
+  const std::int64_t start = stream.Position();
+  std::int64_t blockSize = dataSize;
+
+  // File header, real or synthetic.
+  std::uint16_t bfType = kBM;
+  std::uint32_t bfSize = 0, bfOffBits = 0;
+  if (params.IsResource || noFileHeader) {
+    bfSize = static_cast<std::uint32_t>(stream.Size());
+  } else {
+    std::uint8_t fh[14];
+    ReadOrZero(stream, fh, sizeof fh);
+    bfType = U16(fh);
+    bfSize = U32(fh + 2);
+    bfOffBits = U32(fh + 10);
+  }
+  if (bfSize != 0 && blockSize <= 0) blockSize = bfSize;
+  if (bfType != kBM) {
+    aborting = true;
+    return;
+  }
+
+  // Info header.
+  const std::int64_t headerPos = stream.Position();
+  std::uint8_t sizeBytes[4];
+  ReadOrZero(stream, sizeBytes, 4);
+  const std::uint32_t headerSize = U32(sizeBytes);
+  stream.SetPosition(headerPos);
+  params.FreeColorMap();
+
+  std::int32_t width = 0, height = 0, bitCount = 0;
+  std::uint32_t compression = kRGB;
+  std::int64_t rleSize = 0;
+  bool topDown = false;
+  std::uint32_t masks[3] = {0, 0, 0};
+  std::vector<TRGB> colorMap;
+
+  if (headerSize == 12) {
+    std::uint8_t core[12];
+    ReadOrZero(stream, core, sizeof core);
+    params.BMP_Version = ioBMP_BMOS2V1;
+    width = U16(core + 4);
+    height = U16(core + 6);
+    bitCount = U16(core + 10);
+    params.SetDpiX(IEDefaultDpi().X);
+    params.SetDpiY(IEDefaultDpi().Y);
+    if (bitCount <= 8) {
+      colorMap.resize(std::size_t{1} << bitCount);
+      ReadOrZero(stream, colorMap.data(), static_cast<std::int64_t>(colorMap.size() * sizeof(TRGB)));
+    }
+  } else {
+    std::uint8_t info[64] = {};
+    const std::int64_t take = std::min<std::int64_t>(64, headerSize);
+    ReadOrZero(stream, info, take);
+    if (headerSize > 64) stream.Seek(static_cast<std::int64_t>(headerSize) - 64, TSeekOrigin::soCurrent);
+    params.BMP_Version = headerSize == 64 ? ioBMP_BMOS2V2 : headerSize == 40 ? ioBMP_BM3 : ioBMP_BM;
+    width = S32(info + 4);
+    const std::int32_t biHeight = S32(info + 8);
+    topDown = biHeight < 0;
+    // The magnitude of INT32_MIN does not fit; such a height is absurd anyway.
+    height = biHeight == INT32_MIN ? INT32_MAX : (topDown ? -biHeight : biHeight);
+    bitCount = U16(info + 14);
+    compression = U32(info + 16);
+    rleSize = U32(info + 20);
+    params.SetDpiX(BmpDpiFromPelsPerMeter(S32(info + 24), IEDefaultDpi().X));
+    params.SetDpiY(BmpDpiFromPelsPerMeter(S32(info + 28), IEDefaultDpi().Y));
+    const std::int32_t count = BmpPaletteCount(U32(info + 32), bitCount);
+    if (count > 0) {
+      std::uint8_t quads[1024];
+      ReadOrZero(stream, quads, 4 * count);
+      colorMap.resize(static_cast<std::size_t>(count));
+      for (std::int32_t i = 0; i < count; ++i) colorMap[i] = TRGB{quads[4 * i], quads[4 * i + 1], quads[4 * i + 2]};
+    }
+    if (compression == kBitfields) {
+      std::uint8_t m[12];
+      ReadOrZero(stream, m, sizeof m);
+      masks[0] = U32(m);
+      masks[1] = U32(m + 4);
+      masks[2] = U32(m + 8);
+    }
+  }
+  params.Width = params.OriginalWidth = width;
+  params.Height = params.OriginalHeight = height;
+  params.SetColorMap(colorMap);
+
+  params.SetImageCount(1);
+  if (compression == kRGB || compression == kBitfields) params.BMP_Compression = ioBMP_UNCOMPRESSED;
+  if (compression == kRLE8 || compression == kRLE4) params.BMP_Compression = ioBMP_RLE;
+
+  if (bfOffBits != 0) stream.SetPosition(start + bfOffBits);
+  if (blockSize > 0) rleSize = blockSize - (stream.Position() - start);
+
+  if (width == 0 || height == 0) headerOnly = true;
+
+  const bool native = params.IsNativePixelFormat;
+  TIEPixelFormat format = ie24RGB;
+  if (bitCount == 1) format = ie1g;
+  if ((bitCount == 4 || bitCount == 8) && native) format = ie8p;
+
+  // The row length of the file, in 64 bits: a hostile width must not wrap it.
+  std::int64_t fileRowLen = 0;
+  if (!headerOnly) {
+    const auto containerRow = RowLength(width, IEBitsPerPixel(format));
+    const auto bytes = containerRow ? ImageBytes(*containerRow, height) : std::nullopt;
+    const bool rowsRead = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
+                          bitCount == 24 || bitCount == 32;
+    const auto fileRow = RowLength(width, bitCount);
+    if (width > 0 && height > 0 &&
+        (!bytes || *bytes > kMaxBmpImageBytes || (rowsRead && !fileRow))) {
+      aborting = true;
+      return;
+    }
+    if (!bitmap.Allocate(width, height, format)) {
+      aborting = true;
+      return;
+    }
+    progress.per1 = 100.0 / bitmap.Height();
+    fileRowLen = fileRow ? *fileRow : 0;
+  }
+
+  TRowProgress rowProgress(progress, aborting, headerOnly ? 0 : bitmap.Height());
+  const std::int32_t w = headerOnly ? 0 : bitmap.Width();
+  auto setSamples = [&](std::int32_t bps, std::int32_t spp) {
+    params.BitsPerSample = bps;
+    params.SamplesPerPixel = spp;
+  };
+
+  switch (bitCount) {
+    case 1: {
+      setSamples(1, 1);
+      if (headerOnly) return;
+      if (compression != kRGB) {
+        ClearImage(bitmap);
+        return;
+      }
+      const std::int64_t dstRowLen = bitmap.RowLen();
+      UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
+        ReadRowDirect(stream, bitmap.GetScanLine(row), fileRowLen, dstRowLen);
+      });
+      // A palette of white then black stores the picture with the opposite
+      // meaning of a set bit from the container's (set = white).
+      if (colorMap.size() == 2 && colorMap[0] == TRGB{255, 255, 255} && colorMap[1] == TRGB{0, 0, 0})
+        bitmap.InvertBits();
+      return;
+    }
+    case 4: {
+      setSamples(4, 1);
+      if (headerOnly) return;
+      if (native) SetNativePalette(bitmap, colorMap);
+      if (compression == kRGB) {
+        if (native) bitmap.PaletteUsed = 16;
+        const TBmpPaletteLut lut(colorMap);
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+        UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
+          ReadOrZero(stream, buf.data(), fileRowLen);
+          if (native) {
+            ExpandBmp4ToIndex(buf.data(), w, bitmap.GetScanLine(row));
+          } else {
+            ExpandBmp4ToRGB(buf.data(), w, lut, bitmap.GetScanLine(row));
+          }
+        });
+      } else if (compression == kRLE4) {
+        if (native) bitmap.PaletteUsed = 16;
+        DecodeRle(stream, rleSize, true, native, topDown, bitmap, colorMap, progress, aborting);
+      } else {
+        ClearImage(bitmap);
+      }
+      return;
+    }
+    case 8: {
+      setSamples(8, 1);
+      if (headerOnly) return;
+      if (native) SetNativePalette(bitmap, colorMap);
+      if (compression == kRGB) {
+        if (native) bitmap.PaletteUsed = 256;
+        const TBmpPaletteLut lut(colorMap);
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+        const std::int32_t h = bitmap.Height();
+        // The row is read before the progress step, so a cancellation still
+        // consumes that row's bytes.
+        for (std::int32_t y = h - 1; y >= 0; --y) {
+          const std::int32_t row = topDown ? h - 1 - y : y;
+          ReadOrZero(stream, buf.data(), fileRowLen);
+          if (!rowProgress.Step(y)) {
+            for (std::int32_t rest = y; rest >= 0; --rest) ClearRow(bitmap, topDown ? h - 1 - rest : rest);
+            break;
+          }
+          if (native) {
+            std::memcpy(bitmap.GetScanLine(row), buf.data(), static_cast<std::size_t>(w));
+          } else {
+            ExpandBmp8ToRGB(buf.data(), w, lut, bitmap.GetScanLine(row));
+          }
+        }
+      } else if (compression == kRLE8) {
+        if (native) bitmap.PaletteUsed = 256;
+        DecodeRle(stream, rleSize, false, native, topDown, bitmap, colorMap, progress, aborting);
+      } else {
+        ClearImage(bitmap);
+      }
+      return;
+    }
+    case 16: {
+      setSamples(5, 3);
+      if (headerOnly) return;
+      // Without explicit masks (compression 0, and any compression that
+      // defines none) the pixels are 5-5-5.
+      const TBmpBitfields bf = compression == kBitfields ? TBmpBitfields(masks[0], masks[1], masks[2])
+                                                         : TBmpBitfields(0x7C00, 0x03E0, 0x001F);
+      std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+      UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
+        ReadOrZero(stream, buf.data(), fileRowLen);
+        ExpandBmp16ToRGB(buf.data(), w, bf, bitmap.GetScanLine(row));
+      });
+      return;
+    }
+    case 24: {
+      setSamples(8, 3);
+      if (headerOnly) return;
+      const std::int64_t dstRowLen = bitmap.RowLen();
+      UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
+        ReadRowDirect(stream, bitmap.GetScanLine(row), fileRowLen, dstRowLen);
+      });
+      return;
+    }
+    case 32: {
+      setSamples(8, 4);
+      if (headerOnly) return;
+      TIEMask* mask = nullptr;
+      if (!skipAlpha) {
+        if (!alphaMask) alphaMask = std::make_unique<TIEMask>();
+        mask = alphaMask.get();
+        mask->AllocateBits(w, bitmap.Height(), 8);
+        mask->Fill(255);
+      }
+      bool allZero = true, allOpaque = true;
+      std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+      UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
+        ReadOrZero(stream, buf.data(), fileRowLen);
+        std::uint8_t* alpha = mask != nullptr ? mask->GetScanLine(row) : nullptr;
+        ExpandBmp32ToRGB(buf.data(), w, bitmap.GetScanLine(row), alpha);
+        if (alpha == nullptr) return;
+        // What SetPixel would do for each pixel: grow the box over non-zero
+        // values and keep track of full opacity.
+        std::int32_t first = -1, last = -1;
+        for (std::int32_t x = 0; x < w; ++x) {
+          if (alpha[x] != 0) {
+            if (first < 0) first = x;
+            last = x;
+          }
+          if (alpha[x] != 255) allOpaque = false;
+        }
+        if (first >= 0) {
+          allZero = false;
+          mask->X1 = std::min(mask->X1, first);
+          mask->X2 = std::max(mask->X2, last);
+          mask->Y1 = std::min(mask->Y1, row);
+          mask->Y2 = std::max(mask->Y2, row);
+        }
+      });
+      if (mask != nullptr) {
+        mask->Full = allOpaque;
+        // All opaque or all transparent: the image counts as opaque.
+        if (allOpaque || allZero) alphaMask.reset();
+      }
+      return;
+    }
+    default:
+      // Allocated as 24-bit colour, but no pixel is defined by the file.
+      if (!headerOnly) ClearImage(bitmap);
+      return;
+  }
+}
+
+}  // namespace ie

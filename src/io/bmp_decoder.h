@@ -1,0 +1,44 @@
+// Decoding Windows and OS/2 bitmaps from a byte stream into the image
+// container, filling the image parameters from the headers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace ie {
+
+class TStream;
+class TIEBitmap;
+class TIEMask;
+class TIOParamsVals;
+struct TProgressRec;
+
+// Images whose pixels would take more bytes than this are refused (Aborting
+// set, the image left as it was). The program once ran as a 32-bit process
+// that could never hold more; the limit keeps a few hostile header bytes from
+// claiming gigabytes of memory or temporary file.
+constexpr std::int64_t kMaxBmpImageBytes = 0x7FFFFFFF;
+
+// Reads BMP data at the stream's position into `bitmap` and `params`.
+// dataSize: bytes of BMP data from here, or 0 when unknown. Failure shows only
+// in *progress.Aborting. With headerOnly the parameters are filled but nothing
+// is allocated. With noFileHeader (or params.IsResource) the data starts at
+// the info header. A 32-bit image with mixed alpha leaves an 8-bit mask in
+// alphaMask unless skipAlpha.
+//
+// Defined outcomes for damaged data: bytes the stream does not supply read
+// as zero; pixels no data reaches (RLE skips, unsupported layouts, rows after
+// a cancellation) are zero; palette indices beyond the file's palette are
+// black; RLE records are bounds-checked and a delta past the last row ends
+// the decode.
+void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
+                     TIOParamsVals& params, TProgressRec& progress, bool headerOnly,
+                     bool noFileHeader, std::unique_ptr<TIEMask>& alphaMask, bool skipAlpha);
+
+// Pixels per metre to dots per inch, rounded half to even; 0 gives `def`.
+std::int32_t BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter, std::int32_t def);
+
+// Palette entries that follow a non-core header.
+std::int32_t BmpPaletteCount(std::uint32_t clrUsed, std::int32_t bitCount);
+
+}  // namespace ie

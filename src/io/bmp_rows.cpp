@@ -1,0 +1,92 @@
+#include "io/bmp_rows.h"
+
+#include <bit>
+#include <cstring>
+
+namespace ie {
+
+static_assert(std::endian::native == std::endian::little,
+              "the packed palette stores rely on little-endian byte order");
+
+TBmpPaletteLut::TBmpPaletteLut(const std::vector<TRGB>& colorMap) {
+  const std::size_t n = colorMap.size() < 256 ? colorMap.size() : 256;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TRGB c = colorMap[i];
+    fPacked[i] = c.b | (static_cast<std::uint32_t>(c.g) << 8) | (static_cast<std::uint32_t>(c.r) << 16);
+  }
+}
+
+namespace {
+
+// Writes pixel x as three bytes; all but the last pixel of a row use one
+// 4-byte store whose fourth byte the next pixel overwrites.
+inline void Store(std::uint8_t* dst, std::int32_t x, std::int32_t width, std::uint32_t v) {
+  std::uint8_t* p = dst + 3 * static_cast<std::int64_t>(x);
+  if (x + 1 < width) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+  }
+}
+
+}  // namespace
+
+void ExpandBmp8ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
+                     std::uint8_t* dst) {
+  if (width <= 0) return;
+  const std::int32_t last = width - 1;
+  for (std::int32_t x = 0; x < last; ++x) std::memcpy(dst + 3 * static_cast<std::int64_t>(x), &lut.fPacked[src[x]], 4);
+  Store(dst, last, width, lut.fPacked[src[last]]);
+}
+
+void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
+                     std::uint8_t* dst) {
+  for (std::int32_t x = 0; x < width; ++x) {
+    const std::uint8_t b = src[x >> 1];
+    Store(dst, x, width, lut.fPacked[(x & 1) ? (b & 15) : (b >> 4)]);
+  }
+}
+
+void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst) {
+  for (std::int32_t x = 0; x < width; ++x) {
+    const std::uint8_t b = src[x >> 1];
+    dst[x] = (x & 1) ? (b & 15) : (b >> 4);
+  }
+}
+
+TBmpChannel::TBmpChannel(std::uint32_t mask) {
+  if (mask == 0) return;
+  fLow = static_cast<std::uint32_t>(std::countr_zero(mask));
+  fBits = std::countr_one(mask >> fLow);
+  fValueMask = fBits >= 32 ? 0xFFFFFFFFu : (1u << fBits) - 1u;
+  if (fBits < 8) {
+    fUp = static_cast<std::uint32_t>(8 - fBits);
+  } else {
+    fDown = static_cast<std::uint32_t>(fBits - 8);
+  }
+}
+
+void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
+                      std::uint8_t* dst) {
+  for (std::int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
+    const std::uint32_t w = src[0] | (static_cast<std::uint32_t>(src[1]) << 8);
+    dst[0] = bf.b(w);
+    dst[1] = bf.g(w);
+    dst[2] = bf.r(w);
+  }
+}
+
+void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,
+                      std::uint8_t* alpha) {
+  if (width <= 0) return;
+  const std::int32_t last = width - 1;
+  for (std::int32_t x = 0; x < last; ++x) std::memcpy(dst + 3 * static_cast<std::int64_t>(x), src + 4 * static_cast<std::int64_t>(x), 4);
+  std::memcpy(dst + 3 * static_cast<std::int64_t>(last), src + 4 * static_cast<std::int64_t>(last), 3);
+  if (alpha != nullptr) {
+    for (std::int32_t x = 0; x < width; ++x) alpha[x] = src[4 * static_cast<std::int64_t>(x) + 3];
+  }
+}
+
+}  // namespace ie

@@ -1,0 +1,57 @@
+// Expanding one BMP row of packed pixels into a container row: palette
+// lookups for 4 and 8 bits, colour masks for 16 bits, dropping (or keeping
+// aside) the fourth byte of 32-bit pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "image/ietypes.h"
+
+namespace ie {
+
+// A 256-entry lookup of palette colours. Indices at or beyond the file's
+// palette read black: the colour map itself is never read beyond its end.
+struct TBmpPaletteLut {
+  explicit TBmpPaletteLut(const std::vector<TRGB>& colorMap);
+  // Blue, green, red in the low three bytes, so one 4-byte store writes a pixel.
+  std::array<std::uint32_t, 256> fPacked{};
+};
+
+// `width` pixels; dst holds 3 * width bytes.
+void ExpandBmp8ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
+                     std::uint8_t* dst);
+void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
+                     std::uint8_t* dst);
+// One index byte per pixel, high nibble first.
+void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst);
+
+// One colour channel of a 16-bit pixel: the run of set bits that starts at
+// the mask's lowest set bit, scaled to 8 bits. Channels narrower than 8 bits
+// get zero low bits (a 5-bit 31 gives 248); wider ones keep their top 8 bits.
+// An empty mask gives 0. Bits of the mask above a gap are ignored.
+struct TBmpChannel {
+  explicit TBmpChannel(std::uint32_t mask);
+  std::uint8_t operator()(std::uint32_t w) const {
+    return static_cast<std::uint8_t>((((w >> fLow) & fValueMask) << fUp) >> fDown);
+  }
+  std::uint32_t fLow = 0, fValueMask = 0, fUp = 0, fDown = 0;
+  std::int32_t fBits = 0;
+};
+
+struct TBmpBitfields {
+  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+      : r(red), g(green), b(blue) {}
+  TBmpChannel r, g, b;
+};
+
+// 16-bit little-endian pixels to blue, green, red.
+void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
+                      std::uint8_t* dst);
+// 32-bit blue, green, red, alpha pixels to blue, green, red; with `alpha`,
+// the fourth bytes go there, one per pixel.
+void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,
+                      std::uint8_t* alpha);
+
+}  // namespace ie

@@ -1,0 +1,752 @@
+// The BMP decoder against files from our own writer: every header size,
+// depth, compression and row order is decoded and compared pixel by pixel with
+// a picture computed from the writer's input, not from the decoder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/bmp_writer.h"
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "io/bmp_decoder.h"
+#include "io/iemask.h"
+#include "io/progress.h"
+#include "platform/bitmap.h"
+#include "platform/stream.h"
+
+namespace ie {
+namespace {
+
+using test::TBmpSpec;
+using test::WriteBmp;
+
+struct TDecoded {
+  TIEBitmap bitmap;
+  TIOParamsVals params{nullptr};
+  std::unique_ptr<TIEMask> mask;
+  bool aborting = false;
+};
+
+struct TDecodeOptions {
+  bool native = false;
+  bool skipAlpha = true;
+  bool headerOnly = false;
+  bool noFileHeader = false;
+  std::int32_t dataSize = 0;
+};
+
+void DecodeInto(TDecoded& d, const std::vector<std::uint8_t>& bytes, const TDecodeOptions& o = {},
+                TIEProgressEvent onProgress = nullptr) {
+  TMemoryStream s(bytes);
+  d.params.IsNativePixelFormat = o.native;
+  TProgressRec pr;
+  pr.fOnProgress = std::move(onProgress);
+  pr.Aborting = &d.aborting;
+  DecodeBmpStream(s, d.bitmap, o.dataSize, d.params, pr, o.headerOnly, o.noFileHeader, d.mask,
+                  o.skipAlpha);
+}
+
+std::unique_ptr<TDecoded> Decode(const std::vector<std::uint8_t>& bytes, const TDecodeOptions& o = {}) {
+  auto d = std::make_unique<TDecoded>();
+  DecodeInto(*d, bytes, o);
+  return d;
+}
+
+// A decoded pixel as a number: the bit of ie1g (1 = white), the index of
+// ie8p, 0xRRGGBB of ie24RGB.
+std::uint32_t PixelAt(TIEBitmap& b, std::int32_t x, std::int32_t y) {
+  const std::uint8_t* row = b.GetScanLine(y);
+  switch (b.PixelFormat()) {
+    case ie1g:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case ie8p:
+      return row[x];
+    case ie24RGB:
+      return row[3 * x] | (row[3 * x + 1] << 8) | (static_cast<std::uint32_t>(row[3 * x + 2]) << 16);
+    default:
+      ADD_FAILURE() << "unexpected pixel format " << int(b.PixelFormat());
+      return 0;
+  }
+}
+
+std::uint32_t Rgb(TRGB c) { return c.b | (c.g << 8) | (static_cast<std::uint32_t>(c.r) << 16); }
+
+// One channel of a 16-bit pixel under a contiguous mask, by arithmetic
+// rather than by shifting: the field's value over its lowest bit, scaled to
+// 256 levels by multiplication (narrow fields) or division (wide ones).
+std::uint32_t Channel16(std::uint32_t pixel, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  std::uint32_t unit = 1, levels = 1;
+  while ((mask & unit) == 0) unit *= 2;
+  while (mask & (unit * levels)) levels *= 2;  // levels = 2^width
+  const std::uint32_t v = (pixel & mask) / unit;
+  return levels <= 256 ? v * (256 / levels) : v / (levels / 256);
+}
+
+// The picture the decoder must produce for a spec, top row first.
+std::vector<std::uint32_t> Expected(const TBmpSpec& s, bool native) {
+  std::vector<std::uint32_t> e(s.pixels.size());
+  const bool whiteBlack =
+      s.palette.size() == 2 && s.palette[0] == TRGB{255, 255, 255} && s.palette[1] == TRGB{0, 0, 0};
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    const std::uint32_t p = s.pixels[i];
+    switch (s.bitCount) {
+      case 1:
+        e[i] = whiteBlack ? 1 - (p & 1) : (p & 1);
+        break;
+      case 4:
+      case 8:
+        e[i] = native ? p : (p < s.palette.size() ? Rgb(s.palette[p]) : 0);
+        break;
+      case 16: {
+        const bool bf = s.compression == 3;
+        const std::uint32_t r = Channel16(p, bf ? s.masks[0] : 0x7C00);
+        const std::uint32_t g = Channel16(p, bf ? s.masks[1] : 0x03E0);
+        const std::uint32_t b = Channel16(p, bf ? s.masks[2] : 0x001F);
+        e[i] = b | (g << 8) | (r << 16);
+        break;
+      }
+      default:
+        e[i] = p & 0xFFFFFF;
+        break;
+    }
+  }
+  return e;
+}
+
+void ExpectPicture(TIEBitmap& b, const TBmpSpec& s, bool native) {
+  ASSERT_EQ(b.Width(), s.width);
+  ASSERT_EQ(b.Height(), s.height);
+  const std::vector<std::uint32_t> e = Expected(s, native);
+  int bad = 0;
+  for (std::int32_t y = 0; y < s.height; ++y)
+    for (std::int32_t x = 0; x < s.width; ++x) {
+      const std::uint32_t want = e[static_cast<std::size_t>(y) * s.width + x];
+      const std::uint32_t got = PixelAt(b, x, y);
+      if (want != got && ++bad <= 5) ADD_FAILURE() << "pixel (" << x << "," << y << "): got " << std::hex << got << " want " << want;
+    }
+  EXPECT_EQ(bad, 0);
+}
+
+struct TLayout {
+  const char* name;
+  std::int32_t headerSize, bitCount;
+  std::uint32_t compression;
+  bool topDown, native;
+  std::int32_t width, height;
+  std::int32_t paletteSize;  // -1: none
+  std::uint32_t masks[3];
+  TIEPixelFormat format;
+  TIOBMPVersion version;
+  std::int32_t bitsPerSample, samplesPerPixel;
+};
+
+const TLayout kLayouts[] = {
+    {"core_1", 12, 1, 0, false, false, 13, 5, 2, {}, ie1g, ioBMP_BMOS2V1, 1, 1},
+    {"core_4", 12, 4, 0, false, false, 7, 3, 16, {}, ie24RGB, ioBMP_BMOS2V1, 4, 1},
+    {"core_8", 12, 8, 0, false, false, 5, 4, 256, {}, ie24RGB, ioBMP_BMOS2V1, 8, 1},
+    {"core_8_native", 12, 8, 0, false, true, 5, 4, 256, {}, ie8p, ioBMP_BMOS2V1, 8, 1},
+    {"core_24", 12, 24, 0, false, false, 3, 3, -1, {}, ie24RGB, ioBMP_BMOS2V1, 8, 3},
+    {"v3_1", 40, 1, 0, false, false, 33, 4, 2, {}, ie1g, ioBMP_BM3, 1, 1},
+    {"v3_1_topdown", 40, 1, 0, true, false, 9, 4, 2, {}, ie1g, ioBMP_BM3, 1, 1},
+    {"v3_4", 40, 4, 0, false, false, 11, 5, 16, {}, ie24RGB, ioBMP_BM3, 4, 1},
+    {"v3_4_short_palette", 40, 4, 0, false, false, 11, 5, 9, {}, ie24RGB, ioBMP_BM3, 4, 1},
+    {"v3_4_native", 40, 4, 0, true, true, 11, 5, 16, {}, ie8p, ioBMP_BM3, 4, 1},
+    {"v3_8", 40, 8, 0, false, false, 13, 6, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"v3_8_topdown", 40, 8, 0, true, false, 13, 6, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"v3_8_native", 40, 8, 0, false, true, 13, 6, 256, {}, ie8p, ioBMP_BM3, 8, 1},
+    {"v3_8_short_palette", 40, 8, 0, false, false, 13, 6, 20, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"v3_16_555", 40, 16, 0, false, false, 7, 5, -1, {}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_555_topdown", 40, 16, 0, true, false, 7, 5, -1, {}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_565", 40, 16, 3, false, false, 7, 5, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_444", 40, 16, 3, false, false, 6, 2, -1, {0x0F00, 0x00F0, 0x000F}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_bgr_stacking", 40, 16, 3, false, false, 6, 2, -1, {0x001F, 0x07E0, 0xF800}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_wide_and_empty", 40, 16, 3, false, false, 6, 2, -1, {0xFFF0, 0, 0x000F}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_24", 40, 24, 0, false, false, 5, 4, -1, {}, ie24RGB, ioBMP_BM3, 8, 3},
+    {"v3_24_topdown", 40, 24, 0, true, false, 5, 4, -1, {}, ie24RGB, ioBMP_BM3, 8, 3},
+    {"v3_24_with_palette", 40, 24, 0, false, false, 5, 4, 16, {}, ie24RGB, ioBMP_BM3, 8, 3},
+    {"v3_32", 40, 32, 0, false, false, 5, 3, -1, {}, ie24RGB, ioBMP_BM3, 8, 4},
+    {"v3_32_bitfields_topdown", 40, 32, 3, true, false, 5, 3, -1, {0xFF0000, 0xFF00, 0xFF}, ie24RGB, ioBMP_BM3, 8, 4},
+    {"v3_rle8", 40, 8, 1, false, false, 37, 9, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"v3_rle8_native", 40, 8, 1, false, true, 37, 9, 256, {}, ie8p, ioBMP_BM3, 8, 1},
+    {"v3_rle8_topdown", 40, 8, 1, true, false, 37, 9, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"v3_rle4", 40, 4, 2, false, false, 37, 9, 16, {}, ie24RGB, ioBMP_BM3, 4, 1},
+    {"v3_rle4_native", 40, 4, 2, false, true, 37, 9, 16, {}, ie8p, ioBMP_BM3, 4, 1},
+    {"v3_rle8_wide", 40, 8, 1, false, false, 600, 3, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"h52_8", 52, 8, 0, false, false, 6, 3, 256, {}, ie24RGB, ioBMP_BM, 8, 1},
+    {"h56_24", 56, 24, 0, false, false, 6, 3, -1, {}, ie24RGB, ioBMP_BM, 8, 3},
+    {"os2v2_8", 64, 8, 0, false, false, 6, 3, 256, {}, ie24RGB, ioBMP_BMOS2V2, 8, 1},
+    {"os2v2_4_rle", 64, 4, 2, false, false, 9, 3, 16, {}, ie24RGB, ioBMP_BMOS2V2, 4, 1},
+    {"v4_8", 108, 8, 0, false, false, 6, 3, 256, {}, ie24RGB, ioBMP_BM, 8, 1},
+    {"v5_8_native", 124, 8, 0, false, true, 6, 3, 256, {}, ie8p, ioBMP_BM, 8, 1},
+    {"v5_16_565", 124, 16, 3, true, false, 6, 3, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM, 5, 3},
+    {"v5_32", 124, 32, 0, false, false, 4, 4, -1, {}, ie24RGB, ioBMP_BM, 8, 4},
+    {"one_pixel_24", 40, 24, 0, false, false, 1, 1, -1, {}, ie24RGB, ioBMP_BM3, 8, 3},
+};
+
+TBmpSpec SpecOf(const TLayout& l, std::uint32_t seed) {
+  TBmpSpec s;
+  s.headerSize = l.headerSize;
+  s.bitCount = l.bitCount;
+  s.compression = l.compression;
+  s.topDown = l.topDown;
+  s.width = l.width;
+  s.height = l.height;
+  if (l.paletteSize >= 0) s.palette = test::TestPalette(static_cast<std::size_t>(l.paletteSize));
+  std::memcpy(s.masks, l.masks, sizeof s.masks);
+  const std::size_t n = static_cast<std::size_t>(l.width) * l.height;
+  std::uint32_t limit = 0;
+  if (l.bitCount <= 8) limit = 1u << l.bitCount;
+  if (l.bitCount == 16) limit = 65536;
+  if (l.bitCount == 24) limit = 1u << 24;
+  s.pixels = l.compression == 1 || l.compression == 2 ? test::RunPixels(n, limit, seed)
+                                                       : test::RandomPixels(n, limit, seed);
+  return s;
+}
+
+class BmpLayouts : public ::testing::TestWithParam<TLayout> {};
+
+TEST_P(BmpLayouts, DecodesPixelForPixel) {
+  const TLayout& l = GetParam();
+  const TBmpSpec s = SpecOf(l, 7);
+  auto d = Decode(WriteBmp(s), {.native = l.native});
+  ASSERT_FALSE(d->aborting);
+  EXPECT_EQ(d->bitmap.PixelFormat(), l.format);
+  ExpectPicture(d->bitmap, s, l.native);
+  EXPECT_EQ(d->params.Width, l.width);
+  EXPECT_EQ(d->params.Height, l.height);
+  EXPECT_EQ(d->params.BMP_Version, l.version);
+  EXPECT_EQ(d->params.BMP_Compression, l.compression == 1 || l.compression == 2 ? ioBMP_RLE : ioBMP_UNCOMPRESSED);
+  EXPECT_EQ(d->params.BitsPerSample, l.bitsPerSample);
+  EXPECT_EQ(d->params.SamplesPerPixel, l.samplesPerPixel);
+  EXPECT_EQ(d->params.ImageCount(), 1);
+  const std::size_t wantMap = l.headerSize == 12 && l.bitCount <= 8 ? (1u << l.bitCount)
+                              : l.paletteSize > 0                 ? static_cast<std::size_t>(l.paletteSize)
+                              : l.bitCount <= 8                   ? (1u << l.bitCount)
+                                                                  : 0;
+  ASSERT_EQ(static_cast<std::size_t>(d->params.ColorMapCount()), wantMap);
+  for (std::size_t i = 0; i < s.palette.size() && i < wantMap; ++i) EXPECT_EQ(d->params.ColorMap()[i], s.palette[i]);
+  if (l.native && l.format == ie8p) {
+    EXPECT_EQ(d->bitmap.PaletteUsed, l.bitCount == 4 ? 16 : 256);
+    for (std::int32_t i = 0; i < 256; ++i) {
+      const TRGB want = i < static_cast<std::int32_t>(s.palette.size()) ? s.palette[i] : TRGB{0, 0, 0};
+      EXPECT_EQ(d->bitmap.GetPalette(i), want) << "entry " << i;
+    }
+  }
+  // A second decode into the same container gives the same picture.
+  d->aborting = false;
+  const TBmpSpec s2 = SpecOf(l, 11);
+  DecodeInto(*d, WriteBmp(s2), {.native = l.native});
+  ExpectPicture(d->bitmap, s2, l.native);
+}
+
+TEST_P(BmpLayouts, DecodesIntoAPlatformBitmapAsTheViewHoldsIt) {
+  const TLayout& l = GetParam();
+  const TBmpSpec s = SpecOf(l, 5);
+  TBitmap platform;
+  platform.SetPixelFormat(pf24bit);
+  platform.SetSize(25, 441);
+  TDecoded d;
+  d.bitmap.EncapsulateTBitmap(&platform, true);
+  DecodeInto(d, WriteBmp(s), {.native = l.native});
+  ASSERT_FALSE(d.aborting);
+  EXPECT_EQ(d.bitmap.Location(), ieTBitmap);
+  EXPECT_EQ(platform.Width(), l.width);
+  EXPECT_EQ(d.bitmap.PixelFormat(), l.format);
+  ExpectPicture(d.bitmap, s, l.native);
+}
+
+TEST_P(BmpLayouts, DecodesIntoATemporaryFile) {
+  // Rows of a file-backed container are handed out one at a time.
+  const TLayout& l = GetParam();
+  const TBmpSpec s = SpecOf(l, 3);
+  TDecoded d;
+  d.bitmap.MinFileSize = 0;
+  DecodeInto(d, WriteBmp(s), {.native = l.native});
+  ASSERT_FALSE(d.aborting);
+  EXPECT_EQ(d.bitmap.Location(), ieFile);
+  ExpectPicture(d.bitmap, s, l.native);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BmpLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- Header facts.
+
+TEST(BmpHeader, ResolutionFromPixelsPerMetre) {
+  const struct {
+    std::int32_t ppm, dpi;
+  } cases[] = {{3780, 96}, {2835, 72}, {11811, 300}, {2500, 64}, {7500, 190}, {0, 300}, {39, 1}, {-3780, -96}};
+  for (const auto& c : cases) EXPECT_EQ(BmpDpiFromPelsPerMeter(c.ppm, 300), c.dpi) << c.ppm;
+  TBmpSpec s;
+  s.xPelsPerMeter = 3780;
+  s.yPelsPerMeter = 0;
+  s.pixels = {0x123456};
+  auto d = Decode(WriteBmp(s));
+  EXPECT_EQ(d->params.DpiX(), 96);
+  EXPECT_EQ(d->params.DpiY(), 300);
+}
+
+TEST(BmpHeader, PaletteCountRules) {
+  const struct {
+    std::uint32_t clrUsed;
+    std::int32_t bits, count;
+  } cases[] = {{300, 8, 256}, {2, 8, 2}, {0, 8, 256}, {0, 4, 16}, {0, 1, 2}, {0, 0, 1},
+               {16, 24, 16}, {0, 24, 0}, {257, 24, 0}, {256, 32, 256}};
+  for (const auto& c : cases) EXPECT_EQ(BmpPaletteCount(c.clrUsed, c.bits), c.count) << c.clrUsed << "/" << c.bits;
+}
+
+TEST(BmpHeader, ClrUsedAboveTheLimitReadsTheFullPalette) {
+  TBmpSpec s;
+  s.bitCount = 8;
+  s.width = 4;
+  s.palette = test::TestPalette(256);
+  s.clrUsed = 300;
+  s.pixels = {0, 1, 254, 255};
+  auto d = Decode(WriteBmp(s));
+  EXPECT_EQ(d->params.ColorMapCount(), 256);
+  ExpectPicture(d->bitmap, s, false);
+}
+
+TEST(BmpHeader, NotABitmapChangesNothing) {
+  TDecoded d;
+  ASSERT_TRUE(d.bitmap.Allocate(2, 2, ie24RGB));
+  d.params.Width = 77;
+  d.params.SetColorMap({TRGB{1, 2, 3}});
+  std::vector<std::uint8_t> bytes = WriteBmp(TBmpSpec{});
+  bytes[0] = 'M';
+  bytes[1] = 'B';
+  DecodeInto(d, bytes);
+  EXPECT_TRUE(d.aborting);
+  EXPECT_EQ(d.params.Width, 77);
+  EXPECT_EQ(d.params.ColorMapCount(), 1);
+  EXPECT_EQ(d.bitmap.Width(), 2);
+  // Empty and one-byte streams end the same way.
+  for (std::size_t n : {0, 1}) {
+    TDecoded e;
+    DecodeInto(e, std::vector<std::uint8_t>(n, 'B'));
+    EXPECT_TRUE(e.aborting);
+  }
+}
+
+TEST(BmpHeader, ZeroSizeKeepsThePreviousImage) {
+  for (const auto& [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+    TDecoded d;
+    ASSERT_TRUE(d.bitmap.Allocate(5, 5, ie8g));
+    TBmpSpec s;
+    s.width = w;
+    s.height = h;
+    DecodeInto(d, WriteBmp(s));
+    EXPECT_FALSE(d.aborting);
+    EXPECT_EQ(d.bitmap.Width(), 5);
+    EXPECT_EQ(d.bitmap.PixelFormat(), ie8g);
+    EXPECT_EQ(d.params.Width, w);
+    EXPECT_EQ(d.params.BitsPerSample, 8);
+  }
+}
+
+TEST(BmpHeader, HeaderOnlyFillsParametersWithoutPixels) {
+  TBmpSpec s;
+  s.bitCount = 32;
+  s.width = 3;
+  s.height = 2;
+  s.pixels = {0x10000000, 0xFF000000, 0, 0, 0, 0};
+  TDecoded d;
+  d.params.BitsPerSample = 99;
+  DecodeInto(d, WriteBmp(s), {.skipAlpha = false, .headerOnly = true});
+  EXPECT_FALSE(d.aborting);
+  EXPECT_TRUE(d.bitmap.IsEmpty());
+  EXPECT_EQ(d.mask, nullptr);
+  EXPECT_EQ(d.params.Width, 3);
+  EXPECT_EQ(d.params.BitsPerSample, 8);
+  EXPECT_EQ(d.params.SamplesPerPixel, 4);
+}
+
+TEST(BmpHeader, WithoutFileHeaderOrWithAnOffset) {
+  TBmpSpec s;
+  s.width = 3;
+  s.height = 2;
+  s.pixels = test::RandomPixels(6, 1u << 24, 3);
+  s.fileHeader = false;
+  auto bare = Decode(WriteBmp(s), {.noFileHeader = true});
+  EXPECT_FALSE(bare->aborting);
+  ExpectPicture(bare->bitmap, s, false);
+  // The resource flag of the parameters means the same.
+  TDecoded res;
+  res.params.IsResource = true;
+  DecodeInto(res, WriteBmp(s));
+  ExpectPicture(res.bitmap, s, false);
+  // bfOffBits past a gap finds the pixels.
+  s.fileHeader = true;
+  s.gap = 10;
+  auto gapped = Decode(WriteBmp(s));
+  ExpectPicture(gapped->bitmap, s, false);
+}
+
+TEST(BmpHeader, LargeHeaderIsSkippedToItsEnd) {
+  // A 200-byte header: only the first 64 bytes count, the palette follows
+  // the whole header.
+  TBmpSpec s;
+  s.headerSize = 200;
+  s.bitCount = 8;
+  s.width = 5;
+  s.palette = test::TestPalette(256);
+  s.pixels = {3, 1, 4, 1, 5};
+  auto d = Decode(WriteBmp(s));
+  EXPECT_EQ(d->params.BMP_Version, ioBMP_BM);
+  ExpectPicture(d->bitmap, s, false);
+}
+
+// ---- Pixel rules.
+
+TEST(BmpPixels, OneBitInversionOnlyForWhiteThenBlack) {
+  const struct {
+    TRGB p0, p1;
+  } palettes[] = {{{255, 255, 255}, {0, 0, 0}}, {{0, 0, 0}, {255, 255, 255}}, {{0, 0, 255}, {255, 0, 0}}};
+  for (const auto& p : palettes) {
+    TBmpSpec s;
+    s.bitCount = 1;
+    s.width = 10;
+    s.height = 2;
+    s.palette = {p.p0, p.p1};
+    s.pixels = test::RandomPixels(20, 2, 5);
+    auto d = Decode(WriteBmp(s));
+    ExpectPicture(d->bitmap, s, false);  // Expected() inverts exactly for white, black
+  }
+}
+
+TEST(BmpPixels, SixteenBitReferenceValues) {
+  const struct {
+    std::uint32_t compression, masks[3];
+    std::uint16_t pixel;
+    std::uint32_t rgb;
+  } cases[] = {
+      {0, {}, 0x7FFF, 0xF8F8F8},
+      {3, {0xF800, 0x07E0, 0x001F}, 0xFFFF, 0xF8FCF8},
+      {3, {0xF800, 0x07E0, 0x001F}, 0x0821, 0x080408},
+      // Compression 5 defines no masks: read as 5-5-5.
+      {5, {}, 0x7C00, 0xF80000},
+      // Masks above the 16 pixel bits, and a split mask whose upper run is ignored.
+      {3, {0xFFFF0000, 0x0F0F, 0}, 0xFFFF, 0x00F000},
+      // A 16-bit wide channel keeps its top 8 bits.
+      {3, {0xFFFF, 0, 0}, 0xABCD, 0xAB0000},
+  };
+  for (const auto& c : cases) {
+    TBmpSpec s;
+    s.bitCount = 16;
+    s.compression = c.compression;
+    std::memcpy(s.masks, c.masks, sizeof s.masks);
+    s.pixels = {c.pixel};
+    auto d = Decode(WriteBmp(s));
+    EXPECT_EQ(PixelAt(d->bitmap, 0, 0), c.rgb) << std::hex << c.pixel;
+  }
+}
+
+TEST(BmpPixels, PaletteShorterThanIndicesReadsBlack) {
+  TBmpSpec s;
+  s.bitCount = 8;
+  s.width = 4;
+  s.palette = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
+  s.pixels = {0, 1, 2, 255};
+  auto rgb = Decode(WriteBmp(s));
+  EXPECT_EQ(PixelAt(rgb->bitmap, 1, 0), 0x3C3228u);
+  EXPECT_EQ(PixelAt(rgb->bitmap, 2, 0), 0u);
+  EXPECT_EQ(PixelAt(rgb->bitmap, 3, 0), 0u);
+  auto idx = Decode(WriteBmp(s), {.native = true});
+  EXPECT_EQ(PixelAt(idx->bitmap, 3, 0), 255u);
+  EXPECT_EQ(idx->bitmap.GetPalette(1), (TRGB{40, 50, 60}));
+  EXPECT_EQ(idx->bitmap.GetPalette(2), (TRGB{0, 0, 0}));
+  EXPECT_EQ(idx->bitmap.GetPalette(255), (TRGB{0, 0, 0}));
+}
+
+TEST(BmpPixels, UnsupportedLayoutsAllocateBlackImages) {
+  const struct {
+    std::int32_t bits;
+    std::uint32_t compression;
+    TIEPixelFormat format;
+    std::int32_t bitsPerSample;
+  } cases[] = {{2, 0, ie24RGB, 99}, {64, 0, ie24RGB, 99}, {1, 1, ie1g, 1}, {4, 1, ie24RGB, 4}, {8, 2, ie24RGB, 8}};
+  for (const auto& c : cases) {
+    TBmpSpec s;
+    s.bitCount = c.bits;
+    s.compression = c.compression;
+    s.width = 9;
+    s.height = 3;
+    s.rawPixelData.assign(512, 0xEE);
+    TDecoded d;
+    d.params.BitsPerSample = 99;
+    DecodeInto(d, WriteBmp(s));
+    EXPECT_FALSE(d.aborting) << c.bits;
+    EXPECT_EQ(d.bitmap.PixelFormat(), c.format);
+    EXPECT_EQ(d.params.BitsPerSample, c.bitsPerSample);
+    for (std::int32_t y = 0; y < 3; ++y)
+      for (std::int32_t x = 0; x < 9; ++x) EXPECT_EQ(PixelAt(d.bitmap, x, y), 0u) << c.bits;
+  }
+}
+
+// ---- Damaged data.
+
+TEST(BmpDamage, TruncatedRowsLoadAtFullSizeAsZeros) {
+  for (std::int32_t bits : {1, 4, 8, 16, 24, 32}) {
+    TBmpSpec s;
+    s.bitCount = bits;
+    s.width = 7;
+    s.height = 4;
+    if (bits <= 8) s.palette = test::TestPalette(std::size_t{1} << bits);
+    s.pixels.assign(28, 1);
+    std::vector<std::uint8_t> bytes = WriteBmp(s);
+    const std::size_t rowLen = ((7u * bits + 31) / 32) * 4;
+    bytes.resize(bytes.size() - rowLen - 1);  // the top row and a byte of the next are missing
+    auto d = Decode(bytes);
+    EXPECT_FALSE(d->aborting);
+    ASSERT_EQ(d->bitmap.Height(), 4);
+    const std::uint32_t zero = bits <= 8 && bits > 1 ? Rgb(s.palette[0]) : 0;
+    EXPECT_EQ(PixelAt(d->bitmap, 3, 0), zero) << bits;
+    EXPECT_NE(PixelAt(d->bitmap, 3, 3), PixelAt(d->bitmap, 3, 0)) << bits;
+  }
+}
+
+TEST(BmpDamage, AbsurdSizesAbortWithoutAllocating) {
+  const struct {
+    std::int32_t width, height, bits;
+  } cases[] = {{0x7FFFFFFF, 1, 24}, {1, 0x7FFFFFFF, 24}, {0x7FFFFFFF, 0x7FFFFFFF, 1},
+               {100000, 100000, 8}, {-5, 3, 24}, {1, INT32_MIN, 24}};
+  for (const auto& c : cases) {
+    TBmpSpec s;
+    s.width = c.width;
+    s.height = c.height;
+    s.bitCount = c.bits;
+    s.rawPixelData = {1, 2, 3, 4};
+    s.topDown = false;
+    std::vector<std::uint8_t> bytes = WriteBmp(s);
+    TDecoded d;
+    DecodeInto(d, bytes);
+    EXPECT_TRUE(d.aborting) << c.width << "x" << c.height;
+    EXPECT_EQ(d.params.Width, c.width);
+  }
+}
+
+// A stream that remembers the largest read asked of it.
+class TCountingStream : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    fLargest = std::max(fLargest, count);
+    return TMemoryStream::Read(buffer, count);
+  }
+  std::int64_t fLargest = 0;
+};
+
+TEST(BmpDamage, RleSizeIsBoundByTheStream) {
+  for (std::int64_t bfSize : {0LL, 0xFFFFFFFFLL, 20LL}) {
+    TBmpSpec s;
+    s.bitCount = 8;
+    s.compression = 1;
+    s.width = 4;
+    s.height = 2;
+    s.palette = test::TestPalette(256);
+    s.pixels = {1, 1, 1, 1, 2, 2, 2, 2};
+    s.sizeImage = 0xFFFFFFFF;
+    s.bfSize = bfSize;
+    const std::vector<std::uint8_t> bytes = WriteBmp(s);
+    TCountingStream stream(bytes);
+    TDecoded d;
+    TProgressRec pr;
+    pr.Aborting = &d.aborting;
+    DecodeBmpStream(stream, d.bitmap, 0, d.params, pr, false, false, d.mask, true);
+    EXPECT_LE(stream.fLargest, static_cast<std::int64_t>(bytes.size())) << bfSize;
+    if (bfSize != 20) ExpectPicture(d.bitmap, s, false);
+  }
+}
+
+// RLE records written by hand, decoded into an 8 x 3 bottom-up image whose
+// palette maps index i to blue i.
+struct TRleCase {
+  const char* name;
+  bool rle4;
+  std::vector<std::uint8_t> data;
+  // Expected indices, top row first; 0 where nothing was written.
+  std::vector<std::uint8_t> picture;
+};
+
+const TRleCase kRleCases[] = {
+    {"absolute run overflow lands on last column", false,
+     {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 2, 3, 4, 5, 6, 7, 10}},
+    {"rle4 absolute run overflow is dropped", true,
+     {0, 10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"delta within the row", false,
+     {2, 9, 0, 2, 3, 0, 1, 7, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 9, 9, 0, 0, 0, 7, 0, 0}},
+    {"delta up one row", false,
+     {1, 5, 0, 2, 2, 1, 1, 6, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 6, 0, 0, 0, 0, /**/ 5, 0, 0, 0, 0, 0, 0, 0}},
+    {"delta past the last row ends the decode", false,
+     {1, 5, 0, 2, 0, 9, 1, 6, 0, 0, 1, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 5, 0, 0, 0, 0, 0, 0, 0}},
+    {"far delta right then rle8 pixels go to the last column", false,
+     {0, 2, 255, 0, 0, 2, 255, 0, 2, 4, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 4}},
+    {"more lines than rows stop at the top", false,
+     {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1, 5},
+     {3, 0, 0, 0, 0, 0, 0, 0, /**/ 2, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 0, 0, 0, 0, 0, 0, 0}},
+    {"absolute run cut short by the data", false,
+     {0, 9, 1, 2, 3},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 2, 3, 0, 0, 0, 0, 0}},
+    {"delta cut short by the data", false, {3, 4, 0, 2, 1}, {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 4, 4, 4, 0, 0, 0, 0, 0}},
+    {"encoded rle4 run alternates nibbles", true,
+     {5, 0x3A, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 3, 10, 3, 10, 3, 0, 0, 0}},
+    {"odd absolute run is padded", false,
+     {0, 3, 7, 8, 9, 0, 2, 6, 0, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 7, 8, 9, 6, 6, 0, 0, 0}},
+};
+
+TEST(BmpDamage, RleRecords) {
+  for (const TRleCase& c : kRleCases) {
+    for (bool native : {false, true}) {
+      TBmpSpec s;
+      s.bitCount = c.rle4 ? 4 : 8;
+      s.compression = c.rle4 ? 2 : 1;
+      s.width = 8;
+      s.height = 3;
+      s.palette.resize(c.rle4 ? 16 : 256);
+      for (std::size_t i = 0; i < s.palette.size(); ++i) s.palette[i] = TRGB{static_cast<std::uint8_t>(i), 0, 0};
+      s.rawPixelData = c.data;
+      auto d = Decode(WriteBmp(s), {.native = native});
+      ASSERT_FALSE(d->aborting) << c.name;
+      for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 8; ++x)
+          EXPECT_EQ(PixelAt(d->bitmap, x, y), c.picture[static_cast<std::size_t>(y) * 8 + x])
+              << c.name << " at " << x << "," << y << (native ? " native" : "");
+    }
+  }
+}
+
+// ---- Alpha.
+
+TEST(BmpAlpha, MaskOnlyForMixedAlpha) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> alpha;  // top row first, 3 x 2
+    bool topDown, skip, mask;
+  } cases[] = {
+      {"all zero", {0, 0, 0, 0, 0, 0}, false, false, false},
+      {"all opaque", {255, 255, 255, 255, 255, 255}, false, false, false},
+      {"mixed", {255, 0, 128, 7, 255, 0}, false, false, true},
+      {"mixed top-down", {255, 0, 128, 7, 255, 0}, true, false, true},
+      {"mixed but skipped", {255, 0, 128, 7, 255, 0}, false, true, false},
+  };
+  for (const auto& c : cases) {
+    TBmpSpec s;
+    s.bitCount = 32;
+    s.width = 3;
+    s.height = 2;
+    s.topDown = c.topDown;
+    for (std::size_t i = 0; i < 6; ++i) s.pixels.push_back((static_cast<std::uint32_t>(c.alpha[i]) << 24) | (i * 0x111111));
+    auto d = Decode(WriteBmp(s), {.skipAlpha = c.skip});
+    ExpectPicture(d->bitmap, s, false);
+    ASSERT_EQ(d->mask != nullptr, c.mask) << c.name;
+    if (!d->mask) continue;
+    EXPECT_EQ(d->mask->Width(), 3);
+    EXPECT_EQ(d->mask->BitsPerPixel(), 8);
+    EXPECT_FALSE(d->mask->Full);
+    for (std::int32_t y = 0; y < 2; ++y)
+      for (std::int32_t x = 0; x < 3; ++x) EXPECT_EQ(d->mask->GetPixel(x, y), c.alpha[y * 3 + x]) << c.name;
+    // The box covers the non-zero alphas: columns 0..2 of both rows.
+    EXPECT_EQ(d->mask->X1, 0);
+    EXPECT_EQ(d->mask->X2, 2);
+    EXPECT_EQ(d->mask->Y1, 0);
+    EXPECT_EQ(d->mask->Y2, 1);
+  }
+}
+
+TEST(BmpAlpha, MaskPassedInIsReusedOrDropped) {
+  TBmpSpec s;
+  s.bitCount = 32;
+  s.width = 2;
+  s.pixels = {0x80000000, 0xFF000000};
+  TDecoded d;
+  d.mask = std::make_unique<TIEMask>();
+  d.mask->AllocateBits(50, 50, 1);
+  const TIEMask* before = d.mask.get();
+  DecodeInto(d, WriteBmp(s), {.skipAlpha = false});
+  ASSERT_EQ(d.mask.get(), before);
+  EXPECT_EQ(d.mask->Width(), 2);
+  EXPECT_EQ(d.mask->GetPixel(0, 0), 128);
+  s.pixels = {0xFF000000, 0xFF000000};
+  DecodeInto(d, WriteBmp(s), {.skipAlpha = false});
+  EXPECT_EQ(d.mask, nullptr);
+}
+
+// ---- Progress and cancellation.
+
+TEST(BmpProgress, UncompressedReportsChangesAndNeverHundred) {
+  TBmpSpec s;
+  s.width = 2;
+  s.height = 300;
+  s.pixels = test::RandomPixels(600, 1u << 24, 1);
+  std::vector<std::int32_t> seen;
+  TDecoded d;
+  DecodeInto(d, WriteBmp(s), {}, [&](TObject*, std::int32_t per) { seen.push_back(per); });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 99);
+  EXPECT_EQ(seen.size(), 100u);  // only changes are reported
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+}
+
+TEST(BmpProgress, RleReportsEveryLineEndingAtHundred) {
+  TBmpSpec s;
+  s.bitCount = 8;
+  s.compression = 1;
+  s.width = 3;
+  s.height = 4;
+  s.palette = test::TestPalette(256);
+  s.pixels.assign(12, 5);
+  std::vector<std::int32_t> seen;
+  TDecoded d;
+  DecodeInto(d, WriteBmp(s), {}, [&](TObject*, std::int32_t per) { seen.push_back(per); });
+  // Counted after the row counter moves on, so the third line end reports 100.
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{50, 75, 100}));
+}
+
+TEST(BmpProgress, CancellingStopsBeforeTheNextRow) {
+  const struct {
+    std::int32_t bits;
+    std::uint32_t compression;
+    int cancelAtCall;
+    int rowsWritten;  // from the bottom
+  } cases[] = {{24, 0, 1, 0}, {24, 0, 3, 2}, {8, 0, 2, 1}, {32, 0, 1, 0}, {1, 0, 2, 1}, {8, 1, 1, 1}, {4, 2, 2, 2}};
+  for (const auto& c : cases) {
+    TBmpSpec s;
+    s.bitCount = c.bits;
+    s.compression = c.compression;
+    s.width = 4;
+    s.height = 100;
+    if (c.bits <= 8) {
+      s.palette = test::TestPalette(std::size_t{1} << c.bits);
+      s.palette[0] = TRGB{0, 0, 0};
+    }
+    // Every pixel non-zero, so written rows are told apart from cleared ones.
+    s.pixels.assign(400, c.bits == 24 || c.bits == 32 ? 0x010101 : 1);
+    if (c.bits == 1) s.palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+    TDecoded d;
+    int calls = 0;
+    DecodeInto(d, WriteBmp(s), {}, [&](TObject*, std::int32_t) {
+      if (++calls == c.cancelAtCall) d.aborting = true;
+    });
+    for (std::int32_t y = 0; y < 100; ++y) {
+      const bool written = y >= 100 - c.rowsWritten;
+      EXPECT_EQ(PixelAt(d.bitmap, 1, y) != 0, written) << c.bits << "/" << c.compression << " row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ie

@@ -1,0 +1,165 @@
+// bmpdecode INPUT [--ppm OUT.ppm] [--json OUT.json]
+//
+// Loads INPUT the way the program does (through the input/output object,
+// into a container that wraps a 24-bit platform bitmap like the view's) and
+// writes the picture as binary PPM and the image parameters as JSON.
+// Exit status: 0 loaded, 3 the load ended with Aborting set, 2 it raised an
+// error (message on stderr), 1 bad usage or an output that cannot be written.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image/iebitmap.h"
+#include "image/pixel_convert.h"
+#include "io/file_formats.h"
+#include "io/imageio.h"
+#include "io/view_link.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+using namespace ie;
+
+// Just enough of an image view to host the load.
+class TToolView : public TIEViewLink {
+ public:
+  TToolView() {
+    fPlatform.SetPixelFormat(pf24bit);
+    fContainer.EncapsulateTBitmap(&fPlatform, true);
+  }
+  TIEBitmap* IEBitmap() override { return &fContainer; }
+  TBitmap* Bitmap() override { return &fPlatform; }
+  void LockUpdate() override { ++fLock; }
+  void UnLockUpdate() override {
+    if (fLock > 0) --fLock;
+  }
+  void UnLockUpdateEx() override {
+    if (fLock > 0) --fLock;
+  }
+  void Update() override {}
+  void ImageChange() override {}
+  void SetDPIX(std::int32_t v) override {
+    if (v != 0) fDpiX = v;
+  }
+  void SetDPIY(std::int32_t v) override {
+    if (v != 0) fDpiY = v;
+  }
+  std::int32_t DPIX() override { return fDpiX; }
+  std::int32_t DPIY() override { return fDpiY; }
+  TColor Background() override { return clBtnFace; }
+  TBitmapChangeHandle RegisterBitmapChangeEvent(TBitmapChangeEvent) override { return 1; }
+  void RemoveBitmapChangeEvent(TBitmapChangeHandle) override {}
+
+ private:
+  TBitmap fPlatform;
+  TIEBitmap fContainer;
+  int fLock = 0;
+  std::int32_t fDpiX = 300, fDpiY = 300;
+};
+
+const char* FormatName(TIEPixelFormat f) {
+  static const char* const kNames[] = {"ienull", "ie1g", "ie8p", "ie8g", "ie16g", "ie24RGB",
+                                       "ie32f", "ieCMYK", "ie48RGB", "ieCIELab", "ie32RGB"};
+  return f <= ie32RGB ? kNames[f] : "unknown";
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool WritePpm(TIEBitmap& b, const std::string& path) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  const std::int32_t w = b.Width(), h = b.Height();
+  f << "P6\n" << w << " " << h << "\n255\n";
+  std::vector<TRGB> bgr(static_cast<std::size_t>(w));
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(w));
+  for (std::int32_t y = 0; y < h; ++y) {
+    if (!RowTo24RGB(b.PixelFormat(), b.GetScanLine(y), w, b.PaletteBuffer(), b.PaletteLength(), bgr.data()))
+      return false;
+    for (std::int32_t x = 0; x < w; ++x) {
+      rgb[3 * x] = bgr[x].r;
+      rgb[3 * x + 1] = bgr[x].g;
+      rgb[3 * x + 2] = bgr[x].b;
+    }
+    f.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  }
+  return static_cast<bool>(f);
+}
+
+bool WriteJson(TImageIO& io, const std::string& path) {
+  TIOParamsVals& p = io.Params();
+  std::ofstream f(path, std::ios::trunc);
+  f << "{\n"
+    << "  \"width\": " << p.Width << ",\n"
+    << "  \"height\": " << p.Height << ",\n"
+    << "  \"DpiX\": " << p.DpiX() << ",\n"
+    << "  \"DpiY\": " << p.DpiY() << ",\n"
+    << "  \"BitsPerSample\": " << p.BitsPerSample << ",\n"
+    << "  \"SamplesPerPixel\": " << p.SamplesPerPixel << ",\n"
+    << "  \"BMP_Version\": " << int(p.BMP_Version) << ",\n"
+    << "  \"BMP_Compression\": " << int(p.BMP_Compression) << ",\n"
+    << "  \"ColorMapCount\": " << p.ColorMapCount() << ",\n"
+    << "  \"FileType\": " << p.FileType << ",\n"
+    << "  \"FileName\": " << JsonString(p.FileName) << ",\n"
+    << "  \"Aborting\": " << (io.Aborting() ? "true" : "false") << ",\n"
+    << "  \"PixelFormat\": " << JsonString(FormatName(io.IEBitmap()->PixelFormat())) << "\n"
+    << "}\n";
+  return static_cast<bool>(f);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: bmpdecode INPUT [--ppm OUT.ppm] [--json OUT.json]\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, ppm, json;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--ppm" || a == "--json") && i + 1 < argc) {
+      (a == "--ppm" ? ppm : json) = argv[++i];
+    } else if (input.empty() && !a.starts_with("--")) {
+      input = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (input.empty()) return Usage();
+
+  RegisterInternalFormats();
+  TToolView view;
+  TImageIO io;
+  io.SetAttachedImageView(&view);
+  try {
+    io.LoadFromFile(input);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  if (!json.empty() && !WriteJson(io, json)) {
+    std::fprintf(stderr, "cannot write %s\n", json.c_str());
+    return 1;
+  }
+  if (!ppm.empty() && !io.IEBitmap()->IsEmpty() && !WritePpm(*io.IEBitmap(), ppm)) {
+    std::fprintf(stderr, "cannot write %s\n", ppm.c_str());
+    return 1;
+  }
+  return io.Aborting() ? 3 : 0;
+}
