@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image/iebitmap.h"
 #include "image/pixel_convert.h"
@@ -52,6 +53,42 @@ static void CopyBits(const std::uint8_t* src, std::int64_t srcBytes, std::int64_
     dst[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> tail);
 }
 
+// A zeroed block with the header filled in, or empty; traces its size.
+static TPackedDib NewDib(std::int32_t w, std::int32_t h, int bitCount, int colors) {
+  const auto rowBytes = DibRowBytes(w, bitCount);
+  const auto pixelBytes = rowBytes ? ImageBytes(*rowBytes, h) : std::nullopt;
+  const auto total = pixelBytes ? CheckedAdd<std::int64_t>(*pixelBytes, 40 + 4 * colors)
+                                : std::nullopt;
+  if (!total || static_cast<std::uint64_t>(*total) > SIZE_MAX / 2) return {};
+  PrintTrace("_CopyBitmaptoDIBEx: allocate " + std::to_string(*total) + " bytes");
+  TPackedDib dib = TPackedDib::Allocate(static_cast<std::size_t>(*total));
+  if (dib.Empty()) return {};
+  TBitmapInfoHeader header;
+  header.biWidth = w;
+  header.biHeight = h;
+  header.biBitCount = static_cast<std::uint16_t>(bitCount);
+  header.biXPelsPerMeter = kPelsPerMeter;
+  header.biYPelsPerMeter = kPelsPerMeter;
+  std::memcpy(dib.Data(), &header, sizeof header);
+  return dib;
+}
+
+TPackedDib CopyBitmaptoDIBEx(std::int32_t width, std::int32_t height, const TDibRowFiller& fill) {
+  PrintTrace("_CopyBitmaptoDIBEx: begin");
+  if (width <= 0 || height <= 0) return {};
+  TPackedDib dib = NewDib(width, height, 24, 0);
+  if (dib.Empty()) return {};
+  PrintTrace("_CopyBitmaptoDIBEx: ie24RGB");
+  const std::int64_t rowBytes = *DibRowBytes(width, 24);
+  std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
+  std::uint8_t* bits = dib.Data() + sizeof(TBitmapInfoHeader);
+  // Bottom-up: the top row is the last in the block.
+  for (std::int32_t i = 0; i < height; ++i)
+    rows[static_cast<std::size_t>(i)] = bits + rowBytes * (height - 1 - i);
+  if (!fill(rows.data())) return {};
+  return dib;
+}
+
 TPackedDib CopyBitmaptoDIBEx(TIEBitmap& image, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                              std::int32_t y2) {
   PrintTrace("_CopyBitmaptoDIBEx: begin");
@@ -69,24 +106,11 @@ TPackedDib CopyBitmaptoDIBEx(TIEBitmap& image, std::int32_t x1, std::int32_t y1,
       return ConvertedDib(image, x1, y1, x2, y2);
   }
   const std::int32_t w = x2 - x1, h = y2 - y1;
-  const auto rowBytes = DibRowBytes(w, bitCount);
-  const auto pixelBytes = rowBytes ? ImageBytes(*rowBytes, h) : std::nullopt;
-  const auto total = pixelBytes ? CheckedAdd<std::int64_t>(*pixelBytes, 40 + 4 * colors)
-                                : std::nullopt;
-  if (!total || static_cast<std::uint64_t>(*total) > SIZE_MAX / 2) return {};
-  PrintTrace("_CopyBitmaptoDIBEx: allocate " + std::to_string(*total) + " bytes");
-  TPackedDib dib = TPackedDib::Allocate(static_cast<std::size_t>(*total));
+  TPackedDib dib = NewDib(w, h, bitCount, colors);
   if (dib.Empty()) return {};
+  const std::int32_t rowBytes = *DibRowBytes(w, bitCount);
 
-  TBitmapInfoHeader header;
-  header.biWidth = w;
-  header.biHeight = h;
-  header.biBitCount = static_cast<std::uint16_t>(bitCount);
-  header.biXPelsPerMeter = kPelsPerMeter;
-  header.biYPelsPerMeter = kPelsPerMeter;
-  std::memcpy(dib.Data(), &header, sizeof header);
-
-  auto* table = reinterpret_cast<TRGBQuad*>(dib.Data() + sizeof header);
+  auto* table = reinterpret_cast<TRGBQuad*>(dib.Data() + sizeof(TBitmapInfoHeader));
   switch (pf) {
     case ie1g:
       PrintTrace("_CopyBitmaptoDIBEx: ie1g");
@@ -112,14 +136,14 @@ TPackedDib CopyBitmaptoDIBEx(TIEBitmap& image, std::int32_t x1, std::int32_t y1,
     default: PrintTrace("_CopyBitmaptoDIBEx: ie24RGB"); break;
   }
 
-  std::uint8_t* bits = dib.Data() + sizeof header + 4 * colors;
+  std::uint8_t* bits = dib.Data() + sizeof(TBitmapInfoHeader) + 4 * colors;
   const std::int64_t srcBytes = (static_cast<std::int64_t>(imageW) * bitCount + 7) / 8;
   const std::int64_t copyBytes = (static_cast<std::int64_t>(w) * bitCount + 7) / 8;
   const std::int64_t offset = static_cast<std::int64_t>(x1) * bitCount / 8;
   // Bottom-up: the rectangle's last row comes first.
   for (std::int32_t i = 0; i < h; ++i) {
     const std::uint8_t* src = image.GetScanLine(y2 - 1 - i);
-    std::uint8_t* dst = bits + static_cast<std::int64_t>(*rowBytes) * i;
+    std::uint8_t* dst = bits + static_cast<std::int64_t>(rowBytes) * i;
     if (bitCount == 1)
       CopyBits(src, srcBytes, x1, w, dst);
     else

@@ -34,62 +34,33 @@ struct TEndTrace {
   ~TEndTrace() { PrintTrace("TIEBitmap.RenderToCanvas: end"); }
 };
 
+// Corrects every colour byte of a 24-bit DIB's rows (padding included:
+// zero stays zero).
+void CorrectDib(const TGammaTable& table, TPackedDib& dib) {
+  const auto bits = dib.Bits();
+  ApplyGammaTable(table, dib.Data() + (dib.Size() - bits.size()),
+                  static_cast<std::int64_t>(bits.size()));
+}
+
 void RenderUnfiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
                       std::int32_t dxDst, std::int32_t dyDst, double gamma) {
   PrintTrace("TIEBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0");
   TPackedDib dib = CopyBitmaptoDIBEx(image, 0, 0, image.Width(), image.Height());
   if (dib.Empty()) return;
   // 1- and 8-bit DIBs go uncorrected: their colours sit in the table.
-  if (GammaCorrects(gamma) && dib.Header().biBitCount == 24) {
-    const auto bits = dib.Bits();
-    const std::int64_t offset = static_cast<std::int64_t>(dib.Size() - bits.size());
-    ApplyGammaTable(MakeGammaTable(gamma), dib.Data() + offset,
-                    static_cast<std::int64_t>(bits.size()));
-  }
+  if (GammaCorrects(gamma) && dib.Header().biBitCount == 24) CorrectDib(MakeGammaTable(gamma), dib);
   PrintTrace("TIEBitmap.RenderToCanvas: calling _DIBDrawTo");
   DIBDrawTo(canvas, dib, xDst, yDst, dxDst, dyDst);
 }
 
-void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
-                    std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma) {
-  std::int32_t strip = StripHeight(dxDst, dyDst, image.BitAlignment(), image.MinFileSize);
-  if (strip <= 0) return;
-  PrintTrace("TIEBitmap.RenderToCanvas: stripHeight=" + std::to_string(strip));
-  PrintTrace("TIEBitmap.RenderToCanvas: allocating " + std::to_string(dxDst) + "x" +
-             std::to_string(dyDst));
-  const TIEPixelFormat pf = image.PixelFormat();
-  TIEPixelFormat scratchFormat = pf;
-  if (pf == ie24RGB || pf == ie1g) scratchFormat = ie24RGB;
-  if (pf == ie1g && (filter == rfProjectBW || filter == rfProjectWB)) scratchFormat = ie1g;
-  TIEBitmap scratch;
-  if (!scratch.Allocate(dxDst, dyDst, scratchFormat)) return;
-
-  if (pf == ie24RGB) {
-    PrintTrace("TIEBitmap.RenderToCanvas: _ResampleEx");
-    // The fast linear filter is the only one built; the others, which this
-    // program never asks for, get it too. Should it fail, the strip is blank
-    // rather than undefined.
-    if (!ResampleEx(image, scratch, ResampleThreads(image))) scratch.Fill(clWhite);
-  } else if (pf == ie1g) {
-    PrintTrace("TIEBitmap.RenderToCanvas: _Resample1BitEx");
-    Resample1BitEx(image, scratch, filter);
-  } else {
-    PrintTrace("TIEBitmap.RenderToCanvas: _IEBmpStretchEx");
-    StretchNearest(image, scratch);
-  }
-  canvas.CopyMode = cmSrcCopy;
-
-  if (scratchFormat == ie24RGB && GammaCorrects(gamma)) {
-    PrintTrace("TIEBitmap.RenderToCanvas: gamma");
-    const TGammaTable table = MakeGammaTable(gamma);
-    for (std::int32_t y = 0; y < dyDst; ++y)
-      ApplyGammaTable(table, scratch.GetScanLine(y), 3 * static_cast<std::int64_t>(dxDst));
-  }
-
+// One strip after the other: a DIB of the rows, drawn 1:1, released.
+template <typename MakeDib>
+void DrawStrips(TCanvas& canvas, std::int32_t xDst, std::int32_t yDst, std::int32_t dxDst,
+                std::int32_t dyDst, std::int32_t strip, const MakeDib& makeDib) {
   for (std::int32_t y = 0; y < dyDst;) {
     PrintTrace("TIEBitmap.RenderToCanvas: PrintPict y=" + std::to_string(y));
     PrintTrace("PrintPict: calling _CopyBitmaptoDIBEx");
-    TPackedDib dib = CopyBitmaptoDIBEx(scratch, 0, y, dxDst, y + strip);
+    TPackedDib dib = makeDib(y, strip);
     PrintTrace("PrintPict: calling _DIBDrawTo");
     DIBDrawTo(canvas, dib, xDst, yDst, dxDst, strip);
     PrintTrace("PrintPict: calling GlobalFree");
@@ -99,6 +70,58 @@ void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
     y += strip;
     strip = std::min(dyDst - y, strip);
   }
+}
+
+void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
+                    std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma) {
+  const std::int32_t strip = StripHeight(dxDst, dyDst, image.BitAlignment(), image.MinFileSize);
+  if (strip <= 0) return;
+  PrintTrace("TIEBitmap.RenderToCanvas: stripHeight=" + std::to_string(strip));
+  PrintTrace("TIEBitmap.RenderToCanvas: allocating " + std::to_string(dxDst) + "x" +
+             std::to_string(dyDst));
+  const TIEPixelFormat pf = image.PixelFormat();
+  const bool correct = GammaCorrects(gamma);
+  const TGammaTable table = correct ? MakeGammaTable(gamma) : TGammaTable{};
+
+  if (pf == ie24RGB) {
+    // The fast linear filter (also for the other filters, which this program
+    // never asks for). Each strip's rows are resampled straight into the DIB
+    // handed to the device: the same pixels as a full-size scratch image cut
+    // into strips, without holding that image.
+    PrintTrace("TIEBitmap.RenderToCanvas: _ResampleEx");
+    canvas.CopyMode = cmSrcCopy;
+    if (correct) PrintTrace("TIEBitmap.RenderToCanvas: gamma");
+    const int threads = ResampleThreads(image);
+    DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t rows) {
+      TPackedDib dib = CopyBitmaptoDIBEx(dxDst, rows, [&](std::uint8_t* const* out) {
+        return ResampleExRows(image, dxDst, dyDst, y, y + rows, out, threads);
+      });
+      if (correct && !dib.Empty()) CorrectDib(table, dib);
+      return dib;
+    });
+    return;
+  }
+
+  const bool keepOneBit = pf == ie1g && (filter == rfProjectBW || filter == rfProjectWB);
+  const TIEPixelFormat scratchFormat = pf == ie1g && !keepOneBit ? ie24RGB : pf;
+  TIEBitmap scratch;
+  if (!scratch.Allocate(dxDst, dyDst, scratchFormat)) return;
+  if (pf == ie1g) {
+    PrintTrace("TIEBitmap.RenderToCanvas: _Resample1BitEx");
+    Resample1BitEx(image, scratch, filter);
+  } else {
+    PrintTrace("TIEBitmap.RenderToCanvas: _IEBmpStretchEx");
+    StretchNearest(image, scratch);
+  }
+  canvas.CopyMode = cmSrcCopy;
+  if (scratchFormat == ie24RGB && correct) {
+    PrintTrace("TIEBitmap.RenderToCanvas: gamma");
+    for (std::int32_t y = 0; y < dyDst; ++y)
+      ApplyGammaTable(table, scratch.GetScanLine(y), 3 * static_cast<std::int64_t>(dxDst));
+  }
+  DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t rows) {
+    return CopyBitmaptoDIBEx(scratch, 0, y, dxDst, y + rows);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -157,8 +158,15 @@ class TWorkRows {
   int fNext = 0;
 };
 
-void ResampleRows(const TColumns& cols, TRows& src, TRows& dst, std::int32_t h, std::int32_t h2,
-                  std::int32_t j0, std::int32_t j1) {
+// Where destination rows go: a function from row number to address, safe
+// to call from several threads when `shared` is set.
+struct TTarget {
+  std::function<std::uint8_t*(std::int32_t)> row;
+  bool shared = false;
+};
+
+void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int32_t h,
+                  std::int32_t h2, std::int32_t j0, std::int32_t j1) {
   const double sy = static_cast<double>(h2) / h;
   const bool enlarge = sy > 1;
   const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
@@ -166,10 +174,10 @@ void ResampleRows(const TColumns& cols, TRows& src, TRows& dst, std::int32_t h, 
   std::vector<std::uint32_t> acc(n);
   for (std::int32_t j = j0; j < j1; ++j) {
     const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
-    std::uint8_t* out = dst[j];
     if (enlarge) {
       const std::uint8_t* a = work.Get(s.lo);
       const std::uint8_t* b = work.Get(s.hi);
+      std::uint8_t* out = dst.row(j);
       for (std::size_t i = 0; i < n; ++i)
         out[i] = static_cast<std::uint8_t>(a[i] + (((b[i] - a[i]) * s.f) >> 17));
       continue;
@@ -180,8 +188,50 @@ void ResampleRows(const TColumns& cols, TRows& src, TRows& dst, std::int32_t h, 
       for (std::size_t i = 0; i < n; ++i) acc[i] += w[i];
     }
     const TDivider div(static_cast<std::uint32_t>(s.hi - s.lo + 1));
+    std::uint8_t* out = dst.row(j);
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
   }
+}
+
+// Destination rows j0 .. j1 - 1 of a w2 x h2 resampling, shared out among
+// up to `threads` threads when source and target allow it.
+bool Resample(TIEBitmap& source, std::int32_t w2, std::int32_t h2, std::int32_t j0,
+              std::int32_t j1, const TTarget& dst, int threads) {
+  const std::int32_t w = source.Width(), h = source.Height();
+  TRows src(source);
+  if (w == w2 && h == h2) {
+    for (std::int32_t y = j0; y < j1; ++y) {
+      // Through a copy: in a temporary file each image hands out one row.
+      const std::uint8_t* s = src[y];
+      std::memcpy(dst.row(y), s, 3 * static_cast<std::size_t>(w));
+    }
+    return true;
+  }
+  const TColumns cols(w, w2);
+  const int parts = src.Stable() && dst.shared ? std::clamp(threads, 1, std::max(1, j1 - j0)) : 1;
+  auto bound = [&](int p) {
+    return static_cast<std::int32_t>(j0 + static_cast<std::int64_t>(j1 - j0) * p / parts);
+  };
+  std::atomic<bool> failed = false;
+  std::vector<std::jthread> pool;
+  for (int p = 1; p < parts; ++p) {
+    const std::int32_t a = bound(p), b = bound(p + 1);
+    try {
+      pool.emplace_back([&, a, b] {
+        try {
+          ResampleRows(cols, src, dst, h, h2, a, b);
+        } catch (...) {
+          failed = true;  // an exception must not leave a thread
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does that share too.
+      ResampleRows(cols, src, dst, h, h2, a, b);
+    }
+  }
+  ResampleRows(cols, src, dst, h, h2, j0, bound(1));
+  pool.clear();  // joins
+  return !failed;
 }
 
 }  // namespace
@@ -189,46 +239,17 @@ void ResampleRows(const TColumns& cols, TRows& src, TRows& dst, std::int32_t h, 
 bool ResampleEx(TIEBitmap& source, TIEBitmap& dest, int threads) {
   if (source.PixelFormat() != ie24RGB || dest.PixelFormat() != ie24RGB) return false;
   if (source.IsEmpty() || dest.IsEmpty()) return false;
-  const std::int32_t w = source.Width(), h = source.Height();
-  const std::int32_t w2 = dest.Width(), h2 = dest.Height();
-  TRows src(source), dst(dest);
-  if (w == w2 && h == h2) {
-    for (std::int32_t y = 0; y < h; ++y) {
-      // Through a copy: in a temporary file each image hands out one row.
-      const std::uint8_t* s = src[y];
-      std::memcpy(dst[y], s, 3 * static_cast<std::size_t>(w));
-    }
-    return true;
-  }
-  const TColumns cols(w, w2);
-  const int parts = src.Stable() && dst.Stable() ? std::clamp(threads, 1, std::max(1, h2)) : 1;
-  if (parts == 1) {
-    ResampleRows(cols, src, dst, h, h2, 0, h2);
-    return true;
-  }
-  auto bound = [&](int p) {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(h2) * p / parts);
-  };
-  std::atomic<bool> failed = false;
-  std::vector<std::jthread> pool;
-  for (int p = 1; p < parts; ++p) {
-    const std::int32_t j0 = bound(p), j1 = bound(p + 1);
-    try {
-      pool.emplace_back([&, j0, j1] {
-        try {
-          ResampleRows(cols, src, dst, h, h2, j0, j1);
-        } catch (...) {
-          failed = true;  // an exception must not leave a thread
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: this one does that share too.
-      ResampleRows(cols, src, dst, h, h2, j0, j1);
-    }
-  }
-  ResampleRows(cols, src, dst, h, h2, 0, bound(1));
-  pool.clear();  // joins
-  return !failed;
+  TRows dst(dest);
+  const TTarget target{[&](std::int32_t j) { return dst[j]; }, dst.Stable()};
+  return Resample(source, dest.Width(), dest.Height(), 0, dest.Height(), target, threads);
+}
+
+bool ResampleExRows(TIEBitmap& source, std::int32_t dstWidth, std::int32_t dstHeight,
+                    std::int32_t j0, std::int32_t j1, std::uint8_t* const* rows, int threads) {
+  if (source.PixelFormat() != ie24RGB || source.IsEmpty()) return false;
+  if (dstWidth <= 0 || dstHeight <= 0 || j0 < 0 || j1 > dstHeight || j0 >= j1) return false;
+  const TTarget target{[=](std::int32_t j) { return rows[j - j0]; }, true};
+  return Resample(source, dstWidth, dstHeight, j0, j1, target, threads);
 }
 
 }  // namespace ie

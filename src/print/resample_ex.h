@@ -17,4 +17,11 @@ class TIEBitmap;
 // the formats are not ie24RGB or either image is empty.
 bool ResampleEx(TIEBitmap& source, TIEBitmap& dest, int threads = 1);
 
+// Rows j0 .. j1 - 1 of the same resampling to dstWidth x dstHeight, row j
+// written to rows[j - j0] (3 * dstWidth bytes each), so that a device strip
+// can be filled without a destination image. False when the source is not
+// ie24RGB or the rows are not within the destination.
+bool ResampleExRows(TIEBitmap& source, std::int32_t dstWidth, std::int32_t dstHeight,
+                    std::int32_t j0, std::int32_t j1, std::uint8_t* const* rows, int threads = 1);
+
 }  // namespace ie
