@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/iebitmap.h"
 #include "print/print_layout.h"
 
@@ -29,6 +33,70 @@ struct TDivider {
     return mul ? static_cast<std::uint32_t>((s * mul) >> 40) : static_cast<std::uint32_t>(s / count);
   }
 };
+
+// Sums of the blue, green and red bytes of `count` pixels from p.
+#if defined(__SSE2__)
+// Sixteen bytes at a time: masks pick one channel's bytes (whose positions
+// in the block repeat every three blocks, as 16 = 1 mod 3) and a sum of
+// absolute differences against zero adds them up.
+struct TChannelMasks {
+  __m128i m[3][3];
+  TChannelMasks() {
+    for (int phase = 0; phase < 3; ++phase)
+      for (int c = 0; c < 3; ++c) {
+        alignas(16) std::uint8_t b[16];
+        for (int i = 0; i < 16; ++i) b[i] = (phase + i) % 3 == c ? 0xFF : 0;
+        m[phase][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+      }
+  }
+};
+
+void SumPixels(const std::uint8_t* p, std::int64_t count, std::uint32_t sum[3]) {
+  static const TChannelMasks masks;
+  const std::int64_t bytes = 3 * count;
+  const __m128i zero = _mm_setzero_si128();
+  auto part = [&](__m128i v, int phase, int c) {
+    return _mm_sad_epu8(_mm_and_si128(v, masks.m[phase][c]), zero);
+  };
+  __m128i a0 = zero, a1 = zero, a2 = zero;
+  std::int64_t i = 0;
+  // Three blocks (sixteen pixels) per step, so that the masks stay put.
+  for (; i + 48 <= bytes; i += 48) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+    a0 = _mm_add_epi64(a0, _mm_add_epi64(part(v0, 0, 0), _mm_add_epi64(part(v1, 1, 0), part(v2, 2, 0))));
+    a1 = _mm_add_epi64(a1, _mm_add_epi64(part(v0, 0, 1), _mm_add_epi64(part(v1, 1, 1), part(v2, 2, 1))));
+    a2 = _mm_add_epi64(a2, _mm_add_epi64(part(v0, 0, 2), _mm_add_epi64(part(v1, 1, 2), part(v2, 2, 2))));
+  }
+  for (int phase = 0; i + 16 <= bytes; i += 16, ++phase) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    a0 = _mm_add_epi64(a0, part(v, phase, 0));
+    a1 = _mm_add_epi64(a1, part(v, phase, 1));
+    a2 = _mm_add_epi64(a2, part(v, phase, 2));
+  }
+  auto total = [](__m128i a) {
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si64(a) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+  };
+  sum[0] = total(a0);
+  sum[1] = total(a1);
+  sum[2] = total(a2);
+  // The bytes after the last whole block, each to its channel.
+  for (int c = static_cast<int>(i % 3); i < bytes; ++i, c = c == 2 ? 0 : c + 1) sum[c] += p[i];
+}
+#else
+void SumPixels(const std::uint8_t* p, std::int64_t count, std::uint32_t sum[3]) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+  for (const std::uint8_t* end = p + 3 * count; p < end; p += 3) {
+    s0 += p[0];
+    s1 += p[1];
+    s2 += p[2];
+  }
+  sum[0] = s0;
+  sum[1] = s1;
+  sum[2] = s2;
+}
+#endif
 
 // The column tables of the pass along the rows.
 struct TColumns {
@@ -72,16 +140,27 @@ struct TColumns {
     for (std::int32_t j = 0; j < dstW; ++j) {
       const auto k = static_cast<std::size_t>(j);
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
-      const std::uint8_t* end = src + 3 * (static_cast<std::int64_t>(e[k]) + 1);
-      std::uint32_t s0 = 0, s1 = 0, s2 = 0;
-      for (; p < end; p += 3) {
-        s0 += p[0];
-        s1 += p[1];
-        s2 += p[2];
+      const std::uint32_t s0 = p[0], s1 = p[1], s2 = p[2];
+      const std::uint32_t count = div[k].count;
+      // Boxes of two or three pixels (a page-sized reduction) unrolled.
+      if (count == 2) {
+        out[3 * k] = static_cast<std::uint8_t>((s0 + p[3]) >> 1);
+        out[3 * k + 1] = static_cast<std::uint8_t>((s1 + p[4]) >> 1);
+        out[3 * k + 2] = static_cast<std::uint8_t>((s2 + p[5]) >> 1);
+        continue;
       }
-      out[3 * k] = static_cast<std::uint8_t>(div[k](s0));
-      out[3 * k + 1] = static_cast<std::uint8_t>(div[k](s1));
-      out[3 * k + 2] = static_cast<std::uint8_t>(div[k](s2));
+      if (count == 3) {
+        // floor(s / 3) for s < 768: (s * 43691) >> 17.
+        out[3 * k] = static_cast<std::uint8_t>(((s0 + p[3] + p[6]) * 43691u) >> 17);
+        out[3 * k + 1] = static_cast<std::uint8_t>(((s1 + p[4] + p[7]) * 43691u) >> 17);
+        out[3 * k + 2] = static_cast<std::uint8_t>(((s2 + p[5] + p[8]) * 43691u) >> 17);
+        continue;
+      }
+      std::uint32_t sum[3];
+      SumPixels(p, count, sum);
+      out[3 * k] = static_cast<std::uint8_t>(div[k](sum[0]));
+      out[3 * k + 1] = static_cast<std::uint8_t>(div[k](sum[1]));
+      out[3 * k + 2] = static_cast<std::uint8_t>(div[k](sum[2]));
     }
   }
 };
@@ -127,35 +206,41 @@ class TRows {
   std::vector<std::uint8_t*> fTable;
 };
 
-// The last two work rows, so that a row shared by two neighbouring
-// destination rows is computed once.
+// The last three work rows, so that rows shared by neighbouring
+// destination rows are computed once and a box of three rows can be read
+// at once.
 class TWorkRows {
  public:
   TWorkRows(const TColumns& cols, TRows& src) : fCols(cols), fSrc(src) {
     for (auto& s : fSlots) s.data.resize(3 * static_cast<std::size_t>(cols.dstW));
   }
+  // The address stays valid until three other rows have been asked for.
   const std::uint8_t* Get(std::int32_t y) {
-    for (int i = 0; i < 2; ++i)
-      if (fSlots[i].y == y) {
-        fNext = i ^ 1;  // keep the row just asked for
-        return fSlots[i].data.data();
+    ++fClock;
+    TSlot* oldest = &fSlots[0];
+    for (auto& s : fSlots) {
+      if (s.y == y) {
+        s.used = fClock;
+        return s.data.data();
       }
-    TSlot& s = fSlots[fNext];
-    fNext ^= 1;
-    fCols.Run(fSrc[y], s.data.data());
-    s.y = y;
-    return s.data.data();
+      if (s.used < oldest->used) oldest = &s;
+    }
+    fCols.Run(fSrc[y], oldest->data.data());
+    oldest->y = y;
+    oldest->used = fClock;
+    return oldest->data.data();
   }
 
  private:
   struct TSlot {
     std::int32_t y = -1;
+    std::uint64_t used = 0;
     std::vector<std::uint8_t> data;
   };
   const TColumns& fCols;
   TRows& fSrc;
-  TSlot fSlots[2];
-  int fNext = 0;
+  TSlot fSlots[3];
+  std::uint64_t fClock = 0;
 };
 
 // Where destination rows go: a function from row number to address, safe
@@ -180,6 +265,24 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
       std::uint8_t* out = dst.row(j);
       for (std::size_t i = 0; i < n; ++i)
         out[i] = static_cast<std::uint8_t>(a[i] + (((b[i] - a[i]) * s.f) >> 17));
+      continue;
+    }
+    const std::int32_t count = s.hi - s.lo + 1;
+    if (count <= 3) {
+      // Boxes of one to three rows (a page-sized reduction) without sums.
+      const std::uint8_t* a = work.Get(s.lo);
+      const std::uint8_t* b = work.Get(std::min(s.lo + 1, s.hi));
+      const std::uint8_t* c = work.Get(s.hi);
+      std::uint8_t* out = dst.row(j);
+      if (count == 1) {
+        std::memcpy(out, a, n);
+      } else if (count == 2) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] + c[i]) >> 1);
+      } else {
+        // floor(s / 3) for s < 768: (s * 43691) >> 17.
+        for (std::size_t i = 0; i < n; ++i)
+          out[i] = static_cast<std::uint8_t>(((std::uint32_t{a[i]} + b[i] + c[i]) * 43691u) >> 17);
+      }
       continue;
     }
     std::fill(acc.begin(), acc.end(), 0u);

@@ -128,7 +128,9 @@ TEST(ResampleEx, MatchesThePlainTwoPassesAtAnySizeThreadsAndStorage) {
   };
   const Case cases[] = {{97, 61, 31, 17},  {64, 64, 64, 63},  {40, 30, 113, 71},
                         {120, 9, 7, 40},   {13, 200, 100, 3}, {1, 1, 5, 4},
-                        {300, 200, 299, 1}, {5, 7, 1, 1}};
+                        {300, 200, 299, 1}, {5, 7, 1, 1},   {50, 40, 30, 25},
+                        {64, 48, 60, 40},  {6000, 3, 3600, 2}, {200, 10, 20, 5},
+                        {1000, 3, 7, 2},   {1000, 2, 33, 1}};
   std::mt19937 rng(7);
   for (const Case& k : cases) {
     std::vector<std::uint8_t> px(3 * k.w * k.h);
