@@ -187,6 +187,18 @@ void TIEBitmap::SetBitAlignment(std::int32_t a) {
 // ---------------------------------------------------------------- storage
 
 bool TIEBitmap::Allocate(std::int32_t ImageWidth, std::int32_t ImageHeight, TIEPixelFormat ImagePixelFormat) {
+  try {
+    return AllocateOrThrow(ImageWidth, ImageHeight, ImagePixelFormat);
+  } catch (...) {
+    // Refreshing from a platform bitmap can fail too; whatever it was, the
+    // container ends up empty and says so.
+    FreeImage(true);
+    fFullReallocate = true;
+    return false;
+  }
+}
+
+bool TIEBitmap::AllocateOrThrow(std::int32_t ImageWidth, std::int32_t ImageHeight, TIEPixelFormat ImagePixelFormat) {
   if (!fFullReallocate && !IsEmpty() && ImageWidth == fWidth && ImageHeight == fHeight &&
       ImagePixelFormat == fPixelFormat)
     return true;
@@ -565,6 +577,7 @@ void TIEBitmap::CopyRowsFrom(TIEBitmap& Source) {
 }
 
 bool TIEBitmap::SetLocation(TIELocation L) {
+  if (L > ieTBitmap) return false;
   if (L == fLocation) return true;
   if (fLocation == ieTBitmap) UpdateFromTBitmap();
   if (fWidth <= 0 || fHeight <= 0) {

@@ -65,7 +65,8 @@ class TIEBitmap final : public TIEBaseBitmap {
   std::int32_t ChannelCount();
   std::int32_t RowLen() override;
   bool IsEmpty();
-  // Resize keeping the common top-left part (and the alpha channel's).
+  // Resize keeping the common top-left part (and the alpha channel's). A
+  // size of 0 or less, or one that cannot be stored, leaves the image as it is.
   void SetWidth(std::int32_t w);
   void SetHeight(std::int32_t h);
   // Converts the pixels to another format (see pixel_convert.h for the
@@ -104,6 +105,7 @@ class TIEBitmap final : public TIEBaseBitmap {
   std::int32_t FragmentsCount() const { return fFragmentsCount; }
   bool IsAlphaChannel() const { return fIsAlpha; }
   // The file store of the ieFile location.
+  TIEFileBuffer& FileBuffer() { return *fFileBuffer; }
   const TIEFileBuffer& FileBuffer() const { return *fFileBuffer; }
 
   // --- Rows. Row 0 is the top row; callers keep 0 <= Row < Height.
@@ -233,6 +235,7 @@ class TIEBitmap final : public TIEBaseBitmap {
 
   std::uint8_t* ScanLineElsewhere(std::int32_t Row);
   std::uint8_t* RowAddress(std::int32_t Row);
+  bool AllocateOrThrow(std::int32_t ImageWidth, std::int32_t ImageHeight, TIEPixelFormat ImagePixelFormat);
   bool AllocateStorage() noexcept;
   bool AllocateStorageOrThrow();
   bool SetFormatFields();

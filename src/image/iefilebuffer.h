@@ -53,10 +53,16 @@ class TIEFileBuffer {
   // A buffer of InSize bytes; with iedRead it holds the stored bytes at InPos
   // (zeros beyond the end of the store). Raises EReadError when the file
   // cannot be read.
+  //
+  // A file whose blocks could be reserved is mapped into memory, and a
+  // writable range inside it is handed out as the mapped bytes themselves:
+  // no copy and no system call per row, and what is written there is in the
+  // file at once. Every other buffer is a private copy that reaches the file
+  // at UnMap, and only when mapped with iedWrite.
   std::uint8_t* Map(std::int64_t InPos, std::int64_t InSize, TIEDataAccess DataAccess);
-  // Writes the buffer back when it was mapped with iedWrite, then releases
-  // it. An unknown buffer is ignored. Raises EWriteError when the write fails
-  // (the buffer is released all the same).
+  // Writes the buffer back when it is a private copy mapped with iedWrite,
+  // then releases it. An unknown buffer is ignored. Raises EWriteError when
+  // the write fails (the buffer is released all the same).
   void UnMap(std::uint8_t* buffer);
   // UnMap of every buffer, the most recent first.
   void UnMapAll();
@@ -66,6 +72,11 @@ class TIEFileBuffer {
   // Copies InSize bytes at InPos into Dest at the same position.
   void CopyTo(TIEFileBuffer& Dest, std::int64_t InPos, std::int64_t InSize);
 
+  // False keeps every buffer a private copy, as on file systems that cannot
+  // reserve blocks; applies from the next AllocateFile.
+  bool MapIntoMemory = true;
+  bool IsMapped() const { return fView != nullptr; }
+
   // Full path of the temporary file; empty when in memory or not allocated.
   const std::string& FileName() const { return fFileName; }
   std::int64_t Size() const { return fSize; }
@@ -74,9 +85,11 @@ class TIEFileBuffer {
  private:
   struct TMapping {
     std::int64_t pos = 0, size = 0;
-    std::unique_ptr<std::uint8_t[]> buffer;
+    std::uint8_t* address = nullptr;           // what Map returned
+    std::unique_ptr<std::uint8_t[]> buffer;  // the private copy, if any
     TIEDataAccess access = 0;
   };
+  void UnMapView() noexcept;
   void ReadAt(std::int64_t pos, void* buffer, std::int64_t count);
   void WriteAt(std::int64_t pos, const void* buffer, std::int64_t count);
 
@@ -84,6 +97,7 @@ class TIEFileBuffer {
   TIETemporaryFileStream* fFile = nullptr;  // fStream when it is on disk
   std::string fFileName;
   std::int64_t fSize = 0;
+  std::uint8_t* fView = nullptr;  // the whole file mapped, when it could be
   std::vector<TMapping> fMapped;
 };
 

@@ -8,6 +8,14 @@
 
 namespace ie {
 
+// Pixels beyond what the machine can hold would only be zero-filled into
+// the swap or the out-of-memory killer.
+static bool TooLarge(std::optional<std::int64_t> bytes) {
+  if (!bytes || static_cast<std::uint64_t>(*bytes) > SIZE_MAX / 2) return true;
+  const std::uint64_t total = TotalPhysicalMemory();
+  return total != 0 && static_cast<std::uint64_t>(*bytes) > total;
+}
+
 int BitsPerPixelOf(TPixelFormat pf) {
   switch (pf) {
     case pf1bit: return 1;
@@ -37,12 +45,11 @@ void TBitmap::SetSize(std::int32_t w, std::int32_t h) {
   if (w == fWidth && h == fHeight) return;
   const auto rowBytes = RowLength(w, BitsPerPixel(), 32);
   const auto bytes = rowBytes ? ImageBytes(*rowBytes, h) : std::nullopt;
-  if (!bytes || static_cast<std::uint64_t>(*bytes) > SIZE_MAX / 2)
-    throw EInvalidGraphic("Out of system resources");
+  if (TooLarge(bytes)) throw EInvalidGraphic("Out of system resources");
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(*bytes));
   // Keep the common top-left part, as a resize on screen would.
-  const std::int32_t rows = std::min(h, fHeight);
   const std::int32_t copy = std::min(*rowBytes, fRowBytes);
+  const std::int32_t rows = copy > 0 ? std::min(h, fHeight) : 0;
   for (std::int32_t r = 0; r < rows; ++r)
     std::memcpy(pixels.data() + static_cast<std::int64_t>(*rowBytes) * r, ScanLine(r),
                 static_cast<std::size_t>(copy));
@@ -58,8 +65,7 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
   if (pf == fPixelFormat) return;
   const auto rowBytes = RowLength(fWidth, BitsPerPixelOf(pf), 32);
   const auto bytes = rowBytes ? ImageBytes(*rowBytes, fHeight) : std::nullopt;
-  if (!bytes || static_cast<std::uint64_t>(*bytes) > SIZE_MAX / 2)
-    throw EInvalidGraphic("Out of system resources");
+  if (TooLarge(bytes)) throw EInvalidGraphic("Out of system resources");
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(*bytes));
   fPixels.swap(pixels);
   fPixelFormat = pf;

@@ -36,8 +36,9 @@ class TBitmap {
   std::int32_t RowBytes() const { return fRowBytes; }
 
   // Size changes keep the pixels of the common top-left part; new pixels are
-  // zero. Negative sizes count as 0. A size whose pixels cannot be held
-  // raises EInvalidGraphic (or std::bad_alloc); the bitmap is then unchanged.
+  // zero. Negative sizes count as 0. A size whose pixels cannot be addressed
+  // or exceed the machine's physical memory raises EInvalidGraphic (a refusal
+  // of the allocator std::bad_alloc); the bitmap is then unchanged.
   void SetWidth(std::int32_t w) { SetSize(w, fHeight); }
   void SetHeight(std::int32_t h) { SetSize(fWidth, h); }
   void SetSize(std::int32_t w, std::int32_t h);

@@ -2,6 +2,8 @@
 // keeping its colour table in step.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "image/container_fixture.h"
 #include "image/iebitmap.h"
 #include "platform/bitmap.h"
@@ -126,10 +128,15 @@ TEST_F(PlatformLocation, AllocateOnAWrappedBitmapReusesIt) {
   EXPECT_EQ(bmp.ColorTableEntry(77), (TRGBQuad{77, 77, 77, 0}));  // grey ramp
   EXPECT_EQ(ie.PixelFormat(), ie8g);
 
-  EXPECT_FALSE(ie.Allocate(9, 8, ie32f));  // refused before the bitmap is touched
-  EXPECT_EQ(bmp.Width(), 9);
-  EXPECT_EQ(bmp.PixelFormat(), pf8bit);
-  EXPECT_EQ(ie.Width(), 0);
+  // Refused before the bitmap is touched: a format it cannot hold, and a
+  // size beyond physical memory.
+  for (auto [w, h, pf] : {std::tuple{9, 8, ie32f}, std::tuple{1'000'000, 1'000'000, ie8g}}) {
+    ie.EncapsulateTBitmap(&bmp, true);
+    EXPECT_FALSE(ie.Allocate(w, h, pf));
+    EXPECT_EQ(bmp.Width(), 9);
+    EXPECT_EQ(bmp.PixelFormat(), pf8bit);
+    EXPECT_EQ(ie.Width(), 0);
+  }
 }
 
 TEST_F(PlatformLocation, FreeingTheContainerLeavesTheWrappedBitmap) {

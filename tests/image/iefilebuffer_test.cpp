@@ -83,21 +83,27 @@ TEST_F(FileBuffer, ManyFilesGetDistinctNames) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-class FileBufferStore : public ContainerTest, public ::testing::WithParamInterface<bool> {};
+enum class TStore { Memory, DiskCopies, DiskMapped };
+
+class FileBufferStore : public ContainerTest, public ::testing::WithParamInterface<TStore> {};
 
 TEST_P(FileBufferStore, MapReadsAndUnMapWritesBackByAccess) {
+  const bool disk = GetParam() != TStore::Memory;
   TIEFileBuffer buf;
-  ASSERT_TRUE(buf.AllocateFile(64, "IMG", GetParam()));
-  EXPECT_EQ(!buf.FileName().empty(), GetParam());
+  buf.MapIntoMemory = GetParam() == TStore::DiskMapped;
+  ASSERT_TRUE(buf.AllocateFile(64, "IMG", disk));
+  EXPECT_EQ(!buf.FileName().empty(), disk);
+  EXPECT_EQ(buf.IsMapped(), GetParam() == TStore::DiskMapped);
   EXPECT_EQ(buf.Size(), 64);
 
   std::uint8_t* w = buf.Map(10, 4, iedWrite);
   std::memcpy(w, "abcd", 4);
-  std::uint8_t* r = buf.Map(10, 4, iedRead);
-  EXPECT_EQ(std::memcmp(r, "\0\0\0\0", 4), 0);  // not written back yet
+  std::uint8_t* peek = buf.Map(10, 4, iedRead);
+  // A private copy reaches the store at UnMap; a mapped range at once.
+  EXPECT_EQ(std::memcmp(peek, buf.IsMapped() ? "abcd" : "\0\0\0\0", 4), 0);
+  buf.UnMap(peek);
   buf.UnMap(w);
-  buf.UnMap(r);
-  r = buf.Map(10, 4, iedRead);
+  std::uint8_t* r = buf.Map(10, 4, iedRead);
   EXPECT_EQ(std::memcmp(r, "abcd", 4), 0);
   r[0] = 'Z';
   buf.UnMap(r);  // read-only: the change is dropped
@@ -106,29 +112,36 @@ TEST_P(FileBufferStore, MapReadsAndUnMapWritesBackByAccess) {
   buf.UnMap(nullptr);  // unknown buffers are ignored
   EXPECT_EQ(buf.MappedCount(), 1u);
 
-  std::uint8_t* beyond = buf.Map(60, 8, iedRead);  // past the end reads zeros
+  std::uint8_t* beyond = buf.Map(60, 8, iedRead | iedWrite);  // past the end reads zeros
   EXPECT_EQ(std::memcmp(beyond, "\0\0\0\0\0\0\0\0", 8), 0);
+  buf.UnMap(beyond);
 
   TIEFileBuffer other;
-  ASSERT_TRUE(other.AllocateFile(64, "IMG", GetParam()));
+  other.MapIntoMemory = buf.MapIntoMemory;
+  ASSERT_TRUE(other.AllocateFile(64, "IMG", disk));
   r[7] = 'Q';  // still mapped: CopyTo writes it back first
   buf.CopyTo(other, 8, 8);
   EXPECT_EQ(buf.MappedCount(), 0u);
   std::uint8_t* c = other.Map(8, 8, iedRead);
   EXPECT_EQ(std::memcmp(c, "\0\0abcd\0Q", 8), 0);
+  if (disk) {
+    EXPECT_EQ(ReadFile(other.FileName()).substr(8, 8), std::string("\0\0abcd\0Q", 8));
+  }
   other.DeAllocate();
   buf.DeAllocate();
   EXPECT_FALSE(buf.IsAllocated());
   EXPECT_TRUE(TempFiles().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskOrMemory, FileBufferStore, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Stores, FileBufferStore,
+                         ::testing::Values(TStore::Memory, TStore::DiskCopies, TStore::DiskMapped));
 
-using FileLocation = ContainerTest;
+class FileLocation : public ContainerTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(FileLocation, ImageAboveMinFileSizeLivesInATemporaryFileUntilFreed) {
+TEST_P(FileLocation, ImageAboveMinFileSizeLivesInATemporaryFileUntilFreed) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(10, 10, ie24RGB));
   EXPECT_EQ(bmp.Location(), ieFile);
   const auto files = TempFiles();
@@ -139,21 +152,22 @@ TEST_F(FileLocation, ImageAboveMinFileSizeLivesInATemporaryFileUntilFreed) {
   EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(FileLocation, RowReachesTheFileAtTheNextScanLine) {
+TEST_P(FileLocation, RowReachesTheFileAtTheNextScanLine) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 6, ie8g));
   std::memcpy(bmp.GetScanLine(3), "ROW3", 4);
   const std::string path = bmp.FileBuffer().FileName();
-  EXPECT_EQ(ReadFile(path).substr(12, 4), std::string(4, '\0'));
   bmp.GetScanLine(4);
   EXPECT_EQ(ReadFile(path).substr(12, 4), "ROW3");  // rows top-down, row r at r * RowLen
   EXPECT_EQ(std::memcmp(bmp.GetScanLine(3), "ROW3", 4), 0);
 }
 
-TEST_F(FileLocation, PinnedRowsStayValidTogetherUntilFreed) {
+TEST_P(FileLocation, PinnedRowsStayValidTogetherUntilFreed) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 6, ie8g));
   std::uint8_t* a = bmp.GetRow(1);
   std::uint8_t* b = bmp.GetRow(2);
@@ -169,9 +183,10 @@ TEST_F(FileLocation, PinnedRowsStayValidTogetherUntilFreed) {
   EXPECT_EQ(bmp.GetScanLine(5)[0], 'x');
 }
 
-TEST_F(FileLocation, ReadOnlyAccessDropsChanges) {
+TEST_P(FileLocation, ReadOnlyAccessDropsChanges) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 2, ie8g));
   bmp.Fill(1);
   bmp.Access = iedRead;
@@ -181,23 +196,45 @@ TEST_F(FileLocation, ReadOnlyAccessDropsChanges) {
   EXPECT_EQ(bmp.GetScanLine(0)[0], 1);
 }
 
-TEST_F(FileLocation, UncreatableFileSendsTheImageToMemory) {
+TEST_P(FileLocation, UncreatableFileSendsTheImageToMemory) {
   IEGlobalSettings().TempFolder = fTemp.File("no such folder");
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(10, 10, ie8g));
   EXPECT_EQ(bmp.Location(), ieMemory);
 }
 
-TEST_F(FileLocation, TopLeftOriginReversesFileRowsToo) {
+TEST_P(FileLocation, TopLeftOriginReversesFileRowsToo) {
   TIEBitmap bmp;
   bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
   ASSERT_TRUE(bmp.Allocate(4, 3, ie8g));
   bmp.Origin = ieboTOPLEFT;
   std::memcpy(bmp.GetScanLine(0), "LAST", 4);
   bmp.Origin = ieboBOTTOMLEFT;
   EXPECT_EQ(std::memcmp(bmp.GetScanLine(2), "LAST", 4), 0);
 }
+
+TEST_P(FileLocation, EveryRowRoundTrips) {
+  TIEBitmap bmp;
+  bmp.MinFileSize = 0;
+  bmp.FileBuffer().MapIntoMemory = GetParam();
+  ASSERT_TRUE(bmp.Allocate(21, 17, ie24RGB));
+  ASSERT_EQ(bmp.FileBuffer().IsMapped(), GetParam());
+  WritePattern(bmp, 4);
+  TIEBitmap reference(21, 17, ie24RGB);
+  WritePattern(reference, 4);
+  EXPECT_EQ(Rows(bmp), Rows(reference));
+  TIEBitmap copy;
+  copy.MinFileSize = 0;
+  copy.Assign(&bmp);  // file to file
+  EXPECT_EQ(copy.Location(), ieFile);
+  EXPECT_EQ(Rows(copy), Rows(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedOrCopies, FileLocation, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Mapped" : "Copies"); });
 
 }  // namespace
 }  // namespace ie::test

@@ -73,6 +73,7 @@ TEST(TBitmap, SizeThatCannotBeHeldRaisesAndChangesNothing) {
   bmp.SetPixelFormat(pf24bit);
   bmp.SetSize(3, 3);
   EXPECT_THROW(bmp.SetSize(INT32_MAX, 2), EInvalidGraphic);
+  EXPECT_THROW(bmp.SetSize(1'000'000, 1'000'000), EInvalidGraphic);  // beyond any machine's memory
   EXPECT_EQ(bmp.Width(), 3);
   EXPECT_EQ(bmp.RowBytes(), 12);
 }
