@@ -57,7 +57,20 @@ void RenderUnfiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std:
 template <typename MakeDib>
 void DrawStrips(TCanvas& canvas, std::int32_t xDst, std::int32_t yDst, std::int32_t dxDst,
                 std::int32_t dyDst, std::int32_t strip, const MakeDib& makeDib) {
+  // Strips wholly above or below the device are left out: they would draw
+  // nothing, and an absurd rectangle height must not cost hours.
+  const std::int64_t deviceHeight = canvas.GetDeviceCaps(VERTRES);
   for (std::int32_t y = 0; y < dyDst;) {
+    if (deviceHeight > 0 && yDst >= deviceHeight) break;
+    if (deviceHeight > 0 && std::int64_t{yDst} + strip <= 0) {
+      // All the strips above the device at once.
+      const std::int64_t skip = std::min<std::int64_t>(
+          std::max<std::int64_t>(1, -std::int64_t{yDst} / strip) * strip, dyDst - y);
+      yDst = static_cast<std::int32_t>(yDst + skip);
+      y = static_cast<std::int32_t>(y + skip);
+      strip = std::min(dyDst - y, strip);
+      continue;
+    }
     PrintTrace("TIEBitmap.RenderToCanvas: PrintPict y=" + std::to_string(y));
     PrintTrace("PrintPict: calling _CopyBitmaptoDIBEx");
     TPackedDib dib = makeDib(y, strip);

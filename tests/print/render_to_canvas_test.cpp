@@ -150,5 +150,32 @@ TEST(RenderToCanvas, RectanglesHangingOffTheDeviceAreClipped) {
   }
 }
 
+TEST(RenderToCanvas, AnAbsurdlyTallRectangleOnlyCostsWhatTheDeviceShows) {
+  auto img = Noise24(8, 4, 4);
+  img->MinFileSize = 4 * 12 * 4;  // strips of four 12-byte rows
+  auto page = Page(4, 4);
+  // Two thousand million rows, reduced across: only the top strip is made.
+  RenderToCanvas(*img, page->Canvas(), 0, 0, 4, 2'000'000'000, rfFastLinear, 1);
+  auto whole = Page(4, 4);
+  // Row 0 of any vertical enlargement is source row 0 reduced across.
+  TIEBitmap row0(4, 1, ie24RGB);
+  TIEBitmap src0(8, 1, ie24RGB);
+  std::memcpy(src0.GetScanLine(0), img->GetScanLine(0), 24);
+  ASSERT_TRUE(ResampleEx(src0, row0));
+  EXPECT_EQ(std::memcmp(page->ScanLine(0), row0.GetScanLine(0), 12), 0);
+  // Rows far below the device: nothing drawn, quickly.
+  auto page2 = Page(4, 4);
+  RenderToCanvas(*img, page2->Canvas(), 0, 100, 4, 2'000'000'000, rfFastLinear, 1);
+  EXPECT_TRUE(SamePixels(*page2, *whole));
+  // Far above, only the last rows showing: the bottom of the enlargement is
+  // source row 3 reduced across.
+  RenderToCanvas(*img, page2->Canvas(), 0, -1'999'999'999, 4, 2'000'000'000, rfFastLinear, 1);
+  TIEBitmap row3(4, 1, ie24RGB), src3(8, 1, ie24RGB);
+  std::memcpy(src3.GetScanLine(0), img->GetScanLine(3), 24);
+  ASSERT_TRUE(ResampleEx(src3, row3));
+  EXPECT_EQ(std::memcmp(page2->ScanLine(0), row3.GetScanLine(0), 12), 0);
+  EXPECT_EQ(page2->ScanLine(1)[0], 255);
+}
+
 }  // namespace
 }  // namespace ie
