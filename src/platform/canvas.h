@@ -41,6 +41,7 @@ enum TPenMode : std::uint8_t { pmCopy = 0, pmNot = 1 };
 // A dashed pen draws 18 pixels, then leaves 6 untouched, along its path.
 enum TPenStyle : std::uint8_t { psSolid = 0, psDash = 1 };
 
+// Lines are one pixel wide: Width is kept for callers that set it.
 struct TPen {
   TColor Color = clBlack;
   TPenMode Mode = pmCopy;
