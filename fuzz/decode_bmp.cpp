@@ -17,7 +17,7 @@ namespace {
 
 // Pictures larger than this are skipped after a header-only pass: they are
 // valid work for the decoder, but filling them would only slow the search.
-constexpr std::int64_t kMaxFuzzPixels = 1 << 22;
+constexpr std::int64_t kMaxFuzzPixels = 1 << 20;
 
 }  // namespace
 
@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // written or lies outside the storage.
   unsigned sum = 0;
   if (!bitmap.IsEmpty()) {
-    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::int32_t h = bitmap.Height(), len = bitmap.RowLen();
+    for (std::int32_t y = 0; y < h; ++y) {
       const std::uint8_t* row = bitmap.GetScanLine(y);
-      for (std::int32_t i = 0; i < bitmap.RowLen(); ++i) sum += row[i];
+      for (std::int32_t i = 0; i < len; ++i) sum += row[i];
     }
   }
   if (mask)

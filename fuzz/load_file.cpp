@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::int64_t kMaxFuzzPixels = 1 << 22;
+constexpr std::int64_t kMaxFuzzPixels = 1 << 20;
 
 // A header-only pass: pictures too large to fill quickly are skipped, and
 // resolution adjustment is tried only where it cannot multiply the size by

@@ -83,13 +83,81 @@ void UncompressedRows(TIEBitmap& bitmap, bool topDown, TRowProgress& progress, R
   }
 }
 
-// Reads one file row of fileRowLen bytes straight into a container row,
-// skipping what the container row cannot hold.
-void ReadRowDirect(TStream& s, std::uint8_t* dst, std::int64_t fileRowLen, std::int64_t dstRowLen) {
-  const std::int64_t n = std::min(fileRowLen, dstRowLen);
-  ReadOrZero(s, dst, n);
-  if (fileRowLen > n) s.Seek(fileRowLen - n, TSeekOrigin::soCurrent);
-}
+// Uncompressed rows come through a read-ahead buffer: one system call per
+// row costs more than the copy it saves on small rows. The buffer is small
+// enough to stay in cache, so the second copy is cheap; rows at least as
+// large as the buffer go straight to their destination. What the reader took
+// ahead is given back to the stream when it is done.
+class TRowReader {
+ public:
+  static constexpr std::int64_t kChunk = 256 * 1024;
+
+  // `expected`: the bytes the rows will take, so small images get a small buffer.
+  TRowReader(TStream& s, std::int64_t expected)
+      : fStream(s), fBuf(static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 1, kChunk))) {}
+  ~TRowReader() {
+    try {
+      if (fLen > fPos) fStream.Seek(-static_cast<std::int64_t>(fLen - fPos), TSeekOrigin::soCurrent);
+    } catch (...) {
+      // The stream's position no longer matters to anyone once it fails.
+    }
+  }
+  TRowReader(const TRowReader&) = delete;
+  TRowReader& operator=(const TRowReader&) = delete;
+
+  // n bytes into dst; bytes past the end of the stream read as zero.
+  void Read(std::uint8_t* dst, std::size_t n) {
+    while (n > 0) {
+      if (fPos == fLen) {
+        if (fEnd) {  // the stream has ended: no more system calls
+          std::memset(dst, 0, n);
+          return;
+        }
+        if (n >= fBuf.size()) {
+          std::int64_t got = fStream.Read(dst, static_cast<std::int64_t>(n));
+          if (got < 0) got = 0;
+          if (static_cast<std::size_t>(got) < n) {
+            std::memset(dst + got, 0, n - static_cast<std::size_t>(got));
+            fEnd = true;
+          }
+          return;
+        }
+        Fill();
+        continue;
+      }
+      const std::size_t take = std::min(n, fLen - fPos);
+      std::memcpy(dst, fBuf.data() + fPos, take);
+      fPos += take;
+      dst += take;
+      n -= take;
+    }
+  }
+
+  // Reads n bytes of which only the first `keep` go to dst.
+  void ReadPart(std::uint8_t* dst, std::size_t n, std::size_t keep) {
+    if (keep >= n) return Read(dst, n);
+    Read(dst, keep);
+    Skip(n - keep);
+  }
+
+ private:
+  void Fill() {
+    const std::int64_t got = fStream.Read(fBuf.data(), static_cast<std::int64_t>(fBuf.size()));
+    fLen = got > 0 ? static_cast<std::size_t>(got) : 0;
+    fPos = 0;
+    if (fLen < fBuf.size()) fEnd = true;
+  }
+  void Skip(std::size_t n) {
+    const std::size_t inBuf = std::min(n, fLen - fPos);
+    fPos += inBuf;
+    if (n > inBuf) fStream.Seek(static_cast<std::int64_t>(n - inBuf), TSeekOrigin::soCurrent);
+  }
+
+  TStream& fStream;
+  std::vector<std::uint8_t> fBuf;
+  std::size_t fPos = 0, fLen = 0;
+  bool fEnd = false;  // the stream gave less than asked: it has ended
+};
 
 // RLE data held in memory; never more than the stream still holds.
 std::vector<std::uint8_t> ReadRleData(TStream& s, std::int64_t claimed) {
@@ -315,9 +383,10 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         ClearImage(bitmap);
         return;
       }
-      const std::int64_t dstRowLen = bitmap.RowLen();
+      const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(fileRowLen, bitmap.RowLen()));
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        ReadRowDirect(stream, bitmap.GetScanLine(row), fileRowLen, dstRowLen);
+        reader.ReadPart(bitmap.GetScanLine(row), static_cast<std::size_t>(fileRowLen), keep);
       });
       // A palette of white then black stores the picture with the opposite
       // meaning of a set bit from the container's (set = white).
@@ -333,8 +402,9 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         if (native) bitmap.PaletteUsed = 16;
         const TBmpPaletteLut lut(colorMap);
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+        TRowReader reader(stream, fileRowLen * bitmap.Height());
         UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-          ReadOrZero(stream, buf.data(), fileRowLen);
+          reader.Read(buf.data(), buf.size());
           if (native) {
             ExpandBmp4ToIndex(buf.data(), w, bitmap.GetScanLine(row));
           } else {
@@ -357,12 +427,13 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         if (native) bitmap.PaletteUsed = 256;
         const TBmpPaletteLut lut(colorMap);
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+        TRowReader reader(stream, fileRowLen * bitmap.Height());
         const std::int32_t h = bitmap.Height();
         // The row is read before the progress step, so a cancellation still
         // consumes that row's bytes.
         for (std::int32_t y = h - 1; y >= 0; --y) {
           const std::int32_t row = topDown ? h - 1 - y : y;
-          ReadOrZero(stream, buf.data(), fileRowLen);
+          reader.Read(buf.data(), buf.size());
           if (!rowProgress.Step(y)) {
             for (std::int32_t rest = y; rest >= 0; --rest) ClearRow(bitmap, topDown ? h - 1 - rest : rest);
             break;
@@ -386,11 +457,14 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       if (headerOnly) return;
       // Without explicit masks (compression 0, and any compression that
       // defines none) the pixels are 5-5-5.
-      const TBmpBitfields bf = compression == kBitfields ? TBmpBitfields(masks[0], masks[1], masks[2])
-                                                         : TBmpBitfields(0x7C00, 0x03E0, 0x001F);
+      const bool table = static_cast<std::int64_t>(w) * bitmap.Height() >= 65536;
+      const TBmpBitfields bf = compression == kBitfields
+                                   ? TBmpBitfields(masks[0], masks[1], masks[2], table)
+                                   : TBmpBitfields(0x7C00, 0x03E0, 0x001F, table);
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        ReadOrZero(stream, buf.data(), fileRowLen);
+        reader.Read(buf.data(), buf.size());
         ExpandBmp16ToRGB(buf.data(), w, bf, bitmap.GetScanLine(row));
       });
       return;
@@ -398,9 +472,10 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
     case 24: {
       setSamples(8, 3);
       if (headerOnly) return;
-      const std::int64_t dstRowLen = bitmap.RowLen();
+      const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(fileRowLen, bitmap.RowLen()));
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        ReadRowDirect(stream, bitmap.GetScanLine(row), fileRowLen, dstRowLen);
+        reader.ReadPart(bitmap.GetScanLine(row), static_cast<std::size_t>(fileRowLen), keep);
       });
       return;
     }
@@ -416,8 +491,9 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       }
       bool allZero = true, allOpaque = true;
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+      TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        ReadOrZero(stream, buf.data(), fileRowLen);
+        reader.Read(buf.data(), buf.size());
         std::uint8_t* alpha = mask != nullptr ? mask->GetScanLine(row) : nullptr;
         ExpandBmp32ToRGB(buf.data(), w, bitmap.GetScanLine(row), alpha);
         if (alpha == nullptr) return;

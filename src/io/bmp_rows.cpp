@@ -68,13 +68,27 @@ TBmpChannel::TBmpChannel(std::uint32_t mask) {
   }
 }
 
+TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue, bool table)
+    : r(red), g(green), b(blue) {
+  if (!table) return;
+  fPacked.resize(65536);
+  for (std::uint32_t w = 0; w < 65536; ++w)
+    fPacked[w] = b(w) | (static_cast<std::uint32_t>(g(w)) << 8) | (static_cast<std::uint32_t>(r(w)) << 16);
+}
+
 void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
                       std::uint8_t* dst) {
-  for (std::int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
-    const std::uint32_t w = src[0] | (static_cast<std::uint32_t>(src[1]) << 8);
-    dst[0] = bf.b(w);
-    dst[1] = bf.g(w);
-    dst[2] = bf.r(w);
+  for (std::int32_t x = 0; x < width; ++x) {
+    const std::uint32_t w = src[2 * static_cast<std::int64_t>(x)] |
+                            (static_cast<std::uint32_t>(src[2 * static_cast<std::int64_t>(x) + 1]) << 8);
+    if (!bf.fPacked.empty()) {
+      Store(dst, x, width, bf.fPacked[w]);
+    } else {
+      std::uint8_t* p = dst + 3 * static_cast<std::int64_t>(x);
+      p[0] = bf.b(w);
+      p[1] = bf.g(w);
+      p[2] = bf.r(w);
+    }
   }
 }
 

@@ -40,10 +40,13 @@ struct TBmpChannel {
   std::int32_t fBits = 0;
 };
 
+// The three channels. For large images every 16-bit value's colour is
+// looked up once (`table`): a lookup per pixel beats three masked shifts,
+// but building the table costs more than a small image.
 struct TBmpBitfields {
-  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
-      : r(red), g(green), b(blue) {}
+  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue, bool table = false);
   TBmpChannel r, g, b;
+  std::vector<std::uint32_t> fPacked;  // 65536 entries, blue | green << 8 | red << 16, or none
 };
 
 // 16-bit little-endian pixels to blue, green, red.

@@ -162,6 +162,7 @@ const TLayout kLayouts[] = {
     {"v3_16_555", 40, 16, 0, false, false, 7, 5, -1, {}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_555_topdown", 40, 16, 0, true, false, 7, 5, -1, {}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_565", 40, 16, 3, false, false, 7, 5, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_16_565_large_table", 40, 16, 3, false, false, 300, 220, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_444", 40, 16, 3, false, false, 6, 2, -1, {0x0F00, 0x00F0, 0x000F}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_bgr_stacking", 40, 16, 3, false, false, 6, 2, -1, {0x001F, 0x07E0, 0xF800}, ie24RGB, ioBMP_BM3, 5, 3},
     {"v3_16_wide_and_empty", 40, 16, 3, false, false, 6, 2, -1, {0xFFF0, 0, 0x000F}, ie24RGB, ioBMP_BM3, 5, 3},
@@ -387,6 +388,29 @@ TEST(BmpHeader, WithoutFileHeaderOrWithAnOffset) {
   ExpectPicture(gapped->bitmap, s, false);
 }
 
+TEST(BmpHeader, StreamEndsRightAfterThePixels) {
+  // Rows are read ahead in blocks; what was read too far goes back, so data
+  // that follows the picture in a stream stays there for the next reader.
+  for (std::int32_t bits : {1, 8, 24, 32}) {
+    TBmpSpec s;
+    s.bitCount = bits;
+    s.width = 300;
+    s.height = 20;
+    if (bits <= 8) s.palette = test::TestPalette(std::size_t{1} << bits);
+    s.pixels = test::RandomPixels(6000, bits == 32 ? 0 : 1u << std::min(bits, 24), 2);
+    std::vector<std::uint8_t> bytes = WriteBmp(s);
+    const auto end = static_cast<std::int64_t>(bytes.size());
+    bytes.insert(bytes.end(), 1000, 0x77);
+    TMemoryStream stream(bytes);
+    TDecoded d;
+    TProgressRec pr;
+    pr.Aborting = &d.aborting;
+    DecodeBmpStream(stream, d.bitmap, 0, d.params, pr, false, false, d.mask, true);
+    EXPECT_EQ(stream.Position(), end) << bits;
+    ExpectPicture(d.bitmap, s, false);
+  }
+}
+
 TEST(BmpHeader, LargeHeaderIsSkippedToItsEnd) {
   // A 200-byte header: only the first 64 bytes count, the palette follows
   // the whole header.
@@ -507,6 +531,44 @@ TEST(BmpDamage, TruncatedRowsLoadAtFullSizeAsZeros) {
     const std::uint32_t zero = bits <= 8 && bits > 1 ? Rgb(s.palette[0]) : 0;
     EXPECT_EQ(PixelAt(d->bitmap, 3, 0), zero) << bits;
     EXPECT_NE(PixelAt(d->bitmap, 3, 3), PixelAt(d->bitmap, 3, 0)) << bits;
+  }
+}
+
+TEST(BmpDamage, ContainerRowsNarrowerThanFileRows) {
+  // A container aligned to bytes holds 15 of the 16 bytes of a 5-pixel
+  // 24-bit file row; the padding byte is skipped, not written past the row.
+  for (bool topDown : {false, true}) {
+    TBmpSpec s;
+    s.width = 5;
+    s.height = 3;
+    s.topDown = topDown;
+    s.pixels = test::RandomPixels(15, 1u << 24, 8);
+    TDecoded d;
+    d.bitmap.SetBitAlignment(8);
+    DecodeInto(d, WriteBmp(s));
+    ASSERT_EQ(d.bitmap.RowLen(), 15);
+    ExpectPicture(d.bitmap, s, false);
+  }
+}
+
+TEST(BmpDamage, TruncatedWideRowsAreCutMidRow) {
+  // Rows wider than the read-ahead buffer are read straight into the image.
+  for (std::int32_t height : {1, 2}) {
+    TBmpSpec s;
+    s.width = 100000;
+    s.height = height;
+    s.pixels = test::RandomPixels(static_cast<std::size_t>(s.width) * height, 1u << 24, 4);
+    std::vector<std::uint8_t> bytes = WriteBmp(s);
+    const std::size_t cut = 3 * 100000 / 2;  // half of the last file row is missing
+    bytes.resize(bytes.size() - cut);
+    auto d = Decode(bytes);
+    ASSERT_EQ(d->bitmap.Height(), height);
+    // The last file row is the top row; its first half arrived.
+    for (std::int32_t x : {0, 49998}) EXPECT_EQ(PixelAt(d->bitmap, x, 0), s.pixels[x] & 0xFFFFFF) << x;
+    for (std::int32_t x : {50000, 99999}) EXPECT_EQ(PixelAt(d->bitmap, x, 0), 0u) << x;
+    if (height == 2) {
+      EXPECT_EQ(PixelAt(d->bitmap, 99999, 1), s.pixels[199999] & 0xFFFFFF);
+    }
   }
 }
 

@@ -259,6 +259,32 @@ TEST_F(ImageIO, AutoAdjustDpiEvensOutTheResolution) {
   EXPECT_EQ(view.fBitmap.GetScanLine(0)[6], 4);  // the last column alone
 }
 
+TEST_F(ImageIO, AutoAdjustDpiLeavesImpossibleSizesAlone) {
+  // New sizes that truncate to nothing, or that no container should hold,
+  // keep the image and its resolution.
+  const struct {
+    std::int32_t w, h, xppm, yppm;
+  } cases[] = {
+      {4, 2, 79, 11811},             // 2 x 300 dpi: the new height is 0
+      {10000, 2, 2000000000, 11811},  // 50800000 x 300 dpi: 10 GB of pixels
+  };
+  io.AutoAdjustDPI = true;
+  for (const auto& c : cases) {
+    TBmpSpec s;
+    s.width = c.w;
+    s.height = c.h;
+    s.xPelsPerMeter = c.xppm;
+    s.yPelsPerMeter = c.yppm;
+    s.pixels.assign(static_cast<std::size_t>(c.w) * c.h, 0x445566);
+    io.LoadFromFile(Bmp("imp.bmp", s));
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_EQ(view.fBitmap.Width(), c.w);
+    EXPECT_EQ(view.fBitmap.Height(), c.h);
+    EXPECT_EQ(io.Params().Height, c.h);
+    EXPECT_NE(io.Params().DpiX(), io.Params().DpiY());
+  }
+}
+
 TEST_F(ImageIO, AlphaOnlyWhenTransparencyIsHandled) {
   TBmpSpec s;
   s.bitCount = 32;
