@@ -84,16 +84,18 @@ void BM_Ours_FullPage(benchmark::State& state) {
   TRasterPrinter printer(8, 11, 600, 600);
   const TPrintSource src{&p.image, 300, 300, rfFastLinear};
   printer.BeginDoc();
-  double peak = 0;
+  // Memory the first rendering of the process adds on top of the picture
+  // and the page (later ones reuse heap memory that is already resident).
+  static double firstExtra = -1;
   for (auto _ : state) {
-    const double before = ResidentMiB();
-    ResetPeak();
+    const bool first = firstExtra < 0;
+    const double before = first ? ResidentMiB() : 0;
+    if (first) ResetPeak();
     PrintImage(src, &printer.Canvas(), 1, 1, 1, 1, ievpCENTER, iehpCENTER, iesFITTOPAGE, 0, 0, 1);
-    peak = std::max(peak, PeakMiB() - before);
+    if (first) firstExtra = PeakMiB() - before;
   }
   printer.EndDoc();
-  // Memory the rendering added on top of the picture and the page.
-  state.counters["extra_MiB"] = peak;
+  state.counters["first_extra_MiB"] = firstExtra;
 }
 BENCHMARK(BM_Ours_FullPage)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
