@@ -13,12 +13,17 @@
 #include "io/progress.h"
 #include "io/view_link.h"
 #include "platform/object.h"
+#include "print/print_image.h"
+#include "print/print_layout.h"
+#include "print/resample_filter.h"
 
 namespace ie {
 
 class TIEBitmap;
 class TBitmap;
 class TStream;
+class TCanvas;
+class TPrinter;
 
 enum TIEDialogsMeasureUnit : std::uint8_t {
   ieduInches = 0,
@@ -93,9 +98,39 @@ class TImageIO : public TObject, public TIOParamsOwner {
   TPreviewParams PreviewsParams = 0;
   TIEDialogsMeasureUnit DialogsMeasureUnit = ieduInches;
   TIEDitherMethod DefaultDitherMethod = ieThreshold;
-  // Print side, added with the printing code: PrintPreviewParams (the print
-  // dialog's settings record), PrintingFilterOnSubsampling (fast linear),
-  // MsgLanguage, PreviewFont and OnIOPreview.
+  // Still to come with the print dialog: PrintPreviewParams (the dialog's
+  // settings record), MsgLanguage, PreviewFont and OnIOPreview.
+
+  // --- Printing (imageio_print.cpp). Margins and sizes are inches; the
+  // image prints at the attached view's DPIX x DPIY, else at Params' DpiX x
+  // DpiY. Without an image container nothing is drawn.
+  // Filter for images printed smaller than their pixel size.
+  TResampleFilter PrintingFilterOnSubsampling = rfFastLinear;
+  // The image laid out on the current page of PrtCanvas (none: the global
+  // printer's canvas). The caller brackets it with BeginDoc and EndDoc.
+  void PrintImage(TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
+                  double MarginBottom, TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos,
+                  TIESize Size, double SpecWidth, double SpecHeight, double GammaCorrection);
+  // DestBitmap redrawn as a 24-bit picture of the printer's page (none: the
+  // global printer), at most MaxBitmapWidth - 5 by MaxBitmapHeight - 5.
+  void PreviewPrintImage(TBitmap& DestBitmap, std::int32_t MaxBitmapWidth,
+                         std::int32_t MaxBitmapHeight, TPrinter* PrinterObj, double MarginLeft,
+                         double MarginTop, double MarginRight, double MarginBottom,
+                         TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size,
+                         double SpecWidth, double SpecHeight, double GammaCorrection);
+  // The image into the box (x, y, Width, Height) at PrtCanvas's resolution
+  // (none: the global printer's canvas).
+  void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,
+                     double GammaCorrection);
+  void PrintImageEx(TCanvas& canvas, int dpix, int dpiy, double pageWidth, double pageHeight,
+                    double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                    TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size,
+                    double SpecWidth, double SpecHeight, double GammaCorrection);
+  void PrintImagePosEx(TCanvas& canvas, int dpix, int dpiy, double x, double y, double width,
+                       double height, double GammaCorrection);
+  // The print trace file, one for the whole process; empty: no trace.
+  static const std::string& PrintLogFile();
+  static void SetPrintLogFile(const std::string& name);
 
   TIEProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
@@ -113,6 +148,9 @@ class TImageIO : public TObject, public TIOParamsOwner {
   bool ParamsPlatformBitmapSize(std::int32_t& w, std::int32_t& h) const override;
 
   void ViewBitmapChanged(TIEViewLink* view, bool destroying);
+  // What the print operations draw: the container when the attached-image
+  // check passes, the image's resolution and the filter.
+  TPrintSource PrintSource();
   void TakeOwnContainer();
   void LoadThroughRegistry(const TIEFileFormatInfo& row, const std::string& FileName);
   void FailWithoutReader();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/bitmap.h"
 
@@ -18,8 +20,7 @@ int TBitmapCanvas::GetDeviceCaps(int index) const {
 }
 
 // The colour-table entry nearest to a colour, for bitmaps of 8 bits or less.
-static int NearestIndex(const TBitmap& bmp, TColor color) {
-  const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+static int NearestIndex(const TBitmap& bmp, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   int best = 0;
   long bestDist = -1;
   for (int i = 0; i < bmp.ColorTableSize(); ++i) {
@@ -32,6 +33,28 @@ static int NearestIndex(const TBitmap& bmp, TColor color) {
     }
   }
   return best;
+}
+
+static int NearestIndex(const TBitmap& bmp, TColor color) {
+  return NearestIndex(bmp, GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+// Stores colour-table index `index` at pixel x of a row of 1, 4 or 8 bits.
+static void PutIndex(std::uint8_t* row, int bits, std::int32_t x, int index) {
+  switch (bits) {
+    case 1: {
+      const std::uint8_t m = static_cast<std::uint8_t>(0x80 >> (x & 7));
+      row[x >> 3] = index ? (row[x >> 3] | m) : (row[x >> 3] & ~m);
+      break;
+    }
+    case 4: {
+      std::uint8_t& b = row[x >> 1];
+      b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | (index & 15))
+                  : static_cast<std::uint8_t>((b & 0x0F) | ((index & 15) << 4));
+      break;
+    }
+    default: row[x] = static_cast<std::uint8_t>(index); break;
+  }
 }
 
 void TBitmapCanvas::FillRect(const TRect& rect) {
@@ -47,38 +70,202 @@ void TBitmapCanvas::FillRect(const TRect& rect) {
   for (std::int32_t y = top; y < bottom; ++y) {
     std::uint8_t* row = fBitmap.ScanLine(y);
     for (std::int32_t x = left; x < right; ++x) {
-      switch (bits) {
-        case 1: {
-          const std::uint8_t m = static_cast<std::uint8_t>(0x80 >> (x & 7));
-          row[x >> 3] = index ? (row[x >> 3] | m) : (row[x >> 3] & ~m);
-          break;
-        }
-        case 4: {
-          std::uint8_t& b = row[x >> 1];
-          b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | index)
-                      : static_cast<std::uint8_t>((b & 0x0F) | (index << 4));
-          break;
-        }
-        case 8: row[x] = static_cast<std::uint8_t>(index); break;
-        case 24: {
-          std::uint8_t* p = row + 3 * static_cast<std::int64_t>(x);
-          p[0] = GetBValue(c);
-          p[1] = GetGValue(c);
-          p[2] = GetRValue(c);
-          break;
-        }
-        default: {
-          std::uint8_t* p = row + 4 * static_cast<std::int64_t>(x);
-          p[0] = GetBValue(c);
-          p[1] = GetGValue(c);
-          p[2] = GetRValue(c);
-          p[3] = 0;
-          break;
-        }
+      if (bits <= 8) {
+        PutIndex(row, bits, x, index);
+      } else if (bits == 24) {
+        std::uint8_t* p = row + 3 * static_cast<std::int64_t>(x);
+        p[0] = GetBValue(c);
+        p[1] = GetGValue(c);
+        p[2] = GetRValue(c);
+      } else {
+        std::uint8_t* p = row + 4 * static_cast<std::int64_t>(x);
+        p[0] = GetBValue(c);
+        p[1] = GetGValue(c);
+        p[2] = GetRValue(c);
+        p[3] = 0;
       }
     }
   }
   fBitmap.Modified = true;
+}
+
+void TBitmapCanvas::PenPixel(std::int32_t x, std::int32_t y) {
+  std::uint8_t* row = fBitmap.ScanLine(y);
+  const int bits = fBitmap.BitsPerPixel();
+  if (Pen.Mode == pmNot) {
+    switch (bits) {
+      case 1: row[x >> 3] ^= static_cast<std::uint8_t>(0x80 >> (x & 7)); break;
+      case 4: row[x >> 1] ^= static_cast<std::uint8_t>((x & 1) ? 0x0F : 0xF0); break;
+      case 8: row[x] = static_cast<std::uint8_t>(~row[x]); break;
+      default: {
+        // The fourth byte of a 32-bit pixel is not a colour: leave it.
+        std::uint8_t* p = row + static_cast<std::int64_t>(bits / 8) * x;
+        for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(~p[i]);
+        break;
+      }
+    }
+    return;
+  }
+  if (bits <= 8) {
+    PutIndex(row, bits, x, NearestIndex(fBitmap, Pen.Color));
+  } else {
+    std::uint8_t* p = row + static_cast<std::int64_t>(bits / 8) * x;
+    p[0] = GetBValue(Pen.Color);
+    p[1] = GetGValue(Pen.Color);
+    p[2] = GetRValue(Pen.Color);
+  }
+}
+
+void TBitmapCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;
+  const std::int64_t left = x1, top = y1, right = std::int64_t{x2} - 1, bottom = std::int64_t{y2} - 1;
+  // The inside first, so that the outline is drawn over what the brush left.
+  if (right - left > 1 && bottom - top > 1) FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
+
+  // The outline is one path, clockwise from the top-left corner, so that an
+  // inverting pen touches every pixel exactly once and the dashes run on
+  // around the corners. Only its visible part is walked: step numbers come
+  // from the distance along the path.
+  const std::int64_t w = fBitmap.Width(), h = fBitmap.Height();
+  auto on = [&](std::int64_t step) { return Pen.Style == psSolid || step % 24 < 18; };
+  auto plot = [&](std::int64_t x, std::int64_t y) {
+    PenPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+  };
+  const std::int64_t width = right - left + 1, height = bottom - top;
+  // Top edge, left to right.
+  if (top >= 0 && top < h)
+    for (std::int64_t x = std::max<std::int64_t>(left, 0); x <= std::min(right, w - 1); ++x)
+      if (on(x - left)) plot(x, top);
+  // Right edge, downwards.
+  if (right >= 0 && right < w)
+    for (std::int64_t y = std::max<std::int64_t>(top + 1, 0); y <= std::min(bottom, h - 1); ++y)
+      if (on(width + y - top - 1)) plot(right, y);
+  // Bottom edge, right to left.
+  if (bottom > top && bottom >= 0 && bottom < h)
+    for (std::int64_t x = std::max<std::int64_t>(left, 0); x <= std::min(right - 1, w - 1); ++x)
+      if (on(width + height + right - 1 - x)) plot(x, bottom);
+  // Left edge, upwards.
+  if (right > left && left >= 0 && left < w)
+    for (std::int64_t y = std::max<std::int64_t>(top + 1, 0); y <= std::min(bottom - 1, h - 1); ++y)
+      if (on(width + height + (right - left) + bottom - 1 - y)) plot(left, y);
+  fBitmap.Modified = true;
+}
+
+int TBitmapCanvas::SetStretchBltMode(int mode) {
+  return std::exchange(fStretchBltMode, mode);
+}
+
+namespace {
+
+// Reads pixels of one DIB row as colours.
+struct TDibRowReader {
+  int bits;
+  const TRGBQuad* colors;
+
+  TRGBQuad At(const std::uint8_t* row, std::int64_t x) const {
+    switch (bits) {
+      case 1: return colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
+      case 4: return colors[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+      case 8: return colors[row[x]];
+      case 24: return TRGBQuad{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+      default: return TRGBQuad{row[4 * x], row[4 * x + 1], row[4 * x + 2], 0};
+    }
+  }
+};
+
+}  // namespace
+
+int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                                 std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                                 std::int32_t srcWidth, std::int32_t srcHeight,
+                                 std::span<const std::uint8_t> bits,
+                                 const TBitmapInfoHeader& header, const TRGBQuad* colors,
+                                 unsigned usage, std::uint32_t rop) {
+  const int bc = header.biBitCount;
+  if (header.biSize < 40 || header.biPlanes != 1 || header.biCompression != BI_RGB) return 0;
+  if (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32) return 0;
+  if (usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+  if (bc <= 8 && colors == nullptr) return 0;
+  if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return 0;
+  const std::int64_t dibW = header.biWidth;
+  const bool bottomUp = header.biHeight > 0;
+  const std::int64_t dibH = bottomUp ? header.biHeight : -std::int64_t{header.biHeight};
+  const auto rowBytes = DibRowBytes(dibW, bc);
+  if (!rowBytes) return 0;
+  const auto total = ImageBytes(*rowBytes, dibH);
+  if (!total || static_cast<std::uint64_t>(*total) > bits.size()) return 0;
+  if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
+  if (xSrc < 0 || ySrc < 0 || xSrc + std::int64_t{srcWidth} > dibW ||
+      ySrc + std::int64_t{srcHeight} > dibH)
+    return 0;
+
+  // Visible part of the destination, in 64 bits so that no offset wraps.
+  const std::int64_t bw = fBitmap.Width(), bh = fBitmap.Height();
+  const std::int64_t c0 = std::max<std::int64_t>(0, -std::int64_t{xDest});
+  const std::int64_t c1 = std::min<std::int64_t>(destWidth, bw - xDest);
+  const std::int64_t r0 = std::max<std::int64_t>(0, -std::int64_t{yDest});
+  const std::int64_t r1 = std::min<std::int64_t>(destHeight, bh - yDest);
+  if (c0 >= c1 || r0 >= r1) return 0;
+
+  // Source column of every visible destination column: whole columns are
+  // dropped or repeated, never blended.
+  const std::int64_t n = c1 - c0;
+  std::vector<std::int64_t> srcCol(static_cast<std::size_t>(n));
+  for (std::int64_t c = c0; c < c1; ++c)
+    srcCol[static_cast<std::size_t>(c - c0)] = xSrc + c * srcWidth / destWidth;
+
+  const TDibRowReader reader{bc, colors};
+  const int dstBits = fBitmap.BitsPerPixel();
+  std::vector<TRGBQuad> line(static_cast<std::size_t>(n));
+  std::int64_t lastMemRow = -1;
+  std::uint8_t* lastDst = nullptr;
+  for (std::int64_t r = r0; r < r1; ++r) {
+    const std::int64_t k = r * srcHeight / destHeight;
+    // For a bottom-up DIB the source rectangle counts from the bottom row.
+    const std::int64_t memRow = bottomUp ? ySrc + srcHeight - 1 - k : ySrc + k;
+    std::uint8_t* dst = fBitmap.ScanLine(static_cast<std::int32_t>(yDest + r));
+    const std::int64_t dx = xDest + c0;
+    if (memRow == lastMemRow && dstBits >= 24) {
+      const std::int64_t bpp = dstBits / 8;
+      std::memcpy(dst + bpp * dx, lastDst + bpp * dx, static_cast<std::size_t>(bpp * n));
+      continue;
+    }
+    const std::uint8_t* src = bits.data() + memRow * *rowBytes;
+    if (bc == 24 && dstBits == 24 && srcWidth == destWidth) {
+      std::memcpy(dst + 3 * dx, src + 3 * srcCol[0], static_cast<std::size_t>(3 * n));
+    } else if (bc == 24 && dstBits == 24) {
+      std::uint8_t* p = dst + 3 * dx;
+      for (std::int64_t i = 0; i < n; ++i, p += 3) {
+        const std::uint8_t* s = src + 3 * srcCol[static_cast<std::size_t>(i)];
+        p[0] = s[0];
+        p[1] = s[1];
+        p[2] = s[2];
+      }
+    } else {
+      for (std::int64_t i = 0; i < n; ++i)
+        line[static_cast<std::size_t>(i)] = reader.At(src, srcCol[static_cast<std::size_t>(i)]);
+      for (std::int64_t i = 0; i < n; ++i) {
+        const TRGBQuad q = line[static_cast<std::size_t>(i)];
+        const std::int64_t x = dx + i;
+        if (dstBits <= 8) {
+          PutIndex(dst, dstBits, static_cast<std::int32_t>(x),
+                   NearestIndex(fBitmap, q.rgbRed, q.rgbGreen, q.rgbBlue));
+        } else {
+          std::uint8_t* p = dst + (dstBits / 8) * x;
+          p[0] = q.rgbBlue;
+          p[1] = q.rgbGreen;
+          p[2] = q.rgbRed;
+          if (dstBits == 32) p[3] = 0;
+        }
+      }
+    }
+    lastMemRow = memRow;
+    lastDst = dst;
+  }
+  fBitmap.Modified = true;
+  return static_cast<int>(r1 - r0);
 }
 
 }  // namespace ie

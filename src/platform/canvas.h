@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "image/ietypes.h"
+#include "platform/dib_info.h"
 
 namespace ie {
 
 class TBitmap;
+struct TRGBQuad;
 
 // Indices of the device capabilities the print code asks for.
 enum TDeviceCap : int {
@@ -33,6 +36,22 @@ struct TBrush {
   TBrushStyle Style = bsSolid;
 };
 
+// pmNot inverts the pixels under the pen whatever its colour.
+enum TPenMode : std::uint8_t { pmCopy = 0, pmNot = 1 };
+// A dashed pen draws 18 pixels, then leaves 6 untouched, along its path.
+enum TPenStyle : std::uint8_t { psSolid = 0, psDash = 1 };
+
+// Lines are one pixel wide: Width is kept for callers that set it.
+struct TPen {
+  TColor Color = clBlack;
+  TPenMode Mode = pmCopy;
+  TPenStyle Style = psSolid;
+  std::int32_t Width = 1;
+};
+
+// Raster operation of block copies; only the source copy exists here.
+constexpr std::uint32_t cmSrcCopy = SRCCOPY;
+
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
@@ -46,24 +65,58 @@ class TCanvas {
   // Fills the rectangle (clipped to the surface) with the brush colour; a
   // clear brush draws nothing.
   virtual void FillRect(const TRect& rect) = 0;
+  // The outline of the rectangle from (x1, y1) to (x2 - 1, y2 - 1) with the
+  // pen (each pixel once), the inside filled with the brush unless it is
+  // clear. Corners may come in any order.
+  virtual void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+  // Returns the previous mode. Stretching always drops or repeats whole rows
+  // and columns here; the mode is kept for callers that read it back.
+  virtual int SetStretchBltMode(int mode) = 0;
+  // Draws the source rectangle of a DIB into the destination rectangle,
+  // scaled by dropping or repeating rows and columns, never blending.
+  // `colors` holds the header's colour table (DibColorCount entries).
+  // Returns the number of destination rows drawn, 0 when nothing was drawn:
+  // a header this canvas cannot read, bits shorter than the header says, a
+  // source rectangle outside the DIB, or a size of 0 or less.
+  virtual int StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                            std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                            std::int32_t srcWidth, std::int32_t srcHeight,
+                            std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
+                            const TRGBQuad* colors, unsigned usage, std::uint32_t rop) = 0;
 
   TBrush Brush;
+  TPen Pen;
+  std::uint32_t CopyMode = cmSrcCopy;
 };
 
-// Draws into a TBitmap. The resolution is what the bitmap stands for (96 by
-// default, a printer's resolution when the bitmap stands in for a page).
+// Draws into a TBitmap, clipped to it. The resolution is what the bitmap
+// stands for (96 by default, a printer's resolution when the bitmap stands in
+// for a page).
 class TBitmapCanvas : public TCanvas {
  public:
   explicit TBitmapCanvas(TBitmap& bitmap) : fBitmap(bitmap) {}
 
   int GetDeviceCaps(int index) const override;
   void FillRect(const TRect& rect) override;
+  void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+  int SetStretchBltMode(int mode) override;
+  int StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                    std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                    std::int32_t srcWidth, std::int32_t srcHeight,
+                    std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
+                    const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
+
+  int StretchBltMode() const { return fStretchBltMode; }
 
   int PixelsPerInchX = 96;
   int PixelsPerInchY = 96;
 
  private:
+  // Writes one pixel of the pen at (x, y), which the caller has clipped.
+  void PenPixel(std::int32_t x, std::int32_t y);
+
   TBitmap& fBitmap;
+  int fStretchBltMode = COLORONCOLOR;
 };
 
 }  // namespace ie

@@ -1,0 +1,67 @@
+// The print side of the input/output object: the print operations on the
+// image it holds, at the resolution the view knows for it.
+#include "io/imageio.h"
+
+#include "image/iebitmap.h"
+#include "platform/canvas.h"
+#include "print/print_trace.h"
+#include "print/printer.h"
+
+namespace ie {
+
+TPrintSource TImageIO::PrintSource() {
+  TPrintSource src;
+  src.Image = EnsureTargetImage(0) ? IEBitmap() : nullptr;
+  // Loading pushes the image's resolution into the view, so the view's is
+  // the one printing uses when there is a view.
+  src.DpiX = fView != nullptr ? fView->DPIX() : fParams->DpiX();
+  src.DpiY = fView != nullptr ? fView->DPIY() : fParams->DpiY();
+  src.FilterOnSubsampling = PrintingFilterOnSubsampling;
+  return src;
+}
+
+void TImageIO::PrintImage(TCanvas* PrtCanvas, double MarginLeft, double MarginTop,
+                          double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
+                          TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
+                          double SpecHeight, double GammaCorrection) {
+  ie::PrintImage(PrintSource(), PrtCanvas, MarginLeft, MarginTop, MarginRight, MarginBottom,
+                 VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+}
+
+void TImageIO::PreviewPrintImage(TBitmap& DestBitmap, std::int32_t MaxBitmapWidth,
+                                 std::int32_t MaxBitmapHeight, TPrinter* PrinterObj,
+                                 double MarginLeft, double MarginTop, double MarginRight,
+                                 double MarginBottom, TIEVerticalPos VerticalPos,
+                                 TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
+                                 double SpecHeight, double GammaCorrection) {
+  ie::PreviewPrintImage(PrintSource(), DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj,
+                        MarginLeft, MarginTop, MarginRight, MarginBottom, VerticalPos,
+                        HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+}
+
+void TImageIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,
+                             double GammaCorrection) {
+  TCanvas& canvas = PrtCanvas != nullptr ? *PrtCanvas : Printer().Canvas();
+  ie::PrintImagePos(PrintSource(), canvas, x, y, Width, Height, GammaCorrection);
+}
+
+void TImageIO::PrintImageEx(TCanvas& canvas, int dpix, int dpiy, double pageWidth,
+                            double pageHeight, double MarginLeft, double MarginTop,
+                            double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
+                            TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
+                            double SpecHeight, double GammaCorrection) {
+  ie::PrintImageEx(PrintSource(), canvas, dpix, dpiy, pageWidth, pageHeight, MarginLeft,
+                   MarginTop, MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size,
+                   SpecWidth, SpecHeight, GammaCorrection);
+}
+
+void TImageIO::PrintImagePosEx(TCanvas& canvas, int dpix, int dpiy, double x, double y,
+                               double width, double height, double GammaCorrection) {
+  ie::PrintImagePosEx(PrintSource(), canvas, dpix, dpiy, x, y, width, height, GammaCorrection);
+}
+
+const std::string& TImageIO::PrintLogFile() { return ie::PrintLogFile(); }
+
+void TImageIO::SetPrintLogFile(const std::string& name) { ie::SetPrintLogFile(name); }
+
+}  // namespace ie

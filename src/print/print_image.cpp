@@ -1,0 +1,117 @@
+#include "print/print_image.h"
+
+#include "image/iebitmap.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "print/print_trace.h"
+#include "print/printer.h"
+#include "print/render_to_canvas.h"
+
+namespace ie {
+
+namespace {
+
+// Writes a closing trace line however the operation ends.
+class TTraceEnd {
+ public:
+  explicit TTraceEnd(const char* line) : fLine(line) {}
+  ~TTraceEnd() { PrintTrace(fLine); }
+  TTraceEnd(const TTraceEnd&) = delete;
+  TTraceEnd& operator=(const TTraceEnd&) = delete;
+
+ private:
+  const char* fLine;
+};
+
+}  // namespace
+
+void PrintImage(const TPrintSource& src, TCanvas* canvas, double MarginLeft, double MarginTop,
+                double MarginRight, double MarginBottom, int VerticalPos, int HorizontalPos,
+                int Size, double SpecWidth, double SpecHeight, double GammaCorrection) {
+  PrintTrace("TImageIO.PrintImage: begin");
+  TTraceEnd end("TImageIO.PrintImage: end");
+  TCanvas& c = canvas != nullptr ? *canvas : Printer().Canvas();
+  const int dpiX = c.GetDeviceCaps(LOGPIXELSX), dpiY = c.GetDeviceCaps(LOGPIXELSY);
+  // The printable area's offset from the paper's edge is not read: margins
+  // count from the edge of the printable area.
+  PrintImageEx(src, c, dpiX, dpiY, PageInches(c.GetDeviceCaps(HORZRES), dpiX),
+               PageInches(c.GetDeviceCaps(VERTRES), dpiY), MarginLeft, MarginTop, MarginRight,
+               MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
+               GammaCorrection);
+}
+
+void PrintImageEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, double pageWidth,
+                  double pageHeight, double MarginLeft, double MarginTop, double MarginRight,
+                  double MarginBottom, int VerticalPos, int HorizontalPos, int Size,
+                  double SpecWidth, double SpecHeight, double GammaCorrection) {
+  PrintTrace("TImageIO.PrintImageEx: begin");
+  TTraceEnd end("TImageIO.PrintImageEx: end");
+  if (src.Image == nullptr) return;
+  PrintTrace("TImageIO.PrintImageEx: setting page sizes");
+  TImageLayoutInput in;
+  in.ImageWidth = src.Image->Width();
+  in.ImageHeight = src.Image->Height();
+  in.ImageDpiX = src.DpiX;
+  in.ImageDpiY = src.DpiY;
+  in.DpiX = dpiX;
+  in.DpiY = dpiY;
+  in.PageWidth = pageWidth;
+  in.PageHeight = pageHeight;
+  in.Margins = TMargins{MarginLeft, MarginTop, MarginRight, MarginBottom};
+  in.VerticalPos = VerticalPos;
+  in.HorizontalPos = HorizontalPos;
+  in.Size = Size;
+  in.SpecWidth = SpecWidth;
+  in.SpecHeight = SpecHeight;
+  const TInchRect box = LayoutImage(in);
+  PrintImagePosEx(src, canvas, dpiX, dpiY, box.X, box.Y, box.Width, box.Height, GammaCorrection);
+}
+
+void PrintImagePosEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, double x,
+                     double y, double width, double height, double GammaCorrection) {
+  PrintTrace("TImageIO.PrintImagePosEx: begin");
+  TTraceEnd end("TImageIO.PrintImagePosEx: end");
+  if (src.Image == nullptr) return;
+  const TDeviceRect r = DeviceRect(dpiX, dpiY, TInchRect{x, y, width, height});
+  const TResampleFilter filter = ChooseFilter(r.Width, src.Image->Width(), src.FilterOnSubsampling);
+  PrintTrace(filter != rfNone
+                 ? "TImageIO.PrintImagePosEx: calling RenderToCanvas with subsampling filter"
+                 : "TImageIO.PrintImagePosEx: calling RenderToCanvas without subsampling filter");
+  RenderToCanvas(*src.Image, canvas, r.X, r.Y, r.Width, r.Height, filter, GammaCorrection);
+}
+
+void PrintImagePos(const TPrintSource& src, TCanvas& canvas, double x, double y, double width,
+                   double height, double GammaCorrection) {
+  PrintImagePosEx(src, canvas, canvas.GetDeviceCaps(LOGPIXELSX), canvas.GetDeviceCaps(LOGPIXELSY),
+                  x, y, width, height, GammaCorrection);
+}
+
+void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxWidth,
+                       std::int32_t maxHeight, TPrinter* printer, double MarginLeft,
+                       double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
+                       int HorizontalPos, int Size, double SpecWidth, double SpecHeight,
+                       double GammaCorrection) {
+  TPrinter& p = printer != nullptr ? *printer : Printer();
+  const TPreviewGeometry page =
+      PreviewGeometry(maxWidth, maxHeight, p.PageWidth(), p.PageHeight(),
+                      p.GetDeviceCaps(LOGPIXELSX), p.GetDeviceCaps(LOGPIXELSY));
+  dest.SetSize(1, 1);
+  dest.SetPixelFormat(pf24bit);
+  dest.SetSize(page.Width, page.Height);
+  TCanvas& canvas = dest.Canvas();
+  canvas.Brush = TBrush{clWhite, bsSolid};
+  canvas.FillRect(TRect{0, 0, dest.Width(), dest.Height()});
+
+  PrintImageEx(src, canvas, page.DpiX, page.DpiY, PageInches(page.Width, page.DpiX),
+               PageInches(page.Height, page.DpiY), MarginLeft, MarginTop, MarginRight,
+               MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
+               GammaCorrection);
+
+  const TMargins margins{MarginLeft, MarginTop, MarginRight, MarginBottom};
+  const TRect frame = MarginFrame(page, margins);
+  canvas.Brush.Style = bsClear;
+  canvas.Pen = TPen{clBlack, pmNot, psDash, 1};
+  canvas.Rectangle(frame.Left, frame.Top, frame.Right, frame.Bottom);
+}
+
+}  // namespace ie

@@ -1,0 +1,58 @@
+// The print operations of the input/output object, on whatever image and
+// resolution it gives them: laying the image out on a page, on a device
+// rectangle, or on the reduced page picture of the print dialog, and handing
+// it to RenderToCanvas.
+#pragma once
+
+#include <cstdint>
+
+#include "print/print_layout.h"
+#include "print/resample_filter.h"
+
+namespace ie {
+
+class TBitmap;
+class TCanvas;
+class TIEBitmap;
+class TPrinter;
+
+// What is printed: the image (none when there is nothing to print), its
+// resolution in dots per inch (1 or less: that of the target) and the filter
+// for reducing it.
+struct TPrintSource {
+  TIEBitmap* Image = nullptr;
+  std::int32_t DpiX = 0, DpiY = 0;
+  TResampleFilter FilterOnSubsampling = rfFastLinear;
+};
+
+// The image laid out on the current page of `canvas` (none: the global
+// printer's) at the canvas's resolution; margins and sizes in inches.
+void PrintImage(const TPrintSource& src, TCanvas* canvas, double MarginLeft, double MarginTop,
+                double MarginRight, double MarginBottom, int VerticalPos, int HorizontalPos,
+                int Size, double SpecWidth, double SpecHeight, double GammaCorrection);
+
+// `dest` redrawn as a 24-bit picture of the printer's page (none: the global
+// printer) of at most maxWidth - 5 by maxHeight - 5 pixels: white paper, the
+// image as it would print, and a dashed inverting frame along the margins.
+void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxWidth,
+                       std::int32_t maxHeight, TPrinter* printer, double MarginLeft,
+                       double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
+                       int HorizontalPos, int Size, double SpecWidth, double SpecHeight,
+                       double GammaCorrection);
+
+// The image into the box (x, y, width, height), in inches, at the canvas's
+// own resolution.
+void PrintImagePos(const TPrintSource& src, TCanvas& canvas, double x, double y, double width,
+                   double height, double GammaCorrection);
+
+// The layout on a page of pageWidth x pageHeight inches at dpiX x dpiY.
+void PrintImageEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, double pageWidth,
+                  double pageHeight, double MarginLeft, double MarginTop, double MarginRight,
+                  double MarginBottom, int VerticalPos, int HorizontalPos, int Size,
+                  double SpecWidth, double SpecHeight, double GammaCorrection);
+
+// The box in device pixels and the filter, then RenderToCanvas.
+void PrintImagePosEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, double x,
+                     double y, double width, double height, double GammaCorrection);
+
+}  // namespace ie

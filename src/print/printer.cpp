@@ -1,0 +1,28 @@
+#include "print/printer.h"
+
+#include "print/raster_printer.h"
+
+namespace ie {
+
+namespace {
+
+std::unique_ptr<TPrinter> DefaultPrinter() {
+  return std::make_unique<TRasterPrinter>(8.5, 11.0, 600, 600);
+}
+
+std::unique_ptr<TPrinter>& Current() {
+  static std::unique_ptr<TPrinter> printer = DefaultPrinter();
+  return printer;
+}
+
+}  // namespace
+
+TPrinter& Printer() { return *Current(); }
+
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer) {
+  if (!printer) printer = DefaultPrinter();
+  Current().swap(printer);
+  return printer;
+}
+
+}  // namespace ie

@@ -1,0 +1,167 @@
+#include "print/render_to_canvas.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "image/iebitmap.h"
+#include "platform/canvas.h"
+#include "platform/checked.h"
+#include "print/copy_bitmap_to_dib.h"
+#include "print/dib_draw_to.h"
+#include "print/gamma_table.h"
+#include "print/print_trace.h"
+#include "print/resample_1bit.h"
+#include "print/resample_ex.h"
+#include "print/stretch_nearest.h"
+
+namespace ie {
+
+namespace {
+
+// No DIB handed to the device is larger than this.
+constexpr std::int64_t kMaxStripBytes = 41943040;  // 40 MiB
+
+// Resampling a few million pixels is worth a second core.
+int ResampleThreads(TIEBitmap& image) {
+  const std::int64_t pixels = static_cast<std::int64_t>(image.Width()) * image.Height();
+  if (pixels < 1'000'000) return 1;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+// Writes the closing trace line however the rendering ends.
+struct TEndTrace {
+  ~TEndTrace() { PrintTrace("TIEBitmap.RenderToCanvas: end"); }
+};
+
+// Corrects every colour byte of a 24-bit DIB's rows (padding included:
+// zero stays zero).
+void CorrectDib(const TGammaTable& table, TPackedDib& dib) {
+  const auto bits = dib.Bits();
+  ApplyGammaTable(table, dib.Data() + (dib.Size() - bits.size()),
+                  static_cast<std::int64_t>(bits.size()));
+}
+
+void RenderUnfiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
+                      std::int32_t dxDst, std::int32_t dyDst, double gamma) {
+  PrintTrace("TIEBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0");
+  TPackedDib dib = CopyBitmaptoDIBEx(image, 0, 0, image.Width(), image.Height());
+  if (dib.Empty()) return;
+  // 1- and 8-bit DIBs go uncorrected: their colours sit in the table.
+  if (GammaCorrects(gamma) && dib.Header().biBitCount == 24) CorrectDib(MakeGammaTable(gamma), dib);
+  PrintTrace("TIEBitmap.RenderToCanvas: calling _DIBDrawTo");
+  DIBDrawTo(canvas, dib, xDst, yDst, dxDst, dyDst);
+}
+
+// One strip after the other: a DIB of the rows, drawn 1:1, released.
+template <typename MakeDib>
+void DrawStrips(TCanvas& canvas, std::int32_t xDst, std::int32_t yDst, std::int32_t dxDst,
+                std::int32_t dyDst, std::int32_t strip, const MakeDib& makeDib) {
+  // Strips wholly above or below the device are left out: they would draw
+  // nothing, and an absurd rectangle height must not cost hours.
+  const std::int64_t deviceHeight = canvas.GetDeviceCaps(VERTRES);
+  for (std::int32_t y = 0; y < dyDst;) {
+    if (deviceHeight > 0 && yDst >= deviceHeight) break;
+    if (deviceHeight > 0 && std::int64_t{yDst} + strip <= 0) {
+      // All the strips above the device at once.
+      const std::int64_t skip = std::min<std::int64_t>(
+          std::max<std::int64_t>(1, -std::int64_t{yDst} / strip) * strip, dyDst - y);
+      yDst = static_cast<std::int32_t>(yDst + skip);
+      y = static_cast<std::int32_t>(y + skip);
+      strip = std::min(dyDst - y, strip);
+      continue;
+    }
+    PrintTrace("TIEBitmap.RenderToCanvas: PrintPict y=" + std::to_string(y));
+    PrintTrace("PrintPict: calling _CopyBitmaptoDIBEx");
+    TPackedDib dib = makeDib(y, strip);
+    PrintTrace("PrintPict: calling _DIBDrawTo");
+    DIBDrawTo(canvas, dib, xDst, yDst, dxDst, strip);
+    PrintTrace("PrintPict: calling GlobalFree");
+    dib = TPackedDib();
+    // In 64 bits: a rectangle far down the device must not wrap around.
+    yDst = static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX, std::int64_t{yDst} + strip));
+    y += strip;
+    strip = std::min(dyDst - y, strip);
+  }
+}
+
+void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
+                    std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma) {
+  const std::int32_t strip = StripHeight(dxDst, dyDst, image.BitAlignment(), image.MinFileSize);
+  if (strip <= 0) return;
+  PrintTrace("TIEBitmap.RenderToCanvas: stripHeight=" + std::to_string(strip));
+  PrintTrace("TIEBitmap.RenderToCanvas: allocating " + std::to_string(dxDst) + "x" +
+             std::to_string(dyDst));
+  const TIEPixelFormat pf = image.PixelFormat();
+  const bool correct = GammaCorrects(gamma);
+  const TGammaTable table = correct ? MakeGammaTable(gamma) : TGammaTable{};
+
+  if (pf == ie24RGB) {
+    // The fast linear filter (also for the other filters, which this program
+    // never asks for). Each strip's rows are resampled straight into the DIB
+    // handed to the device: the same pixels as a full-size scratch image cut
+    // into strips, without holding that image.
+    PrintTrace("TIEBitmap.RenderToCanvas: _ResampleEx");
+    canvas.CopyMode = cmSrcCopy;
+    if (correct) PrintTrace("TIEBitmap.RenderToCanvas: gamma");
+    const int threads = ResampleThreads(image);
+    DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t rows) {
+      TPackedDib dib = CopyBitmaptoDIBEx(dxDst, rows, [&](std::uint8_t* const* out) {
+        return ResampleExRows(image, dxDst, dyDst, y, y + rows, out, threads);
+      });
+      if (correct && !dib.Empty()) CorrectDib(table, dib);
+      return dib;
+    });
+    return;
+  }
+
+  const bool keepOneBit = pf == ie1g && (filter == rfProjectBW || filter == rfProjectWB);
+  const TIEPixelFormat scratchFormat = pf == ie1g && !keepOneBit ? ie24RGB : pf;
+  TIEBitmap scratch;
+  if (!scratch.Allocate(dxDst, dyDst, scratchFormat)) return;
+  if (pf == ie1g) {
+    PrintTrace("TIEBitmap.RenderToCanvas: _Resample1BitEx");
+    Resample1BitEx(image, scratch, filter);
+  } else {
+    PrintTrace("TIEBitmap.RenderToCanvas: _IEBmpStretchEx");
+    StretchNearest(image, scratch);
+  }
+  canvas.CopyMode = cmSrcCopy;
+  if (scratchFormat == ie24RGB && correct) {
+    PrintTrace("TIEBitmap.RenderToCanvas: gamma");
+    for (std::int32_t y = 0; y < dyDst; ++y)
+      ApplyGammaTable(table, scratch.GetScanLine(y), 3 * static_cast<std::int64_t>(dxDst));
+  }
+  DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t rows) {
+    return CopyBitmaptoDIBEx(scratch, 0, y, dxDst, y + rows);
+  });
+}
+
+}  // namespace
+
+std::int32_t StripHeight(std::int32_t dxDst, std::int32_t dyDst, std::int32_t bitAlignment,
+                         std::int64_t minFileSize) {
+  const auto rowBytes = RowLength(dxDst, 24, bitAlignment);
+  if (!rowBytes || *rowBytes <= 0) return 0;
+  std::int64_t strip = (minFileSize / 4) / *rowBytes;
+  strip = std::max<std::int64_t>(1, std::min<std::int64_t>(dyDst, strip));
+  // The largest height within 40 MiB, as lowering it one row at a time
+  // would end; one row stays even when that row alone is larger.
+  strip = std::max<std::int64_t>(1, std::min(strip, kMaxStripBytes / *rowBytes));
+  return static_cast<std::int32_t>(strip);
+}
+
+void RenderToCanvas(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
+                    std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma) {
+  PrintTrace("TIEBitmap.RenderToCanvas: begin");
+  TEndTrace end;
+  // Sizes of 0 draw nothing; negative ones (margins wider than the page)
+  // likewise.
+  if (image.Width() <= 0 || image.Height() <= 0 || dxDst <= 0 || dyDst <= 0) return;
+  if (filter == rfNone)
+    RenderUnfiltered(image, canvas, xDst, yDst, dxDst, dyDst, gamma);
+  else
+    RenderFiltered(image, canvas, xDst, yDst, dxDst, dyDst, filter, gamma);
+}
+
+}  // namespace ie

@@ -1,0 +1,358 @@
+#include "print/resample_ex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "image/iebitmap.h"
+#include "print/print_layout.h"
+
+namespace ie {
+
+namespace {
+
+constexpr std::int32_t kOne = 131072;  // 1.0 in 17-bit fixed point
+
+// floor(s / c) as (s * m) >> 40, exact while 255 * c * c < 2^40, that is
+// for boxes below 65,000 pixels; larger boxes divide.
+struct TDivider {
+  std::uint32_t count = 1;
+  std::uint64_t mul = 0;
+
+  explicit TDivider(std::uint32_t c = 1)
+      : count(c), mul(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
+  std::uint32_t operator()(std::uint64_t s) const {
+    return mul ? static_cast<std::uint32_t>((s * mul) >> 40) : static_cast<std::uint32_t>(s / count);
+  }
+};
+
+// Sums of the blue, green and red bytes of `count` pixels from p.
+#if defined(__SSE2__)
+// Sixteen bytes at a time: masks pick one channel's bytes (whose positions
+// in the block repeat every three blocks, as 16 = 1 mod 3) and a sum of
+// absolute differences against zero adds them up.
+struct TChannelMasks {
+  __m128i m[3][3];
+  TChannelMasks() {
+    for (int phase = 0; phase < 3; ++phase)
+      for (int c = 0; c < 3; ++c) {
+        alignas(16) std::uint8_t b[16];
+        for (int i = 0; i < 16; ++i) b[i] = (phase + i) % 3 == c ? 0xFF : 0;
+        m[phase][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+      }
+  }
+};
+
+void SumPixels(const std::uint8_t* p, std::int64_t count, std::uint32_t sum[3]) {
+  static const TChannelMasks masks;
+  const std::int64_t bytes = 3 * count;
+  const __m128i zero = _mm_setzero_si128();
+  auto part = [&](__m128i v, int phase, int c) {
+    return _mm_sad_epu8(_mm_and_si128(v, masks.m[phase][c]), zero);
+  };
+  __m128i a0 = zero, a1 = zero, a2 = zero;
+  std::int64_t i = 0;
+  // Three blocks (sixteen pixels) per step, so that the masks stay put.
+  for (; i + 48 <= bytes; i += 48) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+    a0 = _mm_add_epi64(a0, _mm_add_epi64(part(v0, 0, 0), _mm_add_epi64(part(v1, 1, 0), part(v2, 2, 0))));
+    a1 = _mm_add_epi64(a1, _mm_add_epi64(part(v0, 0, 1), _mm_add_epi64(part(v1, 1, 1), part(v2, 2, 1))));
+    a2 = _mm_add_epi64(a2, _mm_add_epi64(part(v0, 0, 2), _mm_add_epi64(part(v1, 1, 2), part(v2, 2, 2))));
+  }
+  for (int phase = 0; i + 16 <= bytes; i += 16, ++phase) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    a0 = _mm_add_epi64(a0, part(v, phase, 0));
+    a1 = _mm_add_epi64(a1, part(v, phase, 1));
+    a2 = _mm_add_epi64(a2, part(v, phase, 2));
+  }
+  auto total = [](__m128i a) {
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si64(a) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+  };
+  sum[0] = total(a0);
+  sum[1] = total(a1);
+  sum[2] = total(a2);
+  // The bytes after the last whole block, each to its channel.
+  for (int c = static_cast<int>(i % 3); i < bytes; ++i, c = c == 2 ? 0 : c + 1) sum[c] += p[i];
+}
+#else
+void SumPixels(const std::uint8_t* p, std::int64_t count, std::uint32_t sum[3]) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+  for (const std::uint8_t* end = p + 3 * count; p < end; p += 3) {
+    s0 += p[0];
+    s1 += p[1];
+    s2 += p[2];
+  }
+  sum[0] = s0;
+  sum[1] = s1;
+  sum[2] = s2;
+}
+#endif
+
+// The column tables of the pass along the rows.
+struct TColumns {
+  std::int32_t srcW = 0, dstW = 0;
+  bool enlarge = false;
+  std::vector<std::int32_t> r, e, f;
+  std::vector<TDivider> div;
+
+  TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
+    const double sx = static_cast<double>(w2) / w;
+    enlarge = sx > 1;
+    r.resize(static_cast<std::size_t>(w2));
+    e.resize(r.size());
+    f.resize(r.size());
+    div.resize(r.size());
+    for (std::int32_t j = 0; j < w2; ++j) {
+      const double d = j / sx;
+      const std::int32_t rj = TruncToInt(d);
+      const auto k = static_cast<std::size_t>(j);
+      f[k] = TruncToInt((d - rj) * kOne);
+      // A rounding slip must not reach past the last source column.
+      r[k] = std::clamp(rj, 0, w - 1);
+      e[k] = std::clamp(TruncToInt(std::min(j + 1, w2 - 1) / sx + 1e-10), r[k], w - 1);
+      div[k] = TDivider(static_cast<std::uint32_t>(e[k] - r[k] + 1));
+    }
+  }
+
+  // One source row into one work row of dstW pixels.
+  void Run(const std::uint8_t* src, std::uint8_t* out) const {
+    if (enlarge) {
+      for (std::int32_t j = 0; j < dstW; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        const std::uint8_t* a = src + 3 * static_cast<std::int64_t>(r[k]);
+        const std::uint8_t* b = src + 3 * static_cast<std::int64_t>(std::min(r[k] + 1, srcW - 1));
+        const std::int32_t fj = f[k];
+        for (int c = 0; c < 3; ++c)
+          out[3 * k + c] = static_cast<std::uint8_t>(a[c] + (((b[c] - a[c]) * fj) >> 17));
+      }
+      return;
+    }
+    for (std::int32_t j = 0; j < dstW; ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
+      const std::uint32_t s0 = p[0], s1 = p[1], s2 = p[2];
+      const std::uint32_t count = div[k].count;
+      // Boxes of two or three pixels (a page-sized reduction) unrolled.
+      if (count == 2) {
+        out[3 * k] = static_cast<std::uint8_t>((s0 + p[3]) >> 1);
+        out[3 * k + 1] = static_cast<std::uint8_t>((s1 + p[4]) >> 1);
+        out[3 * k + 2] = static_cast<std::uint8_t>((s2 + p[5]) >> 1);
+        continue;
+      }
+      if (count == 3) {
+        // floor(s / 3) for s < 768: (s * 43691) >> 17.
+        out[3 * k] = static_cast<std::uint8_t>(((s0 + p[3] + p[6]) * 43691u) >> 17);
+        out[3 * k + 1] = static_cast<std::uint8_t>(((s1 + p[4] + p[7]) * 43691u) >> 17);
+        out[3 * k + 2] = static_cast<std::uint8_t>(((s2 + p[5] + p[8]) * 43691u) >> 17);
+        continue;
+      }
+      std::uint32_t sum[3];
+      SumPixels(p, count, sum);
+      out[3 * k] = static_cast<std::uint8_t>(div[k](sum[0]));
+      out[3 * k + 1] = static_cast<std::uint8_t>(div[k](sum[1]));
+      out[3 * k + 2] = static_cast<std::uint8_t>(div[k](sum[2]));
+    }
+  }
+};
+
+// Source rows of the vertical pass for one destination row.
+struct TRowSpan {
+  std::int32_t lo = 0, hi = 0, f = 0;
+};
+
+TRowSpan RowSpan(std::int32_t j, std::int32_t h, std::int32_t h2, bool enlarge, double sy) {
+  TRowSpan s;
+  if (enlarge) {
+    const double d = j / sy;
+    const std::int32_t row = TruncToInt(d);
+    s.f = TruncToInt((d - row) * kOne);
+    s.lo = std::clamp(row, 0, h - 1);
+    s.hi = std::min(s.lo + 1, h - 1);
+  } else {
+    s.lo = std::clamp(TruncToInt(j / sy), 0, h - 1);
+    s.hi = std::clamp(TruncToInt(std::min(j + 1, h2 - 1) / sy), s.lo, h - 1);
+  }
+  return s;
+}
+
+// Rows of an image: a table of addresses when they stay put (memory and
+// platform bitmaps), else one GetScanLine at a time (a temporary file).
+class TRows {
+ public:
+  explicit TRows(TIEBitmap& image) : fImage(image) {
+    if (image.Location() != ieFile) {
+      fTable.resize(static_cast<std::size_t>(image.Height()));
+      for (std::int32_t y = 0; y < image.Height(); ++y)
+        fTable[static_cast<std::size_t>(y)] = image.GetScanLine(y);
+    }
+  }
+  bool Stable() const { return !fTable.empty(); }
+  std::uint8_t* operator[](std::int32_t y) {
+    return fTable.empty() ? fImage.GetScanLine(y) : fTable[static_cast<std::size_t>(y)];
+  }
+
+ private:
+  TIEBitmap& fImage;
+  std::vector<std::uint8_t*> fTable;
+};
+
+// The last three work rows, so that rows shared by neighbouring
+// destination rows are computed once and a box of three rows can be read
+// at once.
+class TWorkRows {
+ public:
+  TWorkRows(const TColumns& cols, TRows& src) : fCols(cols), fSrc(src) {
+    for (auto& s : fSlots) s.data.resize(3 * static_cast<std::size_t>(cols.dstW));
+  }
+  // The address stays valid until three other rows have been asked for.
+  const std::uint8_t* Get(std::int32_t y) {
+    ++fClock;
+    TSlot* oldest = &fSlots[0];
+    for (auto& s : fSlots) {
+      if (s.y == y) {
+        s.used = fClock;
+        return s.data.data();
+      }
+      if (s.used < oldest->used) oldest = &s;
+    }
+    fCols.Run(fSrc[y], oldest->data.data());
+    oldest->y = y;
+    oldest->used = fClock;
+    return oldest->data.data();
+  }
+
+ private:
+  struct TSlot {
+    std::int32_t y = -1;
+    std::uint64_t used = 0;
+    std::vector<std::uint8_t> data;
+  };
+  const TColumns& fCols;
+  TRows& fSrc;
+  TSlot fSlots[3];
+  std::uint64_t fClock = 0;
+};
+
+// Where destination rows go: a function from row number to address, safe
+// to call from several threads when `shared` is set.
+struct TTarget {
+  std::function<std::uint8_t*(std::int32_t)> row;
+  bool shared = false;
+};
+
+void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int32_t h,
+                  std::int32_t h2, std::int32_t j0, std::int32_t j1) {
+  const double sy = static_cast<double>(h2) / h;
+  const bool enlarge = sy > 1;
+  const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
+  TWorkRows work(cols, src);
+  std::vector<std::uint32_t> acc(n);
+  for (std::int32_t j = j0; j < j1; ++j) {
+    const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
+    if (enlarge) {
+      const std::uint8_t* a = work.Get(s.lo);
+      const std::uint8_t* b = work.Get(s.hi);
+      std::uint8_t* out = dst.row(j);
+      for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(a[i] + (((b[i] - a[i]) * s.f) >> 17));
+      continue;
+    }
+    const std::int32_t count = s.hi - s.lo + 1;
+    if (count <= 3) {
+      // Boxes of one to three rows (a page-sized reduction) without sums.
+      const std::uint8_t* a = work.Get(s.lo);
+      const std::uint8_t* b = work.Get(std::min(s.lo + 1, s.hi));
+      const std::uint8_t* c = work.Get(s.hi);
+      std::uint8_t* out = dst.row(j);
+      if (count == 1) {
+        std::memcpy(out, a, n);
+      } else if (count == 2) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] + c[i]) >> 1);
+      } else {
+        // floor(s / 3) for s < 768: (s * 43691) >> 17.
+        for (std::size_t i = 0; i < n; ++i)
+          out[i] = static_cast<std::uint8_t>(((std::uint32_t{a[i]} + b[i] + c[i]) * 43691u) >> 17);
+      }
+      continue;
+    }
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (std::int32_t y = s.lo; y <= s.hi; ++y) {
+      const std::uint8_t* w = work.Get(y);
+      for (std::size_t i = 0; i < n; ++i) acc[i] += w[i];
+    }
+    const TDivider div(static_cast<std::uint32_t>(s.hi - s.lo + 1));
+    std::uint8_t* out = dst.row(j);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
+  }
+}
+
+// Destination rows j0 .. j1 - 1 of a w2 x h2 resampling, shared out among
+// up to `threads` threads when source and target allow it.
+bool Resample(TIEBitmap& source, std::int32_t w2, std::int32_t h2, std::int32_t j0,
+              std::int32_t j1, const TTarget& dst, int threads) {
+  const std::int32_t w = source.Width(), h = source.Height();
+  TRows src(source);
+  if (w == w2 && h == h2) {
+    for (std::int32_t y = j0; y < j1; ++y) {
+      // Through a copy: in a temporary file each image hands out one row.
+      const std::uint8_t* s = src[y];
+      std::memcpy(dst.row(y), s, 3 * static_cast<std::size_t>(w));
+    }
+    return true;
+  }
+  const TColumns cols(w, w2);
+  const int parts = src.Stable() && dst.shared ? std::clamp(threads, 1, std::max(1, j1 - j0)) : 1;
+  auto bound = [&](int p) {
+    return static_cast<std::int32_t>(j0 + static_cast<std::int64_t>(j1 - j0) * p / parts);
+  };
+  std::atomic<bool> failed = false;
+  std::vector<std::jthread> pool;
+  for (int p = 1; p < parts; ++p) {
+    const std::int32_t a = bound(p), b = bound(p + 1);
+    try {
+      pool.emplace_back([&, a, b] {
+        try {
+          ResampleRows(cols, src, dst, h, h2, a, b);
+        } catch (...) {
+          failed = true;  // an exception must not leave a thread
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does that share too.
+      ResampleRows(cols, src, dst, h, h2, a, b);
+    }
+  }
+  ResampleRows(cols, src, dst, h, h2, j0, bound(1));
+  pool.clear();  // joins
+  return !failed;
+}
+
+}  // namespace
+
+bool ResampleEx(TIEBitmap& source, TIEBitmap& dest, int threads) {
+  if (source.PixelFormat() != ie24RGB || dest.PixelFormat() != ie24RGB) return false;
+  if (source.IsEmpty() || dest.IsEmpty()) return false;
+  TRows dst(dest);
+  const TTarget target{[&](std::int32_t j) { return dst[j]; }, dst.Stable()};
+  return Resample(source, dest.Width(), dest.Height(), 0, dest.Height(), target, threads);
+}
+
+bool ResampleExRows(TIEBitmap& source, std::int32_t dstWidth, std::int32_t dstHeight,
+                    std::int32_t j0, std::int32_t j1, std::uint8_t* const* rows, int threads) {
+  if (source.PixelFormat() != ie24RGB || source.IsEmpty()) return false;
+  if (dstWidth <= 0 || dstHeight <= 0 || j0 < 0 || j1 > dstHeight || j0 >= j1) return false;
+  const TTarget target{[=](std::int32_t j) { return rows[j - j0]; }, true};
+  return Resample(source, dstWidth, dstHeight, j0, j1, target, threads);
+}
+
+}  // namespace ie

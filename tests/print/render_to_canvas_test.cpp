@@ -1,0 +1,181 @@
+#include "print/render_to_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "image/iebitmap.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "print/gamma_table.h"
+#include "print/resample_ex.h"
+
+namespace ie {
+namespace {
+
+TEST(StripHeight, QuarterOfMinFileSizeWithin40MiBAndOneRowAtLeast) {
+  struct Case {
+    const char* what;
+    std::int32_t dx, dy, align;
+    std::int64_t minFileSize;
+    std::int32_t want;
+  };
+  const Case cases[] = {
+      {"whole image in one strip", 3600, 2400, 32, std::int64_t{1} << 40, 2400},
+      {"40 MiB limit", 3600, 10000, 32, std::int64_t{1} << 40, 41943040 / 10800},
+      {"a quarter of MinFileSize", 3600, 2400, 32, 4 * 10800 * 10 + 3, 10},
+      {"never below one row", 3600, 2400, 32, 0, 1},
+      {"negative MinFileSize", 3600, 2400, 32, -5, 1},
+      {"one row above 40 MiB", 15'000'000, 20, 32, std::int64_t{1} << 40, 1},
+      {"byte alignment: 15-byte rows", 5, 100, 8, 4 * 15 * 3, 3},
+      {"word alignment: 16-byte rows", 5, 100, 32, 4 * 15 * 3, 2},
+      {"a row too long to have a size", INT32_MAX, 2, 32, std::int64_t{1} << 40, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StripHeight(c.dx, c.dy, c.align, c.minFileSize), c.want) << c.what;
+}
+
+std::unique_ptr<TBitmap> Page(int w, int h) {
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetPixelFormat(pf24bit);
+  bmp->SetSize(w, h);
+  bmp->Canvas().Brush = TBrush{clWhite, bsSolid};
+  bmp->Canvas().FillRect(TRect{0, 0, w, h});
+  return bmp;
+}
+
+std::unique_ptr<TIEBitmap> Noise24(int w, int h, unsigned seed) {
+  auto img = std::make_unique<TIEBitmap>(w, h, ie24RGB);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < 3 * w; ++i) img->GetScanLine(y)[i] = std::uint8_t(rng());
+  return img;
+}
+
+bool SamePixels(TBitmap& a, TBitmap& b) {
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 3 * a.Width()) != 0) return false;
+  return true;
+}
+
+TEST(RenderToCanvas, StripsDrawnOneByOneEqualTheResampledImage) {
+  auto img = Noise24(37, 23, 1);
+  // The reference: the resampled image itself, placed at (3, 2).
+  TIEBitmap scaled(20, 13, ie24RGB);
+  ASSERT_TRUE(ResampleEx(*img, scaled));
+  auto want = Page(26, 17);
+  for (int y = 0; y < 13; ++y) std::memcpy(want->ScanLine(2 + y) + 9, scaled.GetScanLine(y), 60);
+  // 60-byte rows: strips of 1, 3 (the last one 1) and all 13 rows.
+  for (const std::int64_t minFileSize : {std::int64_t{0}, std::int64_t{4 * 60 * 3}, std::int64_t{1} << 40}) {
+    img->MinFileSize = minFileSize;
+    auto page = Page(26, 17);
+    RenderToCanvas(*img, page->Canvas(), 3, 2, 20, 13, rfFastLinear, 1);
+    EXPECT_TRUE(SamePixels(*page, *want)) << minFileSize;
+  }
+}
+
+TEST(RenderToCanvas, GammaOnlyWhereThePixelsAre24Bit) {
+  const TGammaTable t = MakeGammaTable(2);
+  // 24-bit, unfiltered and enlarged: corrected, each pixel repeated.
+  {
+    TIEBitmap img(1, 1, ie24RGB);
+    img.SetPixels_ie24RGB(0, 0, TRGB{128, 1, 0});
+    auto page = Page(3, 3);
+    RenderToCanvas(img, page->Canvas(), 1, 1, 2, 2, rfNone, 2);
+    EXPECT_EQ(page->ScanLine(2)[6], t[128]);
+    EXPECT_EQ(page->ScanLine(2)[7], t[1]);
+    EXPECT_EQ(page->ScanLine(0)[3], 255);
+  }
+  // 8-bit palette: drawn through its palette, uncorrected, filtered or not.
+  for (const TResampleFilter f : {rfNone, rfFastLinear}) {
+    TIEBitmap img(4, 4, ie8p);
+    img.Fill(3);
+    img.SetPalette(3, TRGB{128, 128, 128});
+    auto page = Page(4, 4);
+    RenderToCanvas(img, page->Canvas(), 0, 0, 2, 2, f, 2);
+    EXPECT_EQ(page->ScanLine(1)[3], 128) << int(f);
+    EXPECT_EQ(page->ScanLine(2)[3], 255) << int(f);
+  }
+  // 1-bit reduced: grey levels in a 24-bit scratch, which is corrected.
+  {
+    TIEBitmap img(4, 4, ie1g);
+    img.Fill(1);
+    img.SetPixels_ie1g(0, 0, false);
+    auto page = Page(2, 2);
+    RenderToCanvas(img, page->Canvas(), 0, 0, 2, 2, rfFastLinear, 2);
+    EXPECT_EQ(page->ScanLine(0)[0], t[191]);
+    EXPECT_EQ(page->ScanLine(1)[3], 255);
+  }
+}
+
+TEST(RenderToCanvas, EightBitReducedByNearestNeighbour) {
+  TIEBitmap img(4, 1, ie8g);
+  const std::uint8_t px[4] = {10, 20, 30, 40};
+  std::memcpy(img.GetScanLine(0), px, 4);
+  auto page = Page(2, 1);
+  RenderToCanvas(img, page->Canvas(), 0, 0, 2, 1, rfFastLinear, 1);
+  EXPECT_EQ(page->ScanLine(0)[0], 10);
+  EXPECT_EQ(page->ScanLine(0)[3], 30);  // columns 0 and 2, no mean
+}
+
+TEST(RenderToCanvas, EmptyOrNegativeRectanglesDrawNothing) {
+  auto img = Noise24(8, 8, 2);
+  TIEBitmap empty;
+  auto blank = Page(10, 10);
+  struct Case {
+    int x, y, w, h;
+  };
+  for (const TResampleFilter f : {rfNone, rfFastLinear})
+    for (const Case& c : {Case{0, 0, 0, 5}, Case{0, 0, 5, 0}, Case{5, 5, -3, 4},
+                          Case{9, 9, -20, -20}, Case{0, 0, 4, -1}}) {
+      auto page = Page(10, 10);
+      RenderToCanvas(*img, page->Canvas(), c.x, c.y, c.w, c.h, f, 1);
+      RenderToCanvas(empty, page->Canvas(), 0, 0, 5, 5, f, 1);
+      EXPECT_TRUE(SamePixels(*page, *blank)) << c.w << "x" << c.h << " filter " << int(f);
+    }
+}
+
+TEST(RenderToCanvas, RectanglesHangingOffTheDeviceAreClipped) {
+  auto img = Noise24(6, 6, 3);
+  for (const TResampleFilter f : {rfNone, rfFastLinear}) {
+    const int size = f == rfNone ? 12 : 3;
+    auto page = Page(4, 4);
+    RenderToCanvas(*img, page->Canvas(), -2, -2, size, size, f, 1);
+    RenderToCanvas(*img, page->Canvas(), INT32_MAX - 1, INT32_MAX - 1, size, size, f, 1);
+    auto whole = Page(size, size);
+    RenderToCanvas(*img, whole->Canvas(), 0, 0, size, size, f, 1);
+    for (int y = 0; y < std::min(4, size - 2); ++y)
+      EXPECT_EQ(std::memcmp(page->ScanLine(y), whole->ScanLine(y + 2) + 6, 3 * std::min(4, size - 2)), 0);
+  }
+}
+
+TEST(RenderToCanvas, AnAbsurdlyTallRectangleOnlyCostsWhatTheDeviceShows) {
+  auto img = Noise24(8, 4, 4);
+  img->MinFileSize = 4 * 12 * 4;  // strips of four 12-byte rows
+  auto page = Page(4, 4);
+  // Two thousand million rows, reduced across: only the top strip is made.
+  RenderToCanvas(*img, page->Canvas(), 0, 0, 4, 2'000'000'000, rfFastLinear, 1);
+  auto whole = Page(4, 4);
+  // Row 0 of any vertical enlargement is source row 0 reduced across.
+  TIEBitmap row0(4, 1, ie24RGB);
+  TIEBitmap src0(8, 1, ie24RGB);
+  std::memcpy(src0.GetScanLine(0), img->GetScanLine(0), 24);
+  ASSERT_TRUE(ResampleEx(src0, row0));
+  EXPECT_EQ(std::memcmp(page->ScanLine(0), row0.GetScanLine(0), 12), 0);
+  // Rows far below the device: nothing drawn, quickly.
+  auto page2 = Page(4, 4);
+  RenderToCanvas(*img, page2->Canvas(), 0, 100, 4, 2'000'000'000, rfFastLinear, 1);
+  EXPECT_TRUE(SamePixels(*page2, *whole));
+  // Far above, only the last rows showing: the bottom of the enlargement is
+  // source row 3 reduced across.
+  RenderToCanvas(*img, page2->Canvas(), 0, -1'999'999'999, 4, 2'000'000'000, rfFastLinear, 1);
+  TIEBitmap row3(4, 1, ie24RGB), src3(8, 1, ie24RGB);
+  std::memcpy(src3.GetScanLine(0), img->GetScanLine(3), 24);
+  ASSERT_TRUE(ResampleEx(src3, row3));
+  EXPECT_EQ(std::memcmp(page2->ScanLine(0), row3.GetScanLine(0), 12), 0);
+  EXPECT_EQ(page2->ScanLine(1)[0], 255);
+}
+
+}  // namespace
+}  // namespace ie

@@ -1,0 +1,205 @@
+// bmppage INPUT --out PAGE.ppm [--paper W,H] [--dpi X[,Y]]
+//         [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]
+//         [--specified W,H] [--gamma G] [--preview MAXW,MAXH] [--trace FILE]
+//
+// Loads INPUT the way the program does (through the input/output object,
+// into a container that wraps a 24-bit platform bitmap like the view's),
+// then prints one page on a raster printer (paper and margins in inches; the
+// printable area is the whole paper) and writes it as binary PPM; or, with
+// --preview, writes the print dialog's reduced picture of that page.
+// Defaults: paper 8.5,11 at 600 dpi, margins 1, position 4 (centre), size 1
+// (fit to page), gamma 1. Position p is row p / 3 and column p % 3 of the
+// page. Exit status 0 on success, 2 on error (message on stderr).
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image/iebitmap.h"
+#include "io/file_formats.h"
+#include "io/imageio.h"
+#include "io/view_link.h"
+#include "platform/bitmap.h"
+#include "print/raster_printer.h"
+
+namespace {
+
+using namespace ie;
+
+// Just enough of an image view to host the load and lend its resolution.
+class TToolView : public TIEViewLink {
+ public:
+  TToolView() {
+    fPlatform.SetPixelFormat(pf24bit);
+    fContainer.EncapsulateTBitmap(&fPlatform, true);
+  }
+  TIEBitmap* IEBitmap() override { return &fContainer; }
+  TBitmap* Bitmap() override { return &fPlatform; }
+  void LockUpdate() override {}
+  void UnLockUpdate() override {}
+  void UnLockUpdateEx() override {}
+  void Update() override {}
+  void ImageChange() override {}
+  void SetDPIX(std::int32_t v) override {
+    if (v != 0) fDpiX = v;
+  }
+  void SetDPIY(std::int32_t v) override {
+    if (v != 0) fDpiY = v;
+  }
+  std::int32_t DPIX() override { return fDpiX; }
+  std::int32_t DPIY() override { return fDpiY; }
+  TColor Background() override { return clBtnFace; }
+  TBitmapChangeHandle RegisterBitmapChangeEvent(TBitmapChangeEvent) override { return 1; }
+  void RemoveBitmapChangeEvent(TBitmapChangeHandle) override {}
+
+ private:
+  TBitmap fPlatform;
+  TIEBitmap fContainer;
+  std::int32_t fDpiX = 300, fDpiY = 300;
+};
+
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Exactly `count` numbers (or `count` or one when `repeatOne`), separated by commas.
+std::vector<double> Numbers(const std::string& option, const std::string& text, std::size_t count,
+                            bool repeatOne = false) {
+  std::vector<double> out;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (true) {
+    double v = 0;
+    const auto [next, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || next == p) throw TUsageError(option + ": not a number list: " + text);
+    out.push_back(v);
+    p = next;
+    if (p == end) break;
+    if (*p != ',') throw TUsageError(option + ": not a number list: " + text);
+    ++p;
+  }
+  if (repeatOne && out.size() == 1) out.resize(count, out[0]);
+  if (out.size() != count) throw TUsageError(option + ": expected " + std::to_string(count) + " numbers");
+  return out;
+}
+
+int WholeNumber(const std::string& option, const std::string& text, int lo, int hi) {
+  int v = 0;
+  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || next != text.data() + text.size() || v < lo || v > hi)
+    throw TUsageError(option + ": expected a whole number from " + std::to_string(lo) + " to " +
+                      std::to_string(hi));
+  return v;
+}
+
+void WritePpm(TBitmap& b, const std::string& path) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
+  std::vector<char> rgb(3 * static_cast<std::size_t>(b.Width()));
+  for (std::int32_t y = 0; y < b.Height(); ++y) {
+    const std::uint8_t* row = b.ScanLine(y);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      rgb[i] = static_cast<char>(row[i + 2]);
+      rgb[i + 1] = static_cast<char>(row[i + 1]);
+      rgb[i + 2] = static_cast<char>(row[i]);
+    }
+    f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+  }
+  f.close();
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+struct TOptions {
+  std::string input, out, trace;
+  std::vector<double> paper{8.5, 11}, dpi{600, 600}, margins{1, 1, 1, 1}, specified{0, 0};
+  std::vector<double> preview;
+  int position = 4, size = 1;
+  double gamma = 1;
+};
+
+TOptions Parse(int argc, char** argv) {
+  TOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (!a.starts_with("--")) {
+      if (!o.input.empty()) throw TUsageError("more than one input: " + a);
+      o.input = a;
+      continue;
+    }
+    if (i + 1 >= argc) throw TUsageError(a + ": value missing");
+    const std::string v = argv[++i];
+    if (a == "--out") o.out = v;
+    else if (a == "--trace") o.trace = v;
+    else if (a == "--paper") o.paper = Numbers(a, v, 2);
+    else if (a == "--dpi") o.dpi = Numbers(a, v, 2, true);
+    else if (a == "--margins") o.margins = Numbers(a, v, 4);
+    else if (a == "--specified") o.specified = Numbers(a, v, 2);
+    else if (a == "--preview") o.preview = Numbers(a, v, 2);
+    else if (a == "--gamma") o.gamma = Numbers(a, v, 1)[0];
+    else if (a == "--position") o.position = WholeNumber(a, v, 0, 8);
+    else if (a == "--size") o.size = WholeNumber(a, v, 0, 3);
+    else throw TUsageError("unknown option " + a);
+  }
+  if (o.input.empty() || o.out.empty()) throw TUsageError("INPUT and --out are required");
+  for (double d : o.dpi)
+    if (!(d >= 1 && d <= 100000) || d != static_cast<int>(d))
+      throw TUsageError("--dpi: whole numbers from 1 to 100000");
+  for (double d : o.preview)
+    if (!(d >= 0 && d <= 100000) || d != static_cast<int>(d))
+      throw TUsageError("--preview: whole numbers from 0 to 100000");
+  if (!(o.paper[0] > 0 && o.paper[1] > 0 && o.paper[0] * o.dpi[0] <= 1e5 &&
+        o.paper[1] * o.dpi[1] <= 1e5))
+    throw TUsageError("--paper: a positive size of at most 100000 device pixels a side");
+  return o;
+}
+
+int Run(const TOptions& o) {
+  if (!o.trace.empty()) TImageIO::SetPrintLogFile(o.trace);
+  RegisterInternalFormats();
+  TToolView view;
+  TImageIO io;
+  io.SetAttachedImageView(&view);
+  io.LoadFromFile(o.input);
+  if (io.Aborting()) throw std::runtime_error("cannot load " + o.input);
+
+  TRasterPrinter printer(o.paper[0], o.paper[1], static_cast<int>(o.dpi[0]),
+                         static_cast<int>(o.dpi[1]));
+  const auto v = static_cast<TIEVerticalPos>(o.position / 3);
+  const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
+  const auto size = static_cast<TIESize>(o.size);
+  const std::vector<double>& m = o.margins;  // top, left, right, bottom
+  if (!o.preview.empty()) {
+    TBitmap dest;
+    io.PreviewPrintImage(dest, static_cast<std::int32_t>(o.preview[0]),
+                         static_cast<std::int32_t>(o.preview[1]), &printer, m[1], m[0], m[2], m[3],
+                         v, h, size, o.specified[0], o.specified[1], o.gamma);
+    WritePpm(dest, o.out);
+    return 0;
+  }
+  PrintDocument(printer, [&] {
+    io.PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h, size, o.specified[0],
+                  o.specified[1], o.gamma);
+  });
+  WritePpm(*printer.Pages().front(), o.out);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const TUsageError& e) {
+    std::fprintf(stderr, "bmppage: %s\n", e.what());
+    std::fprintf(stderr,
+                 "usage: bmppage INPUT --out PAGE.ppm [--paper W,H] [--dpi X[,Y]]\n"
+                 "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
+                 "       [--specified W,H] [--gamma G] [--preview MAXW,MAXH] [--trace FILE]\n");
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bmppage: %s\n", e.what());
+    return 2;
+  }
+}
