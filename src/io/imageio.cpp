@@ -10,7 +10,7 @@
 #include "io/wide_file_stream.h"
 #include "platform/bitmap.h"
 #include "platform/checked.h"
-#include "print/resample_fast_linear.h"
+#include "print/resample_ex.h"
 #include "print/stretch_nearest.h"
 
 namespace ie {
@@ -257,7 +257,7 @@ void TImageIO::AdjustDPI() {
   if (FilteredAdjustDPI) {
     if (fIEBitmap->PixelFormat() != ie24RGB && !ConvertTo24RGB(*fIEBitmap)) return;
     if (!resized->Allocate(static_cast<std::int32_t>(newW), static_cast<std::int32_t>(newH), ie24RGB)) return;
-    ResampleFastLinear(*fIEBitmap, *resized);
+    ResampleEx(*fIEBitmap, *resized);
   } else {
     if (!resized->Allocate(static_cast<std::int32_t>(newW), static_cast<std::int32_t>(newH), format)) return;
     StretchNearest(*fIEBitmap, *resized);

@@ -9,7 +9,6 @@
 #include "image/iebitmap.h"
 #include "print/resample_1bit.h"
 #include "print/resample_ex.h"
-#include "print/resample_fast_linear.h"
 #include "print/stretch_nearest.h"
 
 namespace ie {
@@ -142,11 +141,6 @@ TEST(ResampleEx, MatchesThePlainTwoPassesAtAnySizeThreadsAndStorage) {
       ASSERT_TRUE(s.Allocate(k.w, k.h, ie24RGB));
       ASSERT_TRUE(d.Allocate(k.w2, k.h2, ie24RGB));
       for (int y = 0; y < k.h; ++y) std::memcpy(s.GetScanLine(y), &px[3 * k.w * y], 3 * k.w);
-      // The loader's resampler (whole work image at once) agrees too.
-      TIEBitmap other(k.w2, k.h2, ie24RGB);
-      ResampleFastLinear(s, other);
-      for (int y = 0; y < k.h2; ++y)
-        ASSERT_EQ(std::memcmp(other.GetScanLine(y), &want[3 * k.w2 * y], 3 * k.w2), 0) << y;
       for (const int threads : {1, 3}) {
         ASSERT_TRUE(ResampleEx(s, d, threads));
         for (int y = 0; y < k.h2; ++y)

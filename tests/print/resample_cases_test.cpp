@@ -1,10 +1,12 @@
 // Fast linear resampling by hand-computed rows and by invariants.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "common/bmp_writer.h"
-#include "print/resample_fast_linear.h"
+#include "image/iebitmap.h"
+#include "print/resample_ex.h"
 
 namespace ie {
 namespace {
@@ -25,13 +27,20 @@ struct TGrey {
 
 TGrey Resample(const TGrey& src, std::int32_t w2, std::int32_t h2) {
   TGrey dst(w2, h2, std::vector<std::uint8_t>(static_cast<std::size_t>(w2) * h2, 0xEE));
-  ResampleFastLinear(
-      src.w, src.h, [&](std::int32_t y) { return src.px.data() + 3 * static_cast<std::size_t>(src.w) * y; }, w2,
-      h2, [&](std::int32_t y) { return dst.px.data() + 3 * static_cast<std::size_t>(w2) * y; });
+  TIEBitmap s(src.w, src.h, ie24RGB), d(w2, h2, ie24RGB);
+  if (s.IsEmpty() || d.IsEmpty()) {
+    EXPECT_FALSE(ResampleEx(s, d)) << "an empty image resamples nothing";
+    return dst;
+  }
+  for (std::int32_t y = 0; y < src.h; ++y)
+    std::memcpy(s.GetScanLine(y), src.px.data() + 3 * static_cast<std::size_t>(src.w) * y, 3 * static_cast<std::size_t>(src.w));
+  EXPECT_TRUE(ResampleEx(s, d));
+  for (std::int32_t y = 0; y < h2; ++y)
+    std::memcpy(dst.px.data() + 3 * static_cast<std::size_t>(w2) * y, d.GetScanLine(y), 3 * static_cast<std::size_t>(w2));
   return dst;
 }
 
-TEST(ResampleFastLinear, HandComputedRows) {
+TEST(ResampleCases, HandComputedRows) {
   const struct {
     const char* name;
     std::int32_t w, h;
@@ -57,13 +66,13 @@ TEST(ResampleFastLinear, HandComputedRows) {
   }
 }
 
-TEST(ResampleFastLinear, ScaleOneIsACopy) {
+TEST(ResampleCases, ScaleOneIsACopy) {
   TGrey src(5, 4, {});
   for (std::uint32_t v : test::RandomPixels(60, 256, 9)) src.px.push_back(static_cast<std::uint8_t>(v));
   EXPECT_EQ(Resample(src, 5, 4).px, src.px);
 }
 
-TEST(ResampleFastLinear, ConstantImagesStayConstant) {
+TEST(ResampleCases, ConstantImagesStayConstant) {
   const struct {
     std::int32_t w, h, w2, h2;
   } sizes[] = {{7, 5, 3, 2}, {3, 2, 11, 9}, {10, 1, 1, 10}, {1, 10, 10, 1}, {13, 7, 13, 3}, {4, 4, 9, 4}};
@@ -73,7 +82,7 @@ TEST(ResampleFastLinear, ConstantImagesStayConstant) {
   }
 }
 
-TEST(ResampleFastLinear, ChannelsAreIndependentAndEmptySizesDoNothing) {
+TEST(ResampleCases, ChannelsAreIndependentAndEmptySizesDoNothing) {
   TGrey src(2, 1, {});
   src.px = {0, 100, 200, 100, 0, 50};
   TGrey out = Resample(src, 4, 1);
