@@ -11,6 +11,7 @@
 
 #include "image/ietypes.h"
 #include "io/view_link.h"
+#include "print/resample_filter.h"
 #include "platform/object.h"
 
 namespace ie {
@@ -91,9 +92,9 @@ class TImageView : public TObject, public TIEViewLink {
   TColor Background() override { return fBackground; }
   void SetBackground(TColor c) { fBackground = c; }
   bool AutoStretch = false, AutoShrink = false, AutoFit = false;
-  // Drawing at a zoom other than 100: true for a smoothing filter, false
-  // for plain pixel selection.
-  bool SmoothZoom = false;
+  // Filter for drawing at a zoom other than 100: rfNone and rfNearest select
+  // pixels; every other filter smooths.
+  TResampleFilter ZoomFilter = rfNone;
   // The first layer's size at the last update.
   std::int32_t LayerWidth() const { return fLayerWidth; }
   std::int32_t LayerHeight() const { return fLayerHeight; }

@@ -58,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   fImageView1->SetBounds(25, 441);
   fImageView1->Loaded();
   fImageView1->AutoStretch = true;
+  fImageView1->ZoomFilter = rfProjectBW;
   ImageView1Widget = new TImageViewWidget(*fImageView1, this);
   ImageView1Widget->setGeometry(0, 8, 25, 441);
   ImageView1Widget->setVisible(false);

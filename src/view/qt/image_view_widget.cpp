@@ -71,7 +71,8 @@ void TImageViewWidget::paintEvent(QPaintEvent*) {
                  QColor(0, 0, 0, alpha / depth + 6));
     }
   }
-  p.setRenderHint(QPainter::SmoothPixmapTransform, fView.SmoothZoom && fView.Zoom() != 100);
+  const bool smooth = fView.ZoomFilter != rfNone && fView.ZoomFilter != rfNearest;
+  p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && fView.Zoom() != 100);
   p.drawImage(r, img);
 }
 

@@ -54,3 +54,43 @@ TEST(ImageViewWidget, DrawsCentredZoomedImageWithSoftShadow) {
 
 }  // namespace
 }  // namespace ie
+
+namespace ie {
+namespace {
+
+// A black and white checkerboard enlarged 4 times: plain pixel selection
+// keeps only pure black and white, a smoothing filter makes greys.
+TEST(ImageViewWidget, ZoomFilterChoosesSelectionOrSmoothing) {
+  for (const TResampleFilter f : {rfNone, rfFastLinear}) {
+    TImageView view;
+    view.SetBounds(40, 40);
+    view.Loaded();
+    view.BorderStyle = TBorderStyle::bsNone;
+    ASSERT_TRUE(view.IEBitmap()->Allocate(8, 8, ie24RGB));
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+        view.IEBitmap()->SetPixels_ie24RGB(x, y, TRGB{v, v, v});
+      }
+    view.Update();
+    view.SetZoom(400);
+    view.ZoomFilter = f;
+    TImageViewWidget w(view, nullptr);
+    w.resize(40, 40);
+    const QImage shot = w.grab().toImage();
+    int greys = 0;
+    const QRect r = w.ImageRect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const int l = qGray(shot.pixel(x, y));
+        if (l != 0 && l != 255) ++greys;
+      }
+    if (f == rfNone)
+      EXPECT_EQ(greys, 0);
+    else
+      EXPECT_GT(greys, 0);
+  }
+}
+
+}  // namespace
+}  // namespace ie
