@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The command-line tools end to end: a 2 x 1 bitmap (blue, red) decoded to
+# PPM and JSON, printed stretched onto a 4 x 4 dot page, and the exit codes
+# of the failures.
+set -euo pipefail
+decode=$1
+page=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 24-bit, bottom-up, 2835 pixels per metre (72 dpi); row = blue, red, 2 pad bytes.
+printf 'BM\x3e\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x08\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\xff\0\0\0\0\xff\0\0' >"$dir/a.bmp"
+
+"$decode" "$dir/a.bmp" --ppm "$dir/a.ppm" --json "$dir/a.json"
+printf 'P6\n2 1\n255\n\0\0\xff\xff\0\0' >"$dir/want.ppm"
+cmp -s "$dir/a.ppm" "$dir/want.ppm" || fail "decoded PPM differs"
+for field in '"width": 2' '"height": 1' '"DpiX": 72' '"FileType": 5' '"Aborting": false' '"PixelFormat": "ie24RGB"'; do
+  grep -qF "$field" "$dir/a.json" || fail "JSON lacks $field"
+done
+
+# Stretched to the whole 1 x 1 inch page at 4 dpi: each column twice, each row four times.
+"$page" "$dir/a.bmp" --out "$dir/p.ppm" --paper 1,1 --dpi 4 --margins 0,0,0,0 --size 2
+row='\0\0\xff\0\0\xff\xff\0\0\xff\0\0'
+printf "P6\n4 4\n255\n$row$row$row$row" >"$dir/want_page.ppm"
+cmp -s "$dir/p.ppm" "$dir/want_page.ppm" || fail "page PPM differs"
+
+set +e
+"$decode" "$dir/missing.bmp" 2>"$dir/err"; rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "missing file: exit $rc, want 2"
+grep -qF "Cannot open file \"$dir/missing.bmp\"." "$dir/err" || fail "missing file: message"
+echo "not a bitmap" >"$dir/t.bmp"
+set +e
+"$decode" "$dir/t.bmp"; rc=$?
+"$page" "$dir/a.bmp" 2>/dev/null; rc2=$?
+set -e
+[ "$rc" -eq 3 ] || fail "text file: exit $rc, want 3"
+[ "$rc2" -eq 2 ] || fail "bmppage without --out: exit $rc2, want 2"
+echo "tools: 4 passed, 0 failed"
