@@ -15,49 +15,12 @@
 #include "image/pixel_convert.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
-#include "io/view_link.h"
 #include "platform/bitmap.h"
+#include "view/image_view.h"
 
 namespace {
 
 using namespace ie;
-
-// Just enough of an image view to host the load.
-class TToolView : public TIEViewLink {
- public:
-  TToolView() {
-    fPlatform.SetPixelFormat(pf24bit);
-    fContainer.EncapsulateTBitmap(&fPlatform, true);
-  }
-  TIEBitmap* IEBitmap() override { return &fContainer; }
-  TBitmap* Bitmap() override { return &fPlatform; }
-  void LockUpdate() override { ++fLock; }
-  void UnLockUpdate() override {
-    if (fLock > 0) --fLock;
-  }
-  void UnLockUpdateEx() override {
-    if (fLock > 0) --fLock;
-  }
-  void Update() override {}
-  void ImageChange() override {}
-  void SetDPIX(std::int32_t v) override {
-    if (v != 0) fDpiX = v;
-  }
-  void SetDPIY(std::int32_t v) override {
-    if (v != 0) fDpiY = v;
-  }
-  std::int32_t DPIX() override { return fDpiX; }
-  std::int32_t DPIY() override { return fDpiY; }
-  TColor Background() override { return clBtnFace; }
-  TBitmapChangeHandle RegisterBitmapChangeEvent(TBitmapChangeEvent) override { return 1; }
-  void RemoveBitmapChangeEvent(TBitmapChangeHandle) override {}
-
- private:
-  TBitmap fPlatform;
-  TIEBitmap fContainer;
-  int fLock = 0;
-  std::int32_t fDpiX = 300, fDpiY = 300;
-};
 
 const char* FormatName(TIEPixelFormat f) {
   static const char* const kNames[] = {"ienull", "ie1g", "ie8p", "ie8g", "ie16g", "ie24RGB",
@@ -144,9 +107,10 @@ int main(int argc, char** argv) {
   if (input.empty()) return Usage();
 
   RegisterInternalFormats();
-  TToolView view;
-  TImageIO io;
-  io.SetAttachedImageView(&view);
+  // The program's own hidden view: its container wraps a platform bitmap.
+  TImageView view;
+  view.Loaded();
+  TImageIO& io = *view.IO();
   try {
     io.LoadFromFile(input);
   } catch (const std::exception& e) {

@@ -20,45 +20,13 @@
 #include "image/iebitmap.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
-#include "io/view_link.h"
 #include "platform/bitmap.h"
 #include "print/raster_printer.h"
+#include "view/image_view.h"
 
 namespace {
 
 using namespace ie;
-
-// Just enough of an image view to host the load and lend its resolution.
-class TToolView : public TIEViewLink {
- public:
-  TToolView() {
-    fPlatform.SetPixelFormat(pf24bit);
-    fContainer.EncapsulateTBitmap(&fPlatform, true);
-  }
-  TIEBitmap* IEBitmap() override { return &fContainer; }
-  TBitmap* Bitmap() override { return &fPlatform; }
-  void LockUpdate() override {}
-  void UnLockUpdate() override {}
-  void UnLockUpdateEx() override {}
-  void Update() override {}
-  void ImageChange() override {}
-  void SetDPIX(std::int32_t v) override {
-    if (v != 0) fDpiX = v;
-  }
-  void SetDPIY(std::int32_t v) override {
-    if (v != 0) fDpiY = v;
-  }
-  std::int32_t DPIX() override { return fDpiX; }
-  std::int32_t DPIY() override { return fDpiY; }
-  TColor Background() override { return clBtnFace; }
-  TBitmapChangeHandle RegisterBitmapChangeEvent(TBitmapChangeEvent) override { return 1; }
-  void RemoveBitmapChangeEvent(TBitmapChangeHandle) override {}
-
- private:
-  TBitmap fPlatform;
-  TIEBitmap fContainer;
-  std::int32_t fDpiX = 300, fDpiY = 300;
-};
 
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -158,9 +126,11 @@ TOptions Parse(int argc, char** argv) {
 int Run(const TOptions& o) {
   if (!o.trace.empty()) TImageIO::SetPrintLogFile(o.trace);
   RegisterInternalFormats();
-  TToolView view;
-  TImageIO io;
-  io.SetAttachedImageView(&view);
+  // Loaded as the program loads: into an image view, which lends the
+  // image's resolution to the print.
+  TImageView view;
+  view.Loaded();
+  TImageIO& io = *view.IO();
   io.LoadFromFile(o.input);
   if (io.Aborting()) throw std::runtime_error("cannot load " + o.input);
 
