@@ -28,8 +28,6 @@ std::uint8_t* IESystemAlloc(std::size_t size) noexcept {
   return AllocSystemPages(size);
 }
 
-void IESystemFree(std::uint8_t* p, std::size_t size) noexcept {
-  FreeSystemPages(p, size);
-}
+void IESystemFree(std::uint8_t* p, std::size_t size) noexcept { FreeSystemPages(p, size); }
 
 }  // namespace ie

@@ -11,15 +11,15 @@
 
 namespace ie {
 
+// From this size on a buffer is mapped pages (a huge page on x86-64).
+inline constexpr std::size_t kBigBufferThreshold = std::size_t{2} << 20;
+
 // Zero-filled pages of the system, at least `size` bytes, starting on a
 // huge-page boundary when the size is at least kBigBufferThreshold; nullptr
 // when refused or size is 0. Give them back with FreeSystemPages(p, size)
 // with the same size.
 std::uint8_t* AllocSystemPages(std::size_t size) noexcept;
 void FreeSystemPages(std::uint8_t* p, std::size_t size) noexcept;
-
-// From this size on a buffer is mapped pages (a huge page on x86-64).
-inline constexpr std::size_t kBigBufferThreshold = std::size_t{2} << 20;
 
 class TBigBuffer {
  public:
