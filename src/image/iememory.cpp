@@ -1,8 +1,8 @@
 #include "image/iememory.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
+
+#include "platform/big_buffer.h"
 
 namespace ie {
 
@@ -25,12 +25,9 @@ void IEHeapFree(std::uint8_t* p) noexcept { std::free(p); }
 
 std::uint8_t* IESystemAlloc(std::size_t size) noexcept {
   if (size == 0 || OverLimit(size)) return nullptr;
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+  return AllocSystemPages(size);
 }
 
-void IESystemFree(std::uint8_t* p, std::size_t size) noexcept {
-  if (p != nullptr) ::munmap(p, size);
-}
+void IESystemFree(std::uint8_t* p, std::size_t size) noexcept { FreeSystemPages(p, size); }
 
 }  // namespace ie

@@ -10,7 +10,8 @@ namespace ie {
 // nullptr when the heap refuses.
 std::uint8_t* IEHeapAlloc(std::size_t size) noexcept;
 void IEHeapFree(std::uint8_t* p) noexcept;
-// A zero-filled block of the system; nullptr when refused.
+// A zero-filled block of the system (huge-page backed when large); nullptr
+// when refused. Free it with the size it was asked for.
 std::uint8_t* IESystemAlloc(std::size_t size) noexcept;
 void IESystemFree(std::uint8_t* p, std::size_t size) noexcept;
 

@@ -46,7 +46,7 @@ void TBitmap::SetSize(std::int32_t w, std::int32_t h) {
   const auto rowBytes = RowLength(w, BitsPerPixel(), 32);
   const auto bytes = rowBytes ? ImageBytes(*rowBytes, h) : std::nullopt;
   if (TooLarge(bytes)) throw EInvalidGraphic("Out of system resources");
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(*bytes));
+  TBigBuffer pixels(static_cast<std::size_t>(*bytes));
   // Keep the common top-left part, as a resize on screen would.
   const std::int32_t copy = std::min(*rowBytes, fRowBytes);
   const std::int32_t rows = copy > 0 ? std::min(h, fHeight) : 0;
@@ -66,7 +66,7 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
   const auto rowBytes = RowLength(fWidth, BitsPerPixelOf(pf), 32);
   const auto bytes = rowBytes ? ImageBytes(*rowBytes, fHeight) : std::nullopt;
   if (TooLarge(bytes)) throw EInvalidGraphic("Out of system resources");
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(*bytes));
+  TBigBuffer pixels(static_cast<std::size_t>(*bytes));
   fPixels.swap(pixels);
   fPixelFormat = pf;
   fRowBytes = *rowBytes;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "platform/big_buffer.h"
 #include "platform/canvas.h"
 
 namespace ie {
@@ -78,7 +78,7 @@ class TBitmap {
 
   std::int32_t fWidth = 0, fHeight = 0, fRowBytes = 0;
   TPixelFormat fPixelFormat = pfDevice;
-  std::vector<std::uint8_t> fPixels;
+  TBigBuffer fPixels;
   TRGBQuad fColorTable[256];
   std::uint64_t fGeneration = 0;
   std::unique_ptr<TBitmapCanvas> fCanvas;
