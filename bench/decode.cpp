@@ -25,39 +25,12 @@
 #include "image/iebitmap.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
-#include "io/view_link.h"
 #include "platform/bitmap.h"
+#include "view/image_view.h"
 
 namespace {
 
 using namespace ie;
-
-// The view's side: a container wrapping a 24-bit platform bitmap.
-class TBenchView : public TIEViewLink {
- public:
-  TBenchView() {
-    fPlatform.SetPixelFormat(pf24bit);
-    fContainer.EncapsulateTBitmap(&fPlatform, true);
-  }
-  TIEBitmap* IEBitmap() override { return &fContainer; }
-  TBitmap* Bitmap() override { return &fPlatform; }
-  void LockUpdate() override {}
-  void UnLockUpdate() override {}
-  void UnLockUpdateEx() override {}
-  void Update() override {}
-  void ImageChange() override {}
-  void SetDPIX(std::int32_t) override {}
-  void SetDPIY(std::int32_t) override {}
-  std::int32_t DPIX() override { return 300; }
-  std::int32_t DPIY() override { return 300; }
-  TColor Background() override { return 0; }
-  TBitmapChangeHandle RegisterBitmapChangeEvent(TBitmapChangeEvent) override { return 1; }
-  void RemoveBitmapChangeEvent(TBitmapChangeHandle) override {}
-
- private:
-  TBitmap fPlatform;
-  TIEBitmap fContainer;
-};
 
 struct TLayoutFile {
   const char* name;
@@ -118,23 +91,22 @@ test::TBmpSpec Spec(std::int32_t w, std::int32_t h, std::int32_t bits, std::uint
 // memory, as every peer's output does. Otherwise one view for all loads, as
 // the program keeps its view: the container's storage is reused.
 void Ours(benchmark::State& state, const TLayoutFile* f, bool native, bool fresh) {
-  auto view = std::make_unique<TBenchView>();
-  auto io = std::make_unique<TImageIO>();
+  auto view = std::make_unique<TImageView>();
+  view->Loaded();
   if (!fresh) {
     // The view has held a picture of this size before.
-    io->SetAttachedImageView(view.get());
-    io->SetNativePixelFormat(native);
-    io->LoadFromFile(f->path);
+    view->IO()->SetNativePixelFormat(native);
+    view->IO()->LoadFromFile(f->path);
   }
   for (auto _ : state) {
     if (fresh) {
       state.PauseTiming();
-      io.reset();
-      view = std::make_unique<TBenchView>();
-      io = std::make_unique<TImageIO>();
+      view = std::make_unique<TImageView>();
+      view->Loaded();
+      view->IO();
       state.ResumeTiming();
     }
-    io->SetAttachedImageView(view.get());
+    TImageIO* io = view->IO();
     io->SetNativePixelFormat(native);
     io->LoadFromFile(f->path);
     if (io->Aborting() || view->IEBitmap()->Width() == 0) state.SkipWithError("load failed");
