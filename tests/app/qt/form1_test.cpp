@@ -12,6 +12,7 @@
 #include "app/qt/form1.h"
 #include "app/qt/picture_box.h"
 #include "common/bmp_min.h"
+#include "common/bmp_writer.h"
 #include "common/temp_dir.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
@@ -122,6 +123,40 @@ TEST_F(MainWindow, ClickPreviewsAndErrorsKeepThePreviousPicture) {
   ClickRow(files, Row(files, "empty.bmp"));
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(form.Image1->Picture().isNull());
+}
+
+// Two-colour bitmaps show their own colours in the preview, whichever way
+// round the palette is stored.
+TEST_F(MainWindow, TwoColourBitmapsShowTheirPaletteColours) {
+  const fs::path folder = MakeDefaultFolder();
+  struct Case {
+    const char* name;
+    std::vector<TRGB> palette;
+    QColor left, right;  // the picture is index 0 then index 1
+  } cases[] = {
+      {"redblue.bmp", {TRGB{0, 0, 255}, TRGB{255, 0, 0}}, QColor(255, 0, 0), QColor(0, 0, 255)},
+      {"whiteblack.bmp", {TRGB{255, 255, 255}, TRGB{0, 0, 0}}, QColor(255, 255, 255), QColor(0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    test::TBmpSpec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.bitCount = 1;
+    spec.palette = c.palette;
+    spec.pixels = {0, 1};
+    ASSERT_TRUE(test::WriteFileBytes((folder / c.name).string(), test::WriteBmp(spec)));
+  }
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  for (const auto& c : cases) {
+    ClickRow(form.FileListBox1, Row(form.FileListBox1, c.name));
+    const QImage& pic = form.Image1->Picture();
+    ASSERT_EQ(pic.size(), QSize(2, 1)) << c.name;
+    EXPECT_EQ(pic.pixelColor(0, 0), c.left) << c.name;
+    EXPECT_EQ(pic.pixelColor(1, 0), c.right) << c.name;
+  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindow, DoubleClickFollowsTheSelectingClick) {
