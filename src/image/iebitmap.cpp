@@ -228,7 +228,15 @@ bool TIEBitmap::AllocateStorage() noexcept {
   } catch (...) {
   }
   fPalette.clear();
+  // A wrapped platform bitmap stays wrapped: it is its owner's, and the next
+  // allocation must reuse it rather than make one of the container's own,
+  // which the owner would never see.
+  TBitmap* const wrapped = fEncapsulatedFromTBitmap ? fBitmap : nullptr;
   ReleaseStorage();
+  if (wrapped != nullptr) {
+    fBitmap = wrapped;
+    fEncapsulatedFromTBitmap = true;
+  }
   return false;
 }
 

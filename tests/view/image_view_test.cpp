@@ -130,6 +130,14 @@ TEST(ImageView, LoadPushesResolutionAndUpdates) {
   EXPECT_EQ(v.Bitmap()->Width(), 3) << "the load went into the view's own bitmap";
   EXPECT_GT(v.UpdateCount(), before);
   EXPECT_GE(changes, 1);
+
+  // A refused allocation does not cut the container loose from the view's
+  // bitmap: the next load still lands there and survives the view's update.
+  EXPECT_FALSE(v.IEBitmap()->Allocate(4, 4, ie32f));
+  v.IO()->LoadFromFile(dir.Write("b.bmp", test::TinyBmp24(5, 4, 1, 2, 3)));
+  EXPECT_FALSE(v.IO()->Aborting());
+  EXPECT_EQ(v.IEBitmap()->Width(), 5);
+  EXPECT_EQ(v.Bitmap()->Width(), 5);
 }
 
 // A companion that outlives nothing: the view frees both before its image,
