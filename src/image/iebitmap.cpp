@@ -675,9 +675,21 @@ bool TIEBitmap::SetPixelFormat(TIEPixelFormat pf) {
     return true;
   }
   TIEBitmap tmp;
-  SwitchTo(tmp);
+  // A wrapped platform bitmap is its owner's: its pixels are copied aside
+  // and converted back into it. Handed to tmp with the storage, it would be
+  // let go, and the image converted into a bitmap the owner never sees.
+  const bool wrapped = fEncapsulatedFromTBitmap;
+  if (wrapped) {
+    tmp.AssignFrom(*this, false);
+    if (tmp.IsEmpty()) return false;
+  } else {
+    SwitchTo(tmp);
+  }
   if (!Allocate(tmp.fWidth, tmp.fHeight, pf)) {
-    tmp.SwitchTo(*this);
+    if (wrapped)
+      AssignFrom(tmp, false);
+    else
+      tmp.SwitchTo(*this);
     return false;
   }
   if (fPixelFormat == ie8p) FillCubePalette(fPalette.data());
@@ -688,7 +700,7 @@ bool TIEBitmap::SetPixelFormat(TIEPixelFormat pf) {
     CopyRowsFrom(tmp);
   }
   fAlphaChannel = std::move(tmp.fAlphaChannel);
-  fIsAlpha = tmp.fIsAlpha;
+  if (!wrapped) fIsAlpha = tmp.fIsAlpha;
   return true;
 }
 
