@@ -2,9 +2,12 @@
 //
 // Writes small BMP files of every header size, depth, compression and row
 // order into DIR, as the starting corpus of the fuzz target TARGET
-// (decode_bmp or load_file; both read whole BMP files).
+// (decode_bmp or load_file, which read whole BMP files, or render_page,
+// which reads 16 bytes of print settings before the file).
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/bmp_writer.h"
 
@@ -16,7 +19,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string target = argv[1], dir = argv[2];
-  if (target != "decode_bmp" && target != "load_file") {
+  if (target != "decode_bmp" && target != "load_file" && target != "render_page") {
     std::fprintf(stderr, "unknown target %s\n", target.c_str());
     return 1;
   }
@@ -58,7 +61,23 @@ int main(int argc, char** argv) {
       {"v5_16_565_topdown", 124, 16, 3, true, 4, 2, 0, {0xF800, 0x07E0, 0x001F}},
       {"bits_2_unsupported", 40, 2, 0, false, 4, 2, 4, {}},
   };
+  // Print settings for render_page, taken in turn: margins, positions, size
+  // mode and native flag, specified size, gamma, storage and filter, image
+  // resolution, preview size, paper.
+  const std::vector<std::vector<std::uint8_t>> settings = {
+      {72, 72, 72, 72, 1, 1, 1, 96, 64, 0, 0, 5, 5, 155, 41, 10},
+      {40, 40, 40, 40, 0, 2, 0x80, 96, 64, 3, 0x41, 4, 6, 100, 30, 18},
+      {72, 72, 72, 72, 2, 0, 3, 200, 250, 4, 0x80, 5, 5, 155, 41, 27},
+      {20, 90, 60, 30, 3, 1, 0x82, 48, 24, 40, 0x01, 0, 1, 60, 20, 63},
+  };
   int written = 0;
+  std::size_t next = 0;
+  auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bmp) {
+    std::vector<std::uint8_t> bytes;
+    if (target == "render_page") bytes = settings[next++ % settings.size()];
+    bytes.insert(bytes.end(), bmp.begin(), bmp.end());
+    if (ie::test::WriteFileBytes(dir + "/" + name + ".bmp", bytes)) ++written;
+  };
   for (const TSeed& s : seeds) {
     TBmpSpec b;
     b.headerSize = s.header;
@@ -74,7 +93,7 @@ int main(int argc, char** argv) {
     b.pixels = s.compression == 1 || s.compression == 2 ? ie::test::RunPixels(n, limit, 1) : ie::test::RandomPixels(n, limit, 1);
     if (s.bits == 32 && s.compression == 0)
       for (std::size_t i = 0; i < n; ++i) b.pixels[i] = (b.pixels[i] & 0xFFFFFF) | ((i % 3 == 0 ? 0x80u : 0xFFu) << 24);
-    if (ie::test::WriteFileBytes(dir + "/" + s.name + ".bmp", ie::test::WriteBmp(b))) ++written;
+    write(s.name, ie::test::WriteBmp(b));
   }
   // A few hand-made RLE streams with deltas and overlong runs.
   TBmpSpec r;
@@ -84,12 +103,12 @@ int main(int argc, char** argv) {
   r.height = 4;
   r.palette = ie::test::TestPalette(256);
   r.rawPixelData = {2, 9, 0, 2, 3, 1, 0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 2, 0, 9, 0, 1};
-  if (ie::test::WriteFileBytes(dir + "/rle8_deltas.bmp", ie::test::WriteBmp(r))) ++written;
+  write("rle8_deltas", ie::test::WriteBmp(r));
   r.bitCount = 4;
   r.compression = 2;
   r.palette = ie::test::TestPalette(16);
   r.rawPixelData = {5, 0x3A, 0, 2, 1, 1, 0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0, 0, 0, 0, 1};
-  if (ie::test::WriteFileBytes(dir + "/rle4_deltas.bmp", ie::test::WriteBmp(r))) ++written;
+  write("rle4_deltas", ie::test::WriteBmp(r));
   std::printf("%d seeds written to %s\n", written, dir.c_str());
   return written > 0 ? 0 : 1;
 }

@@ -228,7 +228,15 @@ bool TIEBitmap::AllocateStorage() noexcept {
   } catch (...) {
   }
   fPalette.clear();
+  // A wrapped platform bitmap stays wrapped: it is its owner's, and the next
+  // allocation must reuse it rather than make one of the container's own,
+  // which the owner would never see.
+  TBitmap* const wrapped = fEncapsulatedFromTBitmap ? fBitmap : nullptr;
   ReleaseStorage();
+  if (wrapped != nullptr) {
+    fBitmap = wrapped;
+    fEncapsulatedFromTBitmap = true;
+  }
   return false;
 }
 
@@ -667,9 +675,21 @@ bool TIEBitmap::SetPixelFormat(TIEPixelFormat pf) {
     return true;
   }
   TIEBitmap tmp;
-  SwitchTo(tmp);
+  // A wrapped platform bitmap is its owner's: its pixels are copied aside
+  // and converted back into it. Handed to tmp with the storage, it would be
+  // let go, and the image converted into a bitmap the owner never sees.
+  const bool wrapped = fEncapsulatedFromTBitmap;
+  if (wrapped) {
+    tmp.AssignFrom(*this, false);
+    if (tmp.IsEmpty()) return false;
+  } else {
+    SwitchTo(tmp);
+  }
   if (!Allocate(tmp.fWidth, tmp.fHeight, pf)) {
-    tmp.SwitchTo(*this);
+    if (wrapped)
+      AssignFrom(tmp, false);
+    else
+      tmp.SwitchTo(*this);
     return false;
   }
   if (fPixelFormat == ie8p) FillCubePalette(fPalette.data());
@@ -680,7 +700,7 @@ bool TIEBitmap::SetPixelFormat(TIEPixelFormat pf) {
     CopyRowsFrom(tmp);
   }
   fAlphaChannel = std::move(tmp.fAlphaChannel);
-  fIsAlpha = tmp.fIsAlpha;
+  if (!wrapped) fIsAlpha = tmp.fIsAlpha;
   return true;
 }
 

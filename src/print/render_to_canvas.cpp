@@ -53,7 +53,28 @@ void RenderUnfiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std:
   DIBDrawTo(canvas, dib, xDst, yDst, dxDst, dyDst);
 }
 
+// The rows of a dyDst-row rectangle at yDst that strips of `strip` rows have
+// to cover: strips wholly above or below the device draw nothing, and an
+// absurdly tall rectangle (a huge specified size) must cost neither hours
+// nor a scratch image of its full size. The window starts on a strip
+// boundary, so the strips are those of the whole rectangle.
+struct TRowWindow {
+  std::int32_t first = 0, last = 0;
+};
+
+TRowWindow VisibleRows(const TCanvas& canvas, std::int32_t yDst, std::int32_t dyDst, std::int32_t strip) {
+  const std::int64_t deviceHeight = canvas.GetDeviceCaps(VERTRES);
+  if (deviceHeight <= 0) return TRowWindow{0, dyDst};
+  const std::int64_t above = std::max<std::int64_t>(0, -std::int64_t{yDst});
+  const std::int64_t first = std::min<std::int64_t>(dyDst, above / strip * strip);
+  const std::int64_t shown = std::clamp<std::int64_t>(deviceHeight - yDst, first, dyDst);
+  // The last strip is made whole, though only its top may show.
+  const std::int64_t last = std::min<std::int64_t>(dyDst, first + (shown - first + strip - 1) / strip * strip);
+  return TRowWindow{static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)};
+}
+
 // One strip after the other: a DIB of the rows, drawn 1:1, released.
+// makeDib(y, rows) gives rows y .. y + rows - 1 of the rectangle.
 template <typename MakeDib>
 void DrawStrips(TCanvas& canvas, std::int32_t xDst, std::int32_t yDst, std::int32_t dxDst,
                 std::int32_t dyDst, std::int32_t strip, const MakeDib& makeDib) {
@@ -117,23 +138,31 @@ void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
 
   const bool keepOneBit = pf == ie1g && (filter == rfProjectBW || filter == rfProjectWB);
   const TIEPixelFormat scratchFormat = pf == ie1g && !keepOneBit ? ie24RGB : pf;
+  // The scratch holds only the rows the strips can put on the device: the
+  // same pixels as a full-size one in those rows.
+  const TRowWindow window = VisibleRows(canvas, yDst, dyDst, strip);
+  if (window.first >= window.last) return;
+  const std::int32_t first = window.first, rows = window.last - window.first;
   TIEBitmap scratch;
-  if (!scratch.Allocate(dxDst, dyDst, scratchFormat)) return;
+  if (!scratch.Allocate(dxDst, rows, scratchFormat)) return;
   if (pf == ie1g) {
     PrintTrace("TIEBitmap.RenderToCanvas: _Resample1BitEx");
-    Resample1BitEx(image, scratch, filter);
+    Resample1BitExRows(image, scratch, dyDst, first, filter);
   } else {
     PrintTrace("TIEBitmap.RenderToCanvas: _IEBmpStretchEx");
-    StretchNearest(image, scratch);
+    StretchNearestRows(image, scratch, dyDst, first);
   }
   canvas.CopyMode = cmSrcCopy;
   if (scratchFormat == ie24RGB && correct) {
     PrintTrace("TIEBitmap.RenderToCanvas: gamma");
-    for (std::int32_t y = 0; y < dyDst; ++y)
+    for (std::int32_t y = 0; y < rows; ++y)
       ApplyGammaTable(table, scratch.GetScanLine(y), 3 * static_cast<std::int64_t>(dxDst));
   }
-  DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t rows) {
-    return CopyBitmaptoDIBEx(scratch, 0, y, dxDst, y + rows);
+  // Rows outside the window are never asked for: DrawStrips leaves out the
+  // strips the device does not show.
+  DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t n) {
+    if (y < first || y + n > window.last) return TPackedDib();
+    return CopyBitmaptoDIBEx(scratch, 0, y - first, dxDst, y - first + n);
   });
 }
 

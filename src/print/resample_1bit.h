@@ -2,6 +2,8 @@
 // clear one level 0.
 #pragma once
 
+#include <cstdint>
+
 #include "print/resample_filter.h"
 
 namespace ie {
@@ -17,5 +19,11 @@ class TIEBitmap;
 // black (rfProjectBW) or white wherever it holds white (rfProjectWB).
 // False when the formats do not fit or an image is empty.
 bool Resample1BitEx(TIEBitmap& source, TIEBitmap& dest, TResampleFilter filter);
+
+// Rows firstRow .. firstRow + dest.Height() - 1 of the resampling to
+// dest.Width() x fullHeight, into dest's rows 0 on: only the part of a tall
+// result that is needed is made.
+bool Resample1BitExRows(TIEBitmap& source, TIEBitmap& dest, std::int32_t fullHeight,
+                        std::int32_t firstRow, TResampleFilter filter);
 
 }  // namespace ie

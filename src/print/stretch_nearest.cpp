@@ -8,9 +8,13 @@
 
 namespace ie {
 
-void StretchNearest(TIEBitmap& src, TIEBitmap& dst) {
-  const std::int32_t W = src.Width(), H = src.Height(), W2 = dst.Width(), H2 = dst.Height();
+void StretchNearest(TIEBitmap& src, TIEBitmap& dst) { StretchNearestRows(src, dst, dst.Height(), 0); }
+
+void StretchNearestRows(TIEBitmap& src, TIEBitmap& dst, std::int32_t fullHeight, std::int32_t firstRow) {
+  const std::int32_t W = src.Width(), H = src.Height(), W2 = dst.Width(), H2 = fullHeight;
+  const std::int32_t rows = dst.Height();
   if (W < 1 || H < 1 || W2 < 1 || H2 < 1 || src.PixelFormat() != dst.PixelFormat()) return;
+  if (firstRow < 0 || rows < 1 || std::int64_t{firstRow} + rows > H2) return;
   const std::int32_t bits = src.BitCount();
   const double xr = static_cast<double>(W) / W2, yr = static_cast<double>(H) / H2;
   std::vector<std::int32_t> col(static_cast<std::size_t>(W2));
@@ -19,8 +23,8 @@ void StretchNearest(TIEBitmap& src, TIEBitmap& dst) {
   // single row buffer (file storage) work too.
   std::vector<std::uint8_t> line(static_cast<std::size_t>(src.RowLen()));
   std::int32_t have = -1;
-  for (std::int32_t j = 0; j < H2; ++j) {
-    const std::int32_t sy = std::min(static_cast<std::int32_t>(j * yr), H - 1);
+  for (std::int32_t j = 0; j < rows; ++j) {
+    const std::int32_t sy = std::min(static_cast<std::int32_t>((firstRow + j) * yr), H - 1);
     if (sy != have) {
       std::memcpy(line.data(), src.GetScanLine(sy), line.size());
       have = sy;

@@ -129,13 +129,21 @@ TEST_F(PlatformLocation, AllocateOnAWrappedBitmapReusesIt) {
   EXPECT_EQ(ie.PixelFormat(), ie8g);
 
   // Refused before the bitmap is touched: a format it cannot hold, and a
-  // size beyond physical memory.
+  // size beyond physical memory. The bitmap stays wrapped, so the container
+  // reads its size again, and the next allocation still goes into it.
   for (auto [w, h, pf] : {std::tuple{9, 8, ie32f}, std::tuple{1'000'000, 1'000'000, ie8g}}) {
     ie.EncapsulateTBitmap(&bmp, true);
     EXPECT_FALSE(ie.Allocate(w, h, pf));
     EXPECT_EQ(bmp.Width(), 9);
     EXPECT_EQ(bmp.PixelFormat(), pf8bit);
-    EXPECT_EQ(ie.Width(), 0);
+    EXPECT_EQ(ie.Location(), ieTBitmap);
+    EXPECT_TRUE(ie.EncapsulatedFromTBitmap());
+    EXPECT_EQ(ie.Width(), 9);
+    ASSERT_TRUE(ie.Allocate(3, 2, ie24RGB));
+    EXPECT_EQ(ie.VclBitmap(), &bmp);
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(ie.GetScanLine(1), bmp.ScanLine(1));
+    ASSERT_TRUE(ie.Allocate(9, 8, ie8g));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "image/iebitmap.h"
+#include "image/iesettings.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "print/gamma_table.h"
@@ -175,6 +176,41 @@ TEST(RenderToCanvas, AnAbsurdlyTallRectangleOnlyCostsWhatTheDeviceShows) {
   ASSERT_TRUE(ResampleEx(src3, row3));
   EXPECT_EQ(std::memcmp(page2->ScanLine(0), row3.GetScanLine(0), 12), 0);
   EXPECT_EQ(page2->ScanLine(1)[0], 255);
+}
+
+TEST(RenderToCanvas, TallRectanglesInOtherFormatsOnlyMakeTheRowsTheDeviceShows) {
+  // No fallback storage: a scratch image of the rectangle's full height
+  // (over 2^47 bytes here) can then never be had, and nothing would show.
+  const TIEGlobalSettings saved = IEGlobalSettings();
+  IEGlobalSettings().AllowFileFallback = false;
+  IEGlobalSettings().AllowFragmentedMemory = false;
+  struct Case {
+    const char* what;
+    TIEPixelFormat pf;
+    std::int32_t width, dx;
+    std::uint8_t top, bottom;  // the rows' bytes, and the grey levels they print as
+  };
+  const Case cases[] = {
+      {"1-bit, grey levels", ie1g, 32768, 30000, 255, 0},
+      {"8-bit grey, nearest neighbour", ie8g, 100000, 90000, 200, 50},
+  };
+  for (const Case& c : cases) {
+    TIEBitmap img(c.width, 2, c.pf);
+    std::memset(img.GetScanLine(0), c.top, static_cast<std::size_t>(img.RowLen()));
+    std::memset(img.GetScanLine(1), c.bottom, static_cast<std::size_t>(img.RowLen()));
+    // The top of the rectangle on the device: source row 0.
+    auto page = Page(c.dx, 8);
+    RenderToCanvas(img, page->Canvas(), 0, 0, c.dx, INT32_MAX, rfFastLinear, 1);
+    // Its bottom on the device: source row 1.
+    auto page2 = Page(c.dx, 8);
+    RenderToCanvas(img, page2->Canvas(), 0, 8 - INT32_MAX, c.dx, INT32_MAX, rfFastLinear, 1);
+    for (int y = 0; y < 8; ++y)
+      for (const int x : {0, c.dx - 1}) {
+        EXPECT_EQ(page->ScanLine(y)[3 * x], c.top) << c.what << " row " << y;
+        EXPECT_EQ(page2->ScanLine(y)[3 * x + 2], c.bottom) << c.what << " row " << y;
+      }
+  }
+  IEGlobalSettings() = saved;
 }
 
 }  // namespace

@@ -228,5 +228,39 @@ TEST(StretchNearest, NearestColumnsAndRowsInTheImagesOwnFormat) {
   for (int x = 0; x < 5; ++x) EXPECT_EQ(d.GetPixels_ie1g(x, 0), x == 0) << x;
 }
 
+TEST(RowWindows, AnyWindowEqualsTheSameRowsOfTheWholeResult) {
+  // 1-bit source with a pattern that differs in every row and column.
+  Grid src(7, std::vector<int>(9));
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) src[y][x] = (x * 3 + y * 5) % 4 == 0;
+  auto bits = Bits(src);
+  TIEBitmap grey(9, 7, ie8g);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) grey.SetPixels_ie8(x, y, std::uint8_t(16 * x + y));
+  struct Case {
+    int w2, h2;  // reduced both ways, enlarged down, enlarged both ways, same size
+  };
+  for (const Case& c : {Case{4, 3}, Case{5, 17}, Case{13, 11}, Case{9, 7}}) {
+    TIEBitmap whole1(c.w2, c.h2, ie24RGB), whole8(c.w2, c.h2, ie8g);
+    ASSERT_TRUE(Resample1BitEx(*bits, whole1, rfFastLinear));
+    StretchNearest(grey, whole8);
+    for (int first = 0; first < c.h2; ++first)
+      for (int rows = 1; first + rows <= c.h2; rows += 2) {
+        TIEBitmap part1(c.w2, rows, ie24RGB), part8(c.w2, rows, ie8g);
+        ASSERT_TRUE(Resample1BitExRows(*bits, part1, c.h2, first, rfFastLinear));
+        StretchNearestRows(grey, part8, c.h2, first);
+        for (int y = 0; y < rows; ++y) {
+          EXPECT_EQ(std::memcmp(part1.GetScanLine(y), whole1.GetScanLine(first + y), 3 * c.w2), 0)
+              << c.w2 << "x" << c.h2 << " row " << first + y;
+          EXPECT_EQ(std::memcmp(part8.GetScanLine(y), whole8.GetScanLine(first + y), c.w2), 0)
+              << c.w2 << "x" << c.h2 << " row " << first + y;
+        }
+      }
+    // A window reaching past the last row is refused.
+    TIEBitmap over(c.w2, 2, ie24RGB);
+    EXPECT_FALSE(Resample1BitExRows(*bits, over, c.h2, c.h2 - 1, rfFastLinear));
+  }
+}
+
 }  // namespace
 }  // namespace ie

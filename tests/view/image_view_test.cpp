@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/bmp_min.h"
+#include "common/bmp_writer.h"
 #include "common/temp_dir.h"
 #include "image/iebitmap.h"
 #include "io/file_formats.h"
@@ -130,6 +131,44 @@ TEST(ImageView, LoadPushesResolutionAndUpdates) {
   EXPECT_EQ(v.Bitmap()->Width(), 3) << "the load went into the view's own bitmap";
   EXPECT_GT(v.UpdateCount(), before);
   EXPECT_GE(changes, 1);
+
+  // A refused allocation does not cut the container loose from the view's
+  // bitmap: the next load still lands there and survives the view's update.
+  EXPECT_FALSE(v.IEBitmap()->Allocate(4, 4, ie32f));
+  v.IO()->LoadFromFile(dir.Write("b.bmp", test::TinyBmp24(5, 4, 1, 2, 3)));
+  EXPECT_FALSE(v.IO()->Aborting());
+  EXPECT_EQ(v.IEBitmap()->Width(), 5);
+  EXPECT_EQ(v.Bitmap()->Width(), 5);
+}
+
+TEST(ImageView, ResolutionAdjustmentOfAOneBitLoadStaysInTheViewsBitmap) {
+  if (FileFormatCount() == 0) RegisterInternalFormats();
+  test::TempDir dir;
+  test::TBmpSpec s;
+  s.bitCount = 1;
+  s.width = 8;
+  s.height = 4;
+  s.palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+  s.xPelsPerMeter = 11811;  // 300 x 150 dpi: twice as many rows after adjustment
+  s.yPelsPerMeter = 5906;
+  s.pixels.assign(32, 1);
+  const std::vector<std::uint8_t> bytes = test::WriteBmp(s);
+  const std::string path = dir.Write("one.bmp", std::string(bytes.begin(), bytes.end()));
+  // Filtered, the 1-bit image is converted to colour first; either way the
+  // result must be what the view holds and shows.
+  for (const bool filtered : {false, true}) {
+    TImageView v;
+    v.SetBounds(25, 441);
+    v.Loaded();
+    v.IO()->AutoAdjustDPI = true;
+    v.IO()->FilteredAdjustDPI = filtered;
+    v.IO()->LoadFromFile(path);
+    EXPECT_EQ(v.IEBitmap()->Height(), 8) << filtered;
+    EXPECT_EQ(v.Bitmap()->Height(), 8) << filtered;
+    EXPECT_EQ(v.IEBitmap()->GetScanLine(7), v.Bitmap()->ScanLine(7)) << filtered;
+    EXPECT_EQ(v.IEBitmap()->PixelFormat(), filtered ? ie24RGB : ie1g);
+    EXPECT_EQ(v.IEBitmap()->GetScanLine(7)[0], 255) << "white stays white";
+  }
 }
 
 // A companion that outlives nothing: the view frees both before its image,
