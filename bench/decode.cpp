@@ -59,7 +59,7 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
   return buf;
 }
 
-TLayoutFile Make(const char* name, test::TBmpSpec s) {
+TLayoutFile Make(const char* name, test::TBmpDesc s) {
   TLayoutFile f{name, Dir().File(std::string(name) + ".bmp")};
   const std::vector<std::uint8_t> bytes = test::WriteBmp(s);
   test::WriteFileBytes(f.path, bytes);
@@ -68,8 +68,8 @@ TLayoutFile Make(const char* name, test::TBmpSpec s) {
   return f;
 }
 
-test::TBmpSpec Spec(std::int32_t w, std::int32_t h, std::int32_t bits, std::uint32_t compression) {
-  test::TBmpSpec s;
+test::TBmpDesc Desc(std::int32_t w, std::int32_t h, std::int32_t bits, std::uint32_t compression) {
+  test::TBmpDesc s;
   s.width = w;
   s.height = h;
   s.bitCount = bits;
@@ -176,12 +176,12 @@ int main(int argc, char** argv) {
   QImageReader::setAllocationLimit(0);  // the 1-bit picture is above Qt's default limit
 #endif
   static const TLayoutFile files[] = {
-      Make("24bit_6000x4000", Spec(6000, 4000, 24, 0)),
-      Make("8bit_6000x4000", Spec(6000, 4000, 8, 0)),
-      Make("rle8_6000x4000", Spec(6000, 4000, 8, 1)),
-      Make("32bit_6000x4000", Spec(6000, 4000, 32, 0)),
-      Make("16bit565_6000x4000", Spec(6000, 4000, 16, 3)),
-      Make("1bit_12000x8000", Spec(12000, 8000, 1, 0)),
+      Make("24bit_6000x4000", Desc(6000, 4000, 24, 0)),
+      Make("8bit_6000x4000", Desc(6000, 4000, 8, 0)),
+      Make("rle8_6000x4000", Desc(6000, 4000, 8, 1)),
+      Make("32bit_6000x4000", Desc(6000, 4000, 32, 0)),
+      Make("16bit565_6000x4000", Desc(6000, 4000, 16, 3)),
+      Make("1bit_12000x8000", Desc(12000, 8000, 1, 0)),
   };
   for (const TLayoutFile& f : files) {
     const std::string n = f.name;

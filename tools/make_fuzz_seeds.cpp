@@ -11,7 +11,7 @@
 
 #include "common/bmp_writer.h"
 
-using ie::test::TBmpSpec;
+using ie::test::TBmpDesc;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     if (ie::test::WriteFileBytes(dir + "/" + name + ".bmp", bytes)) ++written;
   };
   for (const TSeed& s : seeds) {
-    TBmpSpec b;
+    TBmpDesc b;
     b.headerSize = s.header;
     b.bitCount = s.bits;
     b.compression = s.compression;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     write(s.name, ie::test::WriteBmp(b));
   }
   // A few hand-made RLE streams with deltas and overlong runs.
-  TBmpSpec r;
+  TBmpDesc r;
   r.bitCount = 8;
   r.compression = 1;
   r.width = 8;

@@ -20,18 +20,18 @@ void Set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t v) {
 }
 
 // Picture row of file row i.
-std::int32_t PictureRow(const TBmpSpec& s, std::int32_t fileRow) {
+std::int32_t PictureRow(const TBmpDesc& s, std::int32_t fileRow) {
   return s.topDown ? fileRow : s.height - 1 - fileRow;
 }
 
-std::uint32_t Pixel(const TBmpSpec& s, std::int32_t x, std::int32_t row) {
+std::uint32_t Pixel(const TBmpDesc& s, std::int32_t x, std::int32_t row) {
   const std::size_t i = static_cast<std::size_t>(row) * s.width + x;
   return i < s.pixels.size() ? s.pixels[i] : 0;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmpRows(const TBmpSpec& s) {
+std::vector<std::uint8_t> EncodeBmpRows(const TBmpDesc& s) {
   const std::size_t rowLen = ((static_cast<std::size_t>(s.width) * s.bitCount + 31) / 32) * 4;
   std::vector<std::uint8_t> out;
   out.reserve(rowLen * s.height);
@@ -71,7 +71,7 @@ std::vector<std::uint8_t> EncodeBmpRows(const TBmpSpec& s) {
   return out;
 }
 
-std::vector<std::uint8_t> EncodeBmpRle(const TBmpSpec& s, bool rle4) {
+std::vector<std::uint8_t> EncodeBmpRle(const TBmpDesc& s, bool rle4) {
   std::vector<std::uint8_t> out;
   const std::uint32_t mask = rle4 ? 15 : 255;
   for (std::int32_t f = 0; f < s.height; ++f) {
@@ -133,7 +133,7 @@ std::vector<std::uint8_t> EncodeBmpRle(const TBmpSpec& s, bool rle4) {
   return out;
 }
 
-std::vector<std::uint8_t> WriteBmp(const TBmpSpec& s) {
+std::vector<std::uint8_t> WriteBmp(const TBmpDesc& s) {
   std::vector<std::uint8_t> pixels = s.rawPixelData;
   if (pixels.empty()) {
     if (s.compression == 1) {

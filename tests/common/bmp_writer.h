@@ -12,7 +12,7 @@
 
 namespace ie::test {
 
-struct TBmpSpec {
+struct TBmpDesc {
   std::int32_t headerSize = 40;  // 12 (OS/2 core), 40, 52, 56, 64, 108, 124 or any other
   std::int32_t width = 1, height = 1;
   bool topDown = false;          // negative height (not for core headers)
@@ -34,13 +34,13 @@ struct TBmpSpec {
   std::vector<std::uint8_t> rawPixelData;
 };
 
-std::vector<std::uint8_t> WriteBmp(const TBmpSpec& spec);
+std::vector<std::uint8_t> WriteBmp(const TBmpDesc& desc);
 
 // Uncompressed rows in file order, each padded to 4 bytes.
-std::vector<std::uint8_t> EncodeBmpRows(const TBmpSpec& spec);
+std::vector<std::uint8_t> EncodeBmpRows(const TBmpDesc& desc);
 // Run-length data (rle4 false: RLE8) of the picture, with encoded and
 // absolute runs, an end of line after every row and an end of bitmap.
-std::vector<std::uint8_t> EncodeBmpRle(const TBmpSpec& spec, bool rle4);
+std::vector<std::uint8_t> EncodeBmpRle(const TBmpDesc& desc, bool rle4);
 
 // Deterministic pseudo-random pixels below `limit` (0: any 32-bit value).
 std::vector<std::uint32_t> RandomPixels(std::size_t count, std::uint32_t limit, std::uint32_t seed);

@@ -20,7 +20,7 @@
 namespace ie {
 namespace {
 
-using test::TBmpSpec;
+using test::TBmpDesc;
 using test::WriteBmp;
 
 struct TDecoded {
@@ -86,8 +86,8 @@ std::uint32_t Channel16(std::uint32_t pixel, std::uint32_t mask) {
   return levels <= 256 ? v * (256 / levels) : v / (levels / 256);
 }
 
-// The picture the decoder must produce for a spec, top row first.
-std::vector<std::uint32_t> Expected(const TBmpSpec& s, bool native) {
+// The picture the decoder must produce for a description, top row first.
+std::vector<std::uint32_t> Expected(const TBmpDesc& s, bool native) {
   std::vector<std::uint32_t> e(s.pixels.size());
   const bool whiteBlack =
       s.palette.size() == 2 && s.palette[0] == TRGB{255, 255, 255} && s.palette[1] == TRGB{0, 0, 0};
@@ -117,7 +117,7 @@ std::vector<std::uint32_t> Expected(const TBmpSpec& s, bool native) {
   return e;
 }
 
-void ExpectPicture(TIEBitmap& b, const TBmpSpec& s, bool native) {
+void ExpectPicture(TIEBitmap& b, const TBmpDesc& s, bool native) {
   ASSERT_EQ(b.Width(), s.width);
   ASSERT_EQ(b.Height(), s.height);
   const std::vector<std::uint32_t> e = Expected(s, native);
@@ -188,8 +188,8 @@ const TLayout kLayouts[] = {
     {"one_pixel_24", 40, 24, 0, false, false, 1, 1, -1, {}, ie24RGB, ioBMP_BM3, 8, 3},
 };
 
-TBmpSpec SpecOf(const TLayout& l, std::uint32_t seed) {
-  TBmpSpec s;
+TBmpDesc DescOf(const TLayout& l, std::uint32_t seed) {
+  TBmpDesc s;
   s.headerSize = l.headerSize;
   s.bitCount = l.bitCount;
   s.compression = l.compression;
@@ -212,7 +212,7 @@ class BmpLayouts : public ::testing::TestWithParam<TLayout> {};
 
 TEST_P(BmpLayouts, DecodesPixelForPixel) {
   const TLayout& l = GetParam();
-  const TBmpSpec s = SpecOf(l, 7);
+  const TBmpDesc s = DescOf(l, 7);
   auto d = Decode(WriteBmp(s), {.native = l.native});
   ASSERT_FALSE(d->aborting);
   EXPECT_EQ(d->bitmap.PixelFormat(), l.format);
@@ -239,14 +239,14 @@ TEST_P(BmpLayouts, DecodesPixelForPixel) {
   }
   // A second decode into the same container gives the same picture.
   d->aborting = false;
-  const TBmpSpec s2 = SpecOf(l, 11);
+  const TBmpDesc s2 = DescOf(l, 11);
   DecodeInto(*d, WriteBmp(s2), {.native = l.native});
   ExpectPicture(d->bitmap, s2, l.native);
 }
 
 TEST_P(BmpLayouts, DecodesIntoAPlatformBitmapAsTheViewHoldsIt) {
   const TLayout& l = GetParam();
-  const TBmpSpec s = SpecOf(l, 5);
+  const TBmpDesc s = DescOf(l, 5);
   TBitmap platform;
   platform.SetPixelFormat(pf24bit);
   platform.SetSize(25, 441);
@@ -263,7 +263,7 @@ TEST_P(BmpLayouts, DecodesIntoAPlatformBitmapAsTheViewHoldsIt) {
 TEST_P(BmpLayouts, DecodesIntoATemporaryFile) {
   // Rows of a file-backed container are handed out one at a time.
   const TLayout& l = GetParam();
-  const TBmpSpec s = SpecOf(l, 3);
+  const TBmpDesc s = DescOf(l, 3);
   TDecoded d;
   d.bitmap.MinFileSize = 0;
   DecodeInto(d, WriteBmp(s), {.native = l.native});
@@ -283,7 +283,7 @@ TEST(BmpHeader, ResolutionFromPixelsPerMetre) {
     std::int32_t ppm, dpi;
   } cases[] = {{3780, 96}, {2835, 72}, {11811, 300}, {2500, 64}, {7500, 190}, {0, 300}, {39, 1}, {-3780, -96}};
   for (const auto& c : cases) EXPECT_EQ(BmpDpiFromPelsPerMeter(c.ppm, 300), c.dpi) << c.ppm;
-  TBmpSpec s;
+  TBmpDesc s;
   s.xPelsPerMeter = 3780;
   s.yPelsPerMeter = 0;
   s.pixels = {0x123456};
@@ -302,7 +302,7 @@ TEST(BmpHeader, PaletteCountRules) {
 }
 
 TEST(BmpHeader, ClrUsedAboveTheLimitReadsTheFullPalette) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.bitCount = 8;
   s.width = 4;
   s.palette = test::TestPalette(256);
@@ -318,7 +318,7 @@ TEST(BmpHeader, NotABitmapChangesNothing) {
   ASSERT_TRUE(d.bitmap.Allocate(2, 2, ie24RGB));
   d.params.Width = 77;
   d.params.SetColorMap({TRGB{1, 2, 3}});
-  std::vector<std::uint8_t> bytes = WriteBmp(TBmpSpec{});
+  std::vector<std::uint8_t> bytes = WriteBmp(TBmpDesc{});
   bytes[0] = 'M';
   bytes[1] = 'B';
   DecodeInto(d, bytes);
@@ -338,7 +338,7 @@ TEST(BmpHeader, ZeroSizeKeepsThePreviousImage) {
   for (const auto& [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
     TDecoded d;
     ASSERT_TRUE(d.bitmap.Allocate(5, 5, ie8g));
-    TBmpSpec s;
+    TBmpDesc s;
     s.width = w;
     s.height = h;
     DecodeInto(d, WriteBmp(s));
@@ -351,7 +351,7 @@ TEST(BmpHeader, ZeroSizeKeepsThePreviousImage) {
 }
 
 TEST(BmpHeader, HeaderOnlyFillsParametersWithoutPixels) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.bitCount = 32;
   s.width = 3;
   s.height = 2;
@@ -368,7 +368,7 @@ TEST(BmpHeader, HeaderOnlyFillsParametersWithoutPixels) {
 }
 
 TEST(BmpHeader, WithoutFileHeaderOrWithAnOffset) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.width = 3;
   s.height = 2;
   s.pixels = test::RandomPixels(6, 1u << 24, 3);
@@ -392,7 +392,7 @@ TEST(BmpHeader, StreamEndsRightAfterThePixels) {
   // Rows are read ahead in blocks; what was read too far goes back, so data
   // that follows the picture in a stream stays there for the next reader.
   for (std::int32_t bits : {1, 8, 24, 32}) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = bits;
     s.width = 300;
     s.height = 20;
@@ -414,7 +414,7 @@ TEST(BmpHeader, StreamEndsRightAfterThePixels) {
 TEST(BmpHeader, LargeHeaderIsSkippedToItsEnd) {
   // A 200-byte header: only the first 64 bytes count, the palette follows
   // the whole header.
-  TBmpSpec s;
+  TBmpDesc s;
   s.headerSize = 200;
   s.bitCount = 8;
   s.width = 5;
@@ -432,7 +432,7 @@ TEST(BmpPixels, OneBitInversionOnlyForWhiteThenBlack) {
     TRGB p0, p1;
   } palettes[] = {{{255, 255, 255}, {0, 0, 0}}, {{0, 0, 0}, {255, 255, 255}}, {{0, 0, 255}, {255, 0, 0}}};
   for (const auto& p : palettes) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = 1;
     s.width = 10;
     s.height = 2;
@@ -460,7 +460,7 @@ TEST(BmpPixels, SixteenBitReferenceValues) {
       {3, {0xFFFF, 0, 0}, 0xABCD, 0xAB0000},
   };
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = 16;
     s.compression = c.compression;
     std::memcpy(s.masks, c.masks, sizeof s.masks);
@@ -471,7 +471,7 @@ TEST(BmpPixels, SixteenBitReferenceValues) {
 }
 
 TEST(BmpPixels, PaletteShorterThanIndicesReadsBlack) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.bitCount = 8;
   s.width = 4;
   s.palette = {TRGB{10, 20, 30}, TRGB{40, 50, 60}};
@@ -495,7 +495,7 @@ TEST(BmpPixels, UnsupportedLayoutsAllocateBlackImages) {
     std::int32_t bitsPerSample;
   } cases[] = {{2, 0, ie24RGB, 99}, {64, 0, ie24RGB, 99}, {1, 1, ie1g, 1}, {4, 1, ie24RGB, 4}, {8, 2, ie24RGB, 8}};
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = c.bits;
     s.compression = c.compression;
     s.width = 9;
@@ -516,7 +516,7 @@ TEST(BmpPixels, UnsupportedLayoutsAllocateBlackImages) {
 
 TEST(BmpDamage, TruncatedRowsLoadAtFullSizeAsZeros) {
   for (std::int32_t bits : {1, 4, 8, 16, 24, 32}) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = bits;
     s.width = 7;
     s.height = 4;
@@ -538,7 +538,7 @@ TEST(BmpDamage, ContainerRowsNarrowerThanFileRows) {
   // A container aligned to bytes holds 15 of the 16 bytes of a 5-pixel
   // 24-bit file row; the padding byte is skipped, not written past the row.
   for (bool topDown : {false, true}) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.width = 5;
     s.height = 3;
     s.topDown = topDown;
@@ -554,7 +554,7 @@ TEST(BmpDamage, ContainerRowsNarrowerThanFileRows) {
 TEST(BmpDamage, TruncatedWideRowsAreCutMidRow) {
   // Rows wider than the read-ahead buffer are read straight into the image.
   for (std::int32_t height : {1, 2}) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.width = 100000;
     s.height = height;
     s.pixels = test::RandomPixels(static_cast<std::size_t>(s.width) * height, 1u << 24, 4);
@@ -578,7 +578,7 @@ TEST(BmpDamage, AbsurdSizesAbortWithoutAllocating) {
   } cases[] = {{0x7FFFFFFF, 1, 24}, {1, 0x7FFFFFFF, 24}, {0x7FFFFFFF, 0x7FFFFFFF, 1},
                {100000, 100000, 8}, {-5, 3, 24}, {1, INT32_MIN, 24}};
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.width = c.width;
     s.height = c.height;
     s.bitCount = c.bits;
@@ -605,7 +605,7 @@ class TCountingStream : public TMemoryStream {
 
 TEST(BmpDamage, RleSizeIsBoundByTheStream) {
   for (std::int64_t bfSize : {0LL, 0xFFFFFFFFLL, 20LL}) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = 8;
     s.compression = 1;
     s.width = 4;
@@ -672,7 +672,7 @@ const TRleCase kRleCases[] = {
 TEST(BmpDamage, RleRecords) {
   for (const TRleCase& c : kRleCases) {
     for (bool native : {false, true}) {
-      TBmpSpec s;
+      TBmpDesc s;
       s.bitCount = c.rle4 ? 4 : 8;
       s.compression = c.rle4 ? 2 : 1;
       s.width = 8;
@@ -705,7 +705,7 @@ TEST(BmpAlpha, MaskOnlyForMixedAlpha) {
       {"mixed but skipped", {255, 0, 128, 7, 255, 0}, false, true, false},
   };
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = 32;
     s.width = 3;
     s.height = 2;
@@ -729,7 +729,7 @@ TEST(BmpAlpha, MaskOnlyForMixedAlpha) {
 }
 
 TEST(BmpAlpha, MaskPassedInIsReusedOrDropped) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.bitCount = 32;
   s.width = 2;
   s.pixels = {0x80000000, 0xFF000000};
@@ -749,7 +749,7 @@ TEST(BmpAlpha, MaskPassedInIsReusedOrDropped) {
 // ---- Progress and cancellation.
 
 TEST(BmpProgress, UncompressedReportsChangesAndNeverHundred) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.width = 2;
   s.height = 300;
   s.pixels = test::RandomPixels(600, 1u << 24, 1);
@@ -764,7 +764,7 @@ TEST(BmpProgress, UncompressedReportsChangesAndNeverHundred) {
 }
 
 TEST(BmpProgress, RleReportsEveryLineEndingAtHundred) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.bitCount = 8;
   s.compression = 1;
   s.width = 3;
@@ -786,7 +786,7 @@ TEST(BmpProgress, CancellingStopsBeforeTheNextRow) {
     int rowsWritten;  // from the bottom
   } cases[] = {{24, 0, 1, 0}, {24, 0, 3, 2}, {8, 0, 2, 1}, {32, 0, 1, 0}, {1, 0, 2, 1}, {8, 1, 1, 1}, {4, 2, 2, 2}};
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.bitCount = c.bits;
     s.compression = c.compression;
     s.width = 4;

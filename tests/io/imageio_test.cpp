@@ -20,7 +20,7 @@
 namespace ie {
 namespace {
 
-using test::TBmpSpec;
+using test::TBmpDesc;
 
 // The view's side of the protocol, with a log of the calls.
 class TFakeView : public TIEViewLink {
@@ -93,10 +93,10 @@ class ImageIO : public ::testing::Test {
     RegisterInternalFormats();
   }
 
-  std::string Bmp(const std::string& name, TBmpSpec s) { return dir.Write(name, ToString(test::WriteBmp(s))); }
+  std::string Bmp(const std::string& name, TBmpDesc s) { return dir.Write(name, ToString(test::WriteBmp(s))); }
   static std::string ToString(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
-  static TBmpSpec Small(std::int32_t ppm = 2835) {
-    TBmpSpec s;
+  static TBmpDesc Small(std::int32_t ppm = 2835) {
+    TBmpDesc s;
     s.width = 3;
     s.height = 2;
     s.xPelsPerMeter = s.yPelsPerMeter = ppm;
@@ -208,7 +208,7 @@ TEST_F(ImageIO, MissingResolutionBecomesTheDefault) {
     EXPECT_EQ(view.fDpiX, c.dpi) << c.ppm;
   }
   // Unequal resolutions keep the image size unless asked otherwise.
-  TBmpSpec s = Small();
+  TBmpDesc s = Small();
   s.xPelsPerMeter = 11811;
   io.LoadFromFile(Bmp("u.bmp", s));
   EXPECT_EQ(view.fBitmap.Width(), 3);
@@ -229,7 +229,7 @@ TEST_F(ImageIO, AutoAdjustDpiEvensOutTheResolution) {
   };
   io.AutoAdjustDPI = true;
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.width = c.w;
     s.height = c.h;
     s.xPelsPerMeter = c.xppm;
@@ -270,7 +270,7 @@ TEST_F(ImageIO, AutoAdjustDpiLeavesImpossibleSizesAlone) {
   };
   io.AutoAdjustDPI = true;
   for (const auto& c : cases) {
-    TBmpSpec s;
+    TBmpDesc s;
     s.width = c.w;
     s.height = c.h;
     s.xPelsPerMeter = c.xppm;
@@ -286,7 +286,7 @@ TEST_F(ImageIO, AutoAdjustDpiLeavesImpossibleSizesAlone) {
 }
 
 TEST_F(ImageIO, AlphaOnlyWhenTransparencyIsHandled) {
-  TBmpSpec s;
+  TBmpDesc s;
   s.bitCount = 32;
   s.width = 2;
   s.pixels = {0x80FFFFFF, 0xFF000000};

@@ -144,7 +144,7 @@ TEST(ImageView, LoadPushesResolutionAndUpdates) {
 TEST(ImageView, ResolutionAdjustmentOfAOneBitLoadStaysInTheViewsBitmap) {
   if (FileFormatCount() == 0) RegisterInternalFormats();
   test::TempDir dir;
-  test::TBmpSpec s;
+  test::TBmpDesc s;
   s.bitCount = 1;
   s.width = 8;
   s.height = 4;

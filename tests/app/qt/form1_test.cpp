@@ -138,13 +138,13 @@ TEST_F(MainWindow, TwoColourBitmapsShowTheirPaletteColours) {
       {"whiteblack.bmp", {TRGB{255, 255, 255}, TRGB{0, 0, 0}}, QColor(255, 255, 255), QColor(0, 0, 0)},
   };
   for (const auto& c : cases) {
-    test::TBmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = 1;
-    spec.palette = c.palette;
-    spec.pixels = {0, 1};
-    ASSERT_TRUE(test::WriteFileBytes((folder / c.name).string(), test::WriteBmp(spec)));
+    test::TBmpDesc desc;
+    desc.width = 2;
+    desc.height = 1;
+    desc.bitCount = 1;
+    desc.palette = c.palette;
+    desc.pixels = {0, 1};
+    ASSERT_TRUE(test::WriteFileBytes((folder / c.name).string(), test::WriteBmp(desc)));
   }
   TForm1 form;
   form.show();
