@@ -1,7 +1,5 @@
 #include "app/directory_list.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 
 #include "app/file_list.h"
@@ -44,14 +42,7 @@ void TDirectoryListBox::BuildItems() {
   fItems.back().Kind = TDirItemKind::Current;
   fCurrent = static_cast<int>(fItems.size()) - 1;
 
-  std::vector<std::string> subs;
-  if (DIR* d = ::opendir(fDirectory.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (ClassifyEntry(fDirectory, name) == TEntryKind::Folder) subs.push_back(std::move(name));
-    }
-    ::closedir(d);
-  }
+  std::vector<std::string> subs = ListEntries(fDirectory, TEntryKind::Folder);
   std::stable_sort(subs.begin(), subs.end(), NameLess);
   for (auto& s : subs) fItems.push_back({std::move(s), TDirItemKind::Closed});
   fItemIndex = fCurrent;

@@ -1,6 +1,5 @@
 #include "app/file_list.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,14 +70,7 @@ void TFileListBox::Read() {
   fItemIndex = -1;
   bool busy = false;
   const auto parts = SplitMask(fMask);
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(fDirectory.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (ClassifyEntry(fDirectory, name) == TEntryKind::File) names.push_back(std::move(name));
-    }
-    ::closedir(d);
-  }
+  const std::vector<std::string> names = ListEntries(fDirectory, TEntryKind::File);
   for (const auto& part : parts) {
     for (const auto& name : names) {
       if (!MatchesMask(name, part)) continue;

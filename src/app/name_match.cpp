@@ -1,5 +1,6 @@
 #include "app/name_match.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -77,6 +78,18 @@ TEntryKind ClassifyEntry(const std::string& folder, const std::string& name) {
   if (S_ISDIR(st.st_mode)) return TEntryKind::Folder;
   if (S_ISREG(st.st_mode)) return TEntryKind::File;
   return TEntryKind::Skip;
+}
+
+std::vector<std::string> ListEntries(const std::string& folder, TEntryKind kind) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (ClassifyEntry(folder, name) == kind) names.push_back(std::move(name));
+    }
+    ::closedir(d);
+  }
+  return names;
 }
 
 }  // namespace ie

@@ -26,4 +26,8 @@ bool StartsWithNoCase(const std::string& name, const std::string& prefix);
 enum class TEntryKind { Skip, File, Folder };
 TEntryKind ClassifyEntry(const std::string& folder, const std::string& name);
 
+// The names of a folder's entries of one kind, in the order the folder gives
+// them; none when it cannot be listed.
+std::vector<std::string> ListEntries(const std::string& folder, TEntryKind kind);
+
 }  // namespace ie
