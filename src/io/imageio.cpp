@@ -242,14 +242,6 @@ void TImageIO::AdjustDPI() {
   const auto bytes = row ? ImageBytes(*row, newH) : std::nullopt;
   if (newW < 1 || newH < 1 || newW > INT32_MAX || newH > INT32_MAX || !bytes || *bytes > kMaxBmpImageBytes) return;
 
-  if (!tall) {
-    p.SetDpiY(dx);
-    p.Height = static_cast<std::int32_t>(newH);
-  } else {
-    p.SetDpiX(dy);
-    p.Width = static_cast<std::int32_t>(newW);
-  }
-
   std::unique_ptr<TIEBitmap> alpha;
   if (fIEBitmap->HasAlphaChannel()) alpha = std::make_unique<TIEBitmap>(fIEBitmap->AlphaChannel());
 
@@ -264,6 +256,14 @@ void TImageIO::AdjustDPI() {
   }
   fIEBitmap->Assign(resized.get());
   resized.reset();
+  // Only an image that was resampled gets the evened-out resolution.
+  if (!tall) {
+    p.SetDpiY(dx);
+    p.Height = static_cast<std::int32_t>(newH);
+  } else {
+    p.SetDpiX(dy);
+    p.Width = static_cast<std::int32_t>(newW);
+  }
 
   if (alpha) {
     TIEBitmap* channel = fIEBitmap->AlphaChannel();

@@ -10,6 +10,8 @@
 #include "common/bmp_writer.h"
 #include "common/temp_dir.h"
 #include "image/iebitmap.h"
+#include "image/iememory.h"
+#include "image/iesettings.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "io/iemask.h"
@@ -283,6 +285,34 @@ TEST_F(ImageIO, AutoAdjustDpiLeavesImpossibleSizesAlone) {
     EXPECT_EQ(io.Params().Height, c.h);
     EXPECT_NE(io.Params().DpiX(), io.Params().DpiY());
   }
+}
+
+TEST_F(ImageIO, AutoAdjustDpiThatCannotStoreTheResultKeepsTheParameters) {
+  // The loaded 60000 bytes fit under the block cap; the 120000 bytes of the
+  // evened-out image do not, and neither fragments nor a file may take them.
+  struct TRestore {
+    TIEGlobalSettings saved = IEGlobalSettings();
+    std::int64_t cap = IEMaxBlockSize();
+    ~TRestore() {
+      IEGlobalSettings() = saved;
+      IEMaxBlockSize() = cap;
+    }
+  } restore;
+  IEMaxBlockSize() = 100000;
+  IEGlobalSettings().AllowFragmentedMemory = false;
+  IEGlobalSettings().AllowFileFallback = false;
+  io.AutoAdjustDPI = true;
+  TBmpDesc s;
+  s.width = 200;
+  s.height = 100;
+  s.xPelsPerMeter = 11811;  // 300 dpi
+  s.yPelsPerMeter = 5906;   // 150 dpi
+  s.pixels.assign(200 * 100, 0x102030);
+  io.LoadFromFile(Bmp("cap.bmp", s));
+  EXPECT_EQ(view.fBitmap.Height(), 100);
+  EXPECT_EQ(io.Params().Height, 100);
+  EXPECT_EQ(io.Params().DpiY(), 150);
+  EXPECT_EQ(view.fDpiY, 150);
 }
 
 TEST_F(ImageIO, AlphaOnlyWhenTransparencyIsHandled) {
