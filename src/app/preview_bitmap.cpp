@@ -1,5 +1,6 @@
 #include "app/preview_bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/file_formats.h"
@@ -45,12 +46,17 @@ TPictureKind PictureKindForFile(const std::string& fileName) {
 }
 
 TPreviewLayout CheckPreviewBitmap(std::span<const std::uint8_t> file) {
+  return CheckPreviewBitmap(file.first(std::min(file.size(), kPreviewHeadBytes)), file.size());
+}
+
+TPreviewLayout CheckPreviewBitmap(std::span<const std::uint8_t> file, std::uint64_t size) {
   TPreviewLayout out;
-  if (file.empty()) {
+  if (size == 0) {
     out.empty = true;
     return out;
   }
-  const std::uint64_t size = file.size();
+  // Every field read below lies within the head; past it only sizes count.
+  if (file.size() < std::min<std::uint64_t>(size, kPreviewHeadBytes)) throw EReadError();
   if (size < 14) throw EReadError();
   if (file[0] != 'B' || file[1] != 'M') Invalid();
   const std::uint32_t offBits = U32(file, 10);
@@ -94,10 +100,11 @@ TPreviewLayout CheckPreviewBitmap(std::span<const std::uint8_t> file) {
   if (compression == 1 || compression == 2) {
     dataBytes = sizeImage;
   } else {
+    // Pixel data too large to count is more than any file holds.
     const auto rowLen = RowLength(width, bits);
-    if (!rowLen) Invalid();
+    if (!rowLen) throw EReadError();
     const auto total = ImageBytes(*rowLen, height);
-    if (!total) Invalid();
+    if (!total) throw EReadError();
     dataBytes = static_cast<std::uint64_t>(*total);
   }
   const std::uint64_t dataStart = offBits != 0 ? offBits : pos + tableBytes;

@@ -30,5 +30,9 @@ struct TPreviewLayout {
 // "BM", its planes field is not 1, its colour table is larger than 1024
 // bytes, or its header or size cannot describe a bitmap.
 TPreviewLayout CheckPreviewBitmap(std::span<const std::uint8_t> file);
+// The same from the file's first kPreviewHeadBytes bytes (fewer when the file
+// is shorter) and its size, so that a large file need not be read whole.
+constexpr std::size_t kPreviewHeadBytes = 54;
+TPreviewLayout CheckPreviewBitmap(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
 }  // namespace ie

@@ -52,20 +52,22 @@ QImage ReadPreviewPicture(const std::string& fileName) {
     return other;
   }
   TIEWideFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-  std::vector<std::uint8_t> bytes(static_cast<size_t>(stream.Size()));
-  stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  const TPreviewLayout layout = CheckPreviewBitmap(bytes);
+  const std::int64_t size = stream.Size();
+  std::uint8_t head[kPreviewHeadBytes] = {};
+  const auto got = static_cast<std::size_t>(stream.Read(head, static_cast<std::int64_t>(sizeof head)));
+  const TPreviewLayout layout =
+      CheckPreviewBitmap(std::span<const std::uint8_t>(head, got), static_cast<std::uint64_t>(size));
   if (layout.empty) return QImage();
 
   // The layout is sound: decode it the way the program loads bitmaps.
-  TMemoryStream data(std::move(bytes));
+  stream.SetPosition(0);
   TIEBitmap image;
   TIOParamsVals params(nullptr);
   bool aborting = false;
   TProgressRec progress;
   progress.Aborting = &aborting;
   std::unique_ptr<TIEMask> mask;
-  DecodeBmpStream(data, image, 0, params, progress, false, false, mask, true);
+  DecodeBmpStream(stream, image, 0, params, progress, false, false, mask, true);
   if (aborting || image.IsEmpty()) {
     // The only refusal left is an image too large to hold.
     throw EInvalidGraphic("System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" +
