@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "io/file_formats.h"
+#include "platform/checked.h"
 
 namespace ie {
 namespace {
@@ -47,13 +48,6 @@ bool ParseDouble(const std::string& s, double& out) {
   if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return false;
   out = v;
   return true;
-}
-
-std::int32_t TruncToInt32(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(x);
 }
 
 std::string FloatText(double v) {
@@ -274,12 +268,12 @@ void TIOParamsVals::SetDpiY(std::int32_t v) {
 }
 
 void TIOParamsVals::SetEXIF_XResolution(double x) {
-  SetDpiX(TruncToInt32(x));
+  SetDpiX(TruncToInt(x));
   fEXIF_XResolution = x;
 }
 
 void TIOParamsVals::SetEXIF_YResolution(double y) {
-  SetDpiY(TruncToInt32(y));
+  SetDpiY(TruncToInt(y));
   fEXIF_YResolution = y;
 }
 

@@ -3,6 +3,7 @@
 // never wrap a size around into a small allocation.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -43,6 +44,15 @@ constexpr std::optional<std::int32_t> RowLength(std::int64_t width, std::int64_t
 constexpr std::optional<std::int64_t> ImageBytes(std::int64_t rowLen, std::int64_t height) {
   if (rowLen < 0 || height < 0) return std::nullopt;
   return CheckedMul<std::int64_t>(rowLen, height);
+}
+
+// Conversion toward zero, saturated to the 32-bit range (NaN gives 0), so
+// that absurd sizes or a zero resolution cannot overflow.
+inline std::int32_t TruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
 }
 
 }  // namespace ie

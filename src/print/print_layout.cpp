@@ -4,13 +4,6 @@
 
 namespace ie {
 
-std::int32_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<std::int32_t>(v);
-}
-
 double PageInches(int deviceSize, int dpi) {
   return static_cast<double>(deviceSize) / static_cast<double>(dpi);
 }

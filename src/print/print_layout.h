@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/canvas.h"
+#include "platform/checked.h"
 #include "print/resample_filter.h"
 
 namespace ie {
@@ -20,10 +21,6 @@ enum TIESize : std::uint8_t {
   iesFITTOPAGESTRETCH = 2, // the whole area inside the margins
   iesSPECIFIEDSIZE = 3,    // width and height given in inches
 };
-
-// Conversion toward zero, saturated to the 32-bit range (NaN gives 0): a
-// layout fed with absurd sizes or a zero resolution must not overflow.
-std::int32_t TruncToInt(double v);
 
 struct TMargins {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
