@@ -34,11 +34,8 @@ constexpr KindRow kKinds[] = {
 }  // namespace
 
 TPictureKind PictureKindForFile(const std::string& fileName) {
-  const auto slash = fileName.find_last_of('/');
-  const auto dot = fileName.find_last_of('.');
-  std::string ext;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    ext = fileName.substr(dot + 1);
+  std::string ext = FileExtension(fileName);
+  if (!ext.empty()) ext.erase(0, 1);
   const std::string lower = LowerCaseAscii(ext);
   for (auto it = std::rbegin(kKinds); it != std::rend(kKinds); ++it)
     if (lower == it->ext) return it->kind;

@@ -29,6 +29,13 @@ std::vector<std::string> SplitExtensions(const std::string& list) {
 
 }  // namespace
 
+std::string FileExtension(const std::string& fileName) {
+  const auto dot = fileName.find_last_of('.');
+  const auto slash = fileName.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return fileName.substr(dot);
+}
+
 std::string LowerCaseAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -52,6 +52,10 @@ void RegisterInternalFormats();
 void ClearFileFormats();
 int FileFormatCount();
 
+// A file name's extension from its last "." on, letter case kept; empty when
+// the last component has no dot.
+std::string FileExtension(const std::string& fileName);
+
 // Lower-case of ASCII letters; other bytes (UTF-8 included) stay as they are.
 std::string LowerCaseAscii(std::string s);
 std::string UpperCaseAscii(std::string s);

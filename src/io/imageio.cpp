@@ -21,14 +21,6 @@ constexpr std::int32_t kFileTypeBMP = 5;
 // Read only; others may read but not write.
 constexpr std::uint16_t kLoadMode = fmOpenRead | fmShareDenyWrite;
 
-// The extension from the last "." of the last path component, lower-cased.
-std::string ExtensionOf(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  const auto slash = name.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return LowerCaseAscii(name.substr(dot));
-}
-
 }  // namespace
 
 TImageIO::TImageIO(TObject* Owner) : fOwner(Owner) {
@@ -137,7 +129,7 @@ void TImageIO::LoadFromFile(const std::string& FileName) {
   if (FileName.empty()) return FailWithoutReader();
   // Neither internet addresses nor video files have a loader here.
   if (UrlScheme(FileName) != 0) return FailWithoutReader();
-  const std::string ext = ExtensionOf(FileName);
+  const std::string ext = LowerCaseAscii(FileExtension(FileName));
   if (ext == ".avi") return FailWithoutReader();
   const TIEFileFormatInfo* row = FindFileFormatByExtension(ext);
   if (row == nullptr) return FailWithoutReader();
