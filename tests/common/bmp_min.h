@@ -7,7 +7,7 @@
 
 namespace ie::test {
 
-// w x h pixels, bottom-up, every pixel (b, g, r).
+// w x h pixels, bottom-up, 96 dpi, every pixel (b, g, r).
 std::string TinyBmp24(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r);
 
 }  // namespace ie::test
