@@ -1,5 +1,7 @@
 #include "print/printer.h"
 
+#include <utility>
+
 #include "print/raster_printer.h"
 
 namespace ie {
@@ -16,6 +18,16 @@ std::unique_ptr<TPrinter>& Current() {
 }
 
 }  // namespace
+
+void ResetPrinter(TPrinter& printer) {
+  const int copies = printer.Copies;
+  const TPrinterOrientation orientation = printer.Orientation;
+  std::string title = printer.Title;
+  printer.ResetToDefaults();
+  printer.Copies = copies;
+  printer.Orientation = orientation;
+  printer.Title = std::move(title);
+}
 
 TPrinter& Printer() { return *Current(); }
 

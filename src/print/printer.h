@@ -53,6 +53,10 @@ class TPrinter {
   // Opens the current printer again with its default page size,
   // resolution and options.
   virtual void ResetToDefaults() = 0;
+  // The printer's own setup (a dialog where the device has one): the queue,
+  // paper, orientation and copies chosen there become this printer's. True
+  // when the user confirmed; EPrinter when the setup cannot be shown.
+  virtual bool Setup() = 0;
 
   std::string Title;
   int Copies = 1;
@@ -65,6 +69,10 @@ TPrinter& Printer();
 // Puts `printer` in place of the process-wide one and returns the previous
 // one; none restores the built-in raster printer.
 std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
+
+// The same printer selected again with its own defaults (paper, resolution,
+// options), keeping the job's Copies, Orientation and Title.
+void ResetPrinter(TPrinter& printer);
 
 // Runs `body` between BeginDoc and EndDoc; an error on the way aborts the
 // job and goes on to the caller, so that no job is left open.

@@ -11,16 +11,24 @@ TRasterPrinter::TRasterPrinter(double paperWidth, double paperHeight, int dpiX, 
                      dpiY) {}
 
 TRasterPrinter::TRasterPrinter(double paperWidth, double paperHeight, const TPaperArea& printable,
-                               int dpiX, int dpiY)
-    : fPaperWidth(paperWidth),
-      fPaperHeight(paperHeight),
-      fPrintable(printable),
-      fDpiX(dpiX),
-      fDpiY(dpiY) {
+                               int dpiX, int dpiY) {
+  SetPaper(paperWidth, paperHeight, printable, dpiX, dpiY);
+}
+
+void TRasterPrinter::SetPaper(double paperWidth, double paperHeight, const TPaperArea& printable,
+                              int dpiX, int dpiY) {
+  Check(false, "Printing in progress");
   if (!(paperWidth > 0 && paperHeight > 0 && printable.Width > 0 && printable.Height > 0 &&
         dpiX > 0 && dpiY > 0))
     throw EPrinter("Invalid paper size or resolution");
+  fPaperWidth = paperWidth;
+  fPaperHeight = paperHeight;
+  fPrintable = printable;
+  fDpiX = dpiX;
+  fDpiY = dpiY;
 }
+
+bool TRasterPrinter::Setup() { return OnSetup ? OnSetup(*this) : false; }
 
 void TRasterPrinter::Check(bool printing, const char* message) const {
   if (fPrinting != printing) throw EPrinter(message);

@@ -2,6 +2,7 @@
 // printable area and resolution: for tests and tools.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,14 @@ class TRasterPrinter final : public TPrinter {
   int PrinterIndex() const override { return 0; }
   void SetPrinterIndex(int) override {}
   void ResetToDefaults() override;
+  // Runs OnSetup, which stands for the user's choices; false without one.
+  bool Setup() override;
+
+  // A new paper, printable area and resolution, as a setup dialog would
+  // choose; EPrinter for sizes that are not positive or during a job.
+  void SetPaper(double paperWidth, double paperHeight, const TPaperArea& printable, int dpiX,
+                int dpiY);
+  std::function<bool(TRasterPrinter& printer)> OnSetup;
 
   // Pages of the last finished job, 24 bits, white where nothing was drawn;
   // the pages drawn so far while a job runs.
@@ -45,9 +54,9 @@ class TRasterPrinter final : public TPrinter {
  private:
   void Check(bool printing, const char* message) const;
 
-  double fPaperWidth, fPaperHeight;
+  double fPaperWidth = 0, fPaperHeight = 0;
   TPaperArea fPrintable;
-  int fDpiX, fDpiY;
+  int fDpiX = 0, fDpiY = 0;
   bool fPrinting = false;
   std::vector<std::unique_ptr<TBitmap>> fPages;
 };

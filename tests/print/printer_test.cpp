@@ -56,6 +56,34 @@ TEST(RasterPrinter, AnErrorInsideAJobAbortsIt) {
   EXPECT_EQ(p.Pages().size(), 1u);
 }
 
+TEST(RasterPrinter, ResetKeepsTheJobAndSetupChangesThePaper) {
+  TRasterPrinter p(8.5, 11, 600, 600);
+  p.Copies = 3;
+  p.Orientation = poLandscape;
+  p.Title = "job";
+  ResetPrinter(p);
+  EXPECT_EQ(p.Copies, 3);
+  EXPECT_EQ(p.Orientation, poLandscape);
+  EXPECT_EQ(p.Title, "job");
+  p.ResetToDefaults();
+  EXPECT_EQ(p.Copies, 1);
+  EXPECT_EQ(p.Orientation, poPortrait);
+
+  EXPECT_FALSE(p.Setup()) << "no setup to show";
+  p.OnSetup = [](TRasterPrinter& r) {
+    r.SetPaper(11, 17, TPaperArea{0, 0, 11, 17}, 300, 300);
+    return true;
+  };
+  EXPECT_TRUE(p.Setup());
+  EXPECT_EQ(p.PageWidth(), 3300);
+  EXPECT_EQ(p.PageHeight(), 5100);
+  EXPECT_THROW(p.SetPaper(0, 1, TPaperArea{0, 0, 1, 1}, 300, 300), EPrinter);
+  EXPECT_EQ(p.PageWidth(), 3300) << "a refused paper changes nothing";
+  p.BeginDoc();
+  EXPECT_THROW(p.SetPaper(1, 1, TPaperArea{0, 0, 1, 1}, 300, 300), EPrinter);
+  p.Abort();
+}
+
 TEST(GlobalPrinter, LetterAt600DpiUntilReplaced) {
   EXPECT_EQ(Printer().PageWidth(), 5100);
   EXPECT_EQ(Printer().PageHeight(), 6600);
