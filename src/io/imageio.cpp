@@ -27,6 +27,7 @@ TImageIO::TImageIO(TObject* Owner) : fOwner(Owner) {
   TakeOwnContainer();
   fProgressHandler = [this](TObject* Sender, std::int32_t per) { NotifyProgress(Sender, per); };
   fParams = std::make_unique<TIOParamsVals>(this);
+  fPrintPreviewParams = std::make_unique<TIOPrintPreviewParams>();
 }
 
 TImageIO::~TImageIO() {

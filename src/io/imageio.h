@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,11 @@
 #include "io/progress.h"
 #include "io/view_link.h"
 #include "platform/object.h"
+#include "print/dialog_captions.h"
+#include "print/msg_language.h"
 #include "print/print_image.h"
 #include "print/print_layout.h"
+#include "print/print_preview_params.h"
 #include "print/resample_filter.h"
 
 namespace ie {
@@ -25,12 +29,31 @@ class TStream;
 class TCanvas;
 class TPrinter;
 
-enum TIEDialogsMeasureUnit : std::uint8_t {
-  ieduInches = 0,
-  ieduCm = 1,
-  ieduSelectableDefInches = 2,
-  ieduSelectableDefCm = 3,
+class TfiePrnForm2;
+class TImageIO;
+
+enum TIEDialogType : std::uint8_t { iedtDialog = 0, iedtMaxi = 1 };
+
+// The font of the print dialog. The default names the platform's dialog
+// font, for which the window layer puts the system's sans-serif.
+struct TIEFont {
+  std::string Name = "MS Sans Serif";
+  int Size = 8;  // points
 };
+
+// Called with the IO object and the print dialog just before it is shown.
+using TIEIOPreviewEvent = std::function<void(TObject* Sender, TfiePrnForm2* PreviewForm)>;
+
+// What shows the print dialog for an IO object: the window layer registers
+// it; without one no dialog can be shown.
+struct TPrintDialogRequest {
+  std::string TaskName;
+  bool PrintAnnotations = false;
+  std::string Caption;
+};
+using TPrintPreviewDialogRunner =
+    std::function<bool(TImageIO& io, TIEDialogType DialogType, const TPrintDialogRequest& request)>;
+void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner);
 
 class TImageIO : public TObject, public TIOParamsOwner {
  public:
@@ -98,8 +121,17 @@ class TImageIO : public TObject, public TIOParamsOwner {
   TPreviewParams PreviewsParams = 0;
   TIEDialogsMeasureUnit DialogsMeasureUnit = ieduInches;
   TIEDitherMethod DefaultDitherMethod = ieThreshold;
-  // Still to come with the print dialog: PrintPreviewParams (the dialog's
-  // settings record), MsgLanguage, PreviewFont and OnIOPreview.
+  TMsgLanguage MsgLanguage = msSystem;
+  TIEFont PreviewFont;
+  TIEIOPreviewEvent OnIOPreview;
+  // The print dialog's choices, kept from one dialog to the next.
+  TIOPrintPreviewParams& PrintPreviewParams() { return *fPrintPreviewParams; }
+
+  // The modal print preview dialog on the image: resets the printer (with
+  // ResetPrinter), then shows the dialog when there is an image wider or
+  // taller than 1 pixel. True when the user printed it with OK.
+  bool DoPrintPreviewDialog(TIEDialogType DialogType, const std::string& TaskName,
+                            bool PrintAnnotations, const std::string& Caption);
 
   // --- Printing (imageio_print.cpp). Margins and sizes are inches; the
   // image prints at the attached view's DPIX x DPIY, else at Params' DpiX x
@@ -167,6 +199,7 @@ class TImageIO : public TObject, public TIOParamsOwner {
   TIEProgressEvent fProgressHandler;
   TProgressRec fProgress;
   std::unique_ptr<TIOParamsVals> fParams;
+  std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
 };
 
 }  // namespace ie

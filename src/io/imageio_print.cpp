@@ -2,12 +2,38 @@
 // image it holds, at the resolution the view knows for it.
 #include "io/imageio.h"
 
+#include <utility>
+
 #include "image/iebitmap.h"
 #include "platform/canvas.h"
 #include "print/print_trace.h"
 #include "print/printer.h"
 
 namespace ie {
+
+namespace {
+
+TPrintPreviewDialogRunner& DialogRunner() {
+  static TPrintPreviewDialogRunner runner;
+  return runner;
+}
+
+}  // namespace
+
+void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner) {
+  DialogRunner() = std::move(runner);
+}
+
+bool TImageIO::DoPrintPreviewDialog(TIEDialogType DialogType, const std::string& TaskName,
+                                    bool PrintAnnotations, const std::string& Caption) {
+  if (ResetPrinter) ie::ResetPrinter(Printer());
+  if (!EnsureTargetImage(0)) return false;
+  if (fIEBitmap->Width() <= 1 && fIEBitmap->Height() <= 1) return false;
+  if (DialogType != iedtDialog && DialogType != iedtMaxi) return false;
+  // The larger variant has no window of its own here: it shows the same one.
+  if (!DialogRunner()) return false;
+  return DialogRunner()(*this, DialogType, TPrintDialogRequest{TaskName, PrintAnnotations, Caption});
+}
 
 TPrintSource TImageIO::PrintSource() {
   TPrintSource src;

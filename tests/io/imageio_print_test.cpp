@@ -2,6 +2,9 @@
 // resolution they print with.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
@@ -92,6 +95,83 @@ TEST(ImageIOPrint, AnEmptyImagePrintsNothingButPreviewsThePage) {
   EXPECT_EQ(dest.Width(), 249);
   EXPECT_EQ(dest.ScanLine(29)[3 * 29], 0);      // the frame's corner
   EXPECT_EQ(dest.ScanLine(100)[3 * 100], 255);  // white paper inside
+}
+
+TEST(ImageIOPrintDialog, ShowsOnlyForImagesLargerThanOnePixelAfterResettingThePrinter) {
+  struct TCall {
+    TImageIO* io;
+    TIEDialogType type;
+    TPrintDialogRequest request;
+  };
+  std::vector<TCall> calls;
+  SetPrintPreviewDialogRunner([&](TImageIO& io, TIEDialogType type, const TPrintDialogRequest& r) {
+    calls.push_back({&io, type, r});
+    return true;
+  });
+  auto raster = std::make_unique<TRasterPrinter>(8.5, 11, 600, 600);
+  TRasterPrinter* printer = raster.get();
+  auto previous = SetPrinter(std::move(raster));
+  printer->Copies = 2;
+  printer->Orientation = poLandscape;
+  printer->Title = "kept";
+
+  TPrintView view;
+  TImageIO io;
+  io.SetAttachedImageView(&view);
+  const struct {
+    int w, h;
+    TIEDialogType type;
+    bool shown;
+  } cases[] = {
+      {1, 1, iedtDialog, false}, {2, 1, iedtDialog, true}, {1, 2, iedtDialog, true},
+      {0, 0, iedtDialog, false}, {5, 5, iedtMaxi, true},   {5, 5, static_cast<TIEDialogType>(2), false},
+  };
+  for (const auto& t : cases) {
+    calls.clear();
+    ASSERT_TRUE(view.fBitmap.Allocate(t.w, t.h, ie24RGB) || (t.w == 0 && t.h == 0));
+    if (t.w == 0) view.fBitmap.FreeImage(true);
+    EXPECT_EQ(io.DoPrintPreviewDialog(t.type, "task", false, "title"), t.shown) << t.w << "x" << t.h;
+    ASSERT_EQ(calls.size(), t.shown ? 1u : 0u);
+    if (t.shown) {
+      EXPECT_EQ(calls[0].io, &io);
+      EXPECT_EQ(calls[0].type, t.type);
+      EXPECT_EQ(calls[0].request.TaskName, "task");
+      EXPECT_EQ(calls[0].request.Caption, "title");
+    }
+  }
+  // The reset ran and kept the job's settings.
+  EXPECT_EQ(printer->Copies, 2);
+  EXPECT_EQ(printer->Orientation, poLandscape);
+  EXPECT_EQ(printer->Title, "kept");
+
+  // No container: no dialog.
+  view.fHasContainer = false;
+  TImageIO detached;
+  detached.SetAttachedImageView(&view);
+  calls.clear();
+  EXPECT_FALSE(detached.DoPrintPreviewDialog(iedtDialog, "", false, ""));
+  EXPECT_TRUE(calls.empty());
+
+  // No dialog registered: nothing is shown.
+  SetPrintPreviewDialogRunner(nullptr);
+  view.fHasContainer = true;
+  ASSERT_TRUE(view.fBitmap.Allocate(10, 10, ie24RGB));
+  EXPECT_FALSE(io.DoPrintPreviewDialog(iedtDialog, "", false, ""));
+  SetPrinter(std::move(previous));
+}
+
+TEST(ImageIOPrintDialog, TheSettingsRecordStartsWithTheDialogDefaults) {
+  TImageIO io;
+  const TIOPrintPreviewParams& r = io.PrintPreviewParams();
+  EXPECT_EQ(r.MarginTop, 1);
+  EXPECT_EQ(r.Position, ppCenter);
+  EXPECT_EQ(r.Size, psFitToPage);
+  EXPECT_EQ(r.Width, -1);
+  EXPECT_EQ(io.MsgLanguage, msSystem);
+  EXPECT_EQ(io.DialogsMeasureUnit, ieduInches);
+  EXPECT_TRUE(io.ResetPrinter);
+  EXPECT_FALSE(io.OnIOPreview);
+  EXPECT_EQ(&io.PrintPreviewParams(), &r) << "one record for the object's life";
 }
 
 }  // namespace
