@@ -65,6 +65,14 @@ void TImageIO::PreviewPrintImage(TBitmap& DestBitmap, std::int32_t MaxBitmapWidt
                         HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
 }
 
+TDeviceRect TImageIO::PrintedRect(TPrinter* PrinterObj, double MarginLeft, double MarginTop,
+                                  double MarginRight, double MarginBottom,
+                                  TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos,
+                                  TIESize Size, double SpecWidth, double SpecHeight) {
+  return ie::PrintedRect(PrintSource(), PrinterObj, MarginLeft, MarginTop, MarginRight,
+                         MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight);
+}
+
 void TImageIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,
                              double GammaCorrection) {
   TCanvas& canvas = PrtCanvas != nullptr ? *PrtCanvas : Printer().Canvas();

@@ -23,7 +23,44 @@ class TTraceEnd {
   const char* fLine;
 };
 
+// The image's box on a page of pageWidth x pageHeight inches at dpiX x dpiY.
+TInchRect ImageBox(const TPrintSource& src, int dpiX, int dpiY, double pageWidth,
+                   double pageHeight, double MarginLeft, double MarginTop, double MarginRight,
+                   double MarginBottom, int VerticalPos, int HorizontalPos, int Size,
+                   double SpecWidth, double SpecHeight) {
+  TImageLayoutInput in;
+  in.ImageWidth = src.Image->Width();
+  in.ImageHeight = src.Image->Height();
+  in.ImageDpiX = src.DpiX;
+  in.ImageDpiY = src.DpiY;
+  in.DpiX = dpiX;
+  in.DpiY = dpiY;
+  in.PageWidth = pageWidth;
+  in.PageHeight = pageHeight;
+  in.Margins = TMargins{MarginLeft, MarginTop, MarginRight, MarginBottom};
+  in.VerticalPos = VerticalPos;
+  in.HorizontalPos = HorizontalPos;
+  in.Size = Size;
+  in.SpecWidth = SpecWidth;
+  in.SpecHeight = SpecHeight;
+  return LayoutImage(in);
+}
+
 }  // namespace
+
+TDeviceRect PrintedRect(const TPrintSource& src, TPrinter* printer, double MarginLeft,
+                        double MarginTop, double MarginRight, double MarginBottom,
+                        int VerticalPos, int HorizontalPos, int Size, double SpecWidth,
+                        double SpecHeight) {
+  if (src.Image == nullptr) return {};
+  const TPrinter& p = printer != nullptr ? *printer : Printer();
+  const int dpiX = p.GetDeviceCaps(LOGPIXELSX), dpiY = p.GetDeviceCaps(LOGPIXELSY);
+  return DeviceRect(dpiX, dpiY,
+                    ImageBox(src, dpiX, dpiY, PageInches(p.GetDeviceCaps(HORZRES), dpiX),
+                             PageInches(p.GetDeviceCaps(VERTRES), dpiY), MarginLeft, MarginTop,
+                             MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size,
+                             SpecWidth, SpecHeight));
+}
 
 void PrintImage(const TPrintSource& src, TCanvas* canvas, double MarginLeft, double MarginTop,
                 double MarginRight, double MarginBottom, int VerticalPos, int HorizontalPos,
@@ -48,22 +85,9 @@ void PrintImageEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, 
   TTraceEnd end("TImageIO.PrintImageEx: end");
   if (src.Image == nullptr) return;
   PrintTrace("TImageIO.PrintImageEx: setting page sizes");
-  TImageLayoutInput in;
-  in.ImageWidth = src.Image->Width();
-  in.ImageHeight = src.Image->Height();
-  in.ImageDpiX = src.DpiX;
-  in.ImageDpiY = src.DpiY;
-  in.DpiX = dpiX;
-  in.DpiY = dpiY;
-  in.PageWidth = pageWidth;
-  in.PageHeight = pageHeight;
-  in.Margins = TMargins{MarginLeft, MarginTop, MarginRight, MarginBottom};
-  in.VerticalPos = VerticalPos;
-  in.HorizontalPos = HorizontalPos;
-  in.Size = Size;
-  in.SpecWidth = SpecWidth;
-  in.SpecHeight = SpecHeight;
-  const TInchRect box = LayoutImage(in);
+  const TInchRect box =
+      ImageBox(src, dpiX, dpiY, pageWidth, pageHeight, MarginLeft, MarginTop, MarginRight,
+               MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight);
   PrintImagePosEx(src, canvas, dpiX, dpiY, box.X, box.Y, box.Width, box.Height, GammaCorrection);
 }
 

@@ -81,6 +81,17 @@ TEST(ImageIOPrint, WithoutAViewTheParametersResolution) {
   EXPECT_EQ(PrintNatural(io), (std::pair{300, 300}));
   io.Params().SetDpiY(200);
   EXPECT_EQ(PrintNatural(io), (std::pair{300, 150}));
+  // The printed box the dialog reports is where the ink lands.
+  TRasterPrinter printer(5, 5, 100, 100);
+  EXPECT_EQ(io.PrintedRect(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0),
+            (TDeviceRect{0, 0, 300, 150}));
+  // Fitting goes by the pixels: the square image fills the square area.
+  EXPECT_EQ(io.PrintedRect(&printer, 1, 1, 0.5, 0.5, ievpBOTTOM, iehpRIGHT, iesFITTOPAGE, 0, 0),
+            (TDeviceRect{100, 100, 350, 350}));
+  PrintDocument(printer, [&] {
+    io.PrintImage(&printer.Canvas(), 1, 1, 0.5, 0.5, ievpBOTTOM, iehpRIGHT, iesFITTOPAGE, 0, 0, 1);
+  });
+  EXPECT_EQ(InkExtent(*printer.Pages()[0]), (std::pair{450, 450}));
   EXPECT_EQ(io.PrintingFilterOnSubsampling, rfFastLinear);
   EXPECT_TRUE(io.ResetPrinter);
 }
