@@ -151,11 +151,11 @@ class TImageIO : public TObject, public TIOParamsOwner {
                          TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos, TIESize Size,
                          double SpecWidth, double SpecHeight, double GammaCorrection);
   // Where PrintImage puts the image on the printer's page (none: the global
-  // printer), in device pixels.
-  TDeviceRect PrintedRect(TPrinter* PrinterObj, double MarginLeft, double MarginTop,
-                          double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
-                          TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
-                          double SpecHeight);
+  // printer), in inches.
+  TInchRect PrintedBox(TPrinter* PrinterObj, double MarginLeft, double MarginTop,
+                       double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
+                       TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
+                       double SpecHeight);
   // The image into the box (x, y, Width, Height) at PrtCanvas's resolution
   // (none: the global printer's canvas).
   void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,

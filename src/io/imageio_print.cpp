@@ -65,11 +65,11 @@ void TImageIO::PreviewPrintImage(TBitmap& DestBitmap, std::int32_t MaxBitmapWidt
                         HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
 }
 
-TDeviceRect TImageIO::PrintedRect(TPrinter* PrinterObj, double MarginLeft, double MarginTop,
-                                  double MarginRight, double MarginBottom,
-                                  TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos,
-                                  TIESize Size, double SpecWidth, double SpecHeight) {
-  return ie::PrintedRect(PrintSource(), PrinterObj, MarginLeft, MarginTop, MarginRight,
+TInchRect TImageIO::PrintedBox(TPrinter* PrinterObj, double MarginLeft, double MarginTop,
+                               double MarginRight, double MarginBottom,
+                               TIEVerticalPos VerticalPos, TIEHorizontalPos HorizontalPos,
+                               TIESize Size, double SpecWidth, double SpecHeight) {
+  return ie::PrintedBox(PrintSource(), PrinterObj, MarginLeft, MarginTop, MarginRight,
                          MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight);
 }
 

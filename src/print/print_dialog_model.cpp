@@ -84,14 +84,13 @@ std::string ConvertLengthText(const std::string& Text, TIEDialogsMeasureUnit Fro
   return FormatDialogNumber(TolerantStrToFloat(Text, 0, DecimalSep) * factor, DecimalSep);
 }
 
-std::string PrintedSizeText(const TDeviceRect& Printed, int PrinterDpiX, int PrinterDpiY,
-                            std::int32_t ImageWidth, std::int32_t ImageHeight,
-                            TIEDialogsMeasureUnit Unit, TMsgLanguage Lang, char DecimalSep) {
-  if (Printed.Width <= 0 || Printed.Height <= 0 || PrinterDpiX <= 0 || PrinterDpiY <= 0)
-    return "";
+std::string PrintedSizeText(const TInchRect& Printed, std::int32_t ImageWidth,
+                            std::int32_t ImageHeight, TIEDialogsMeasureUnit Unit,
+                            TMsgLanguage Lang, char DecimalSep) {
+  // Also false for NaN.
+  if (!(Printed.Width > 0 && Printed.Height > 0)) return "";
   auto fmt = [DecimalSep](double v) { return FormatDialogNumber(v, DecimalSep); };
-  const double inchesX = static_cast<double>(Printed.Width) / PrinterDpiX;
-  const double inchesY = static_cast<double>(Printed.Height) / PrinterDpiY;
+  const double inchesX = Printed.Width, inchesY = Printed.Height;
   const double factor = MeasureFactor(Unit);
   const std::string ppiX = fmt(ImageWidth / inchesX), ppiY = fmt(ImageHeight / inchesY);
   const std::string ppi = ppiX == ppiY ? ppiX : ppiX + " × " + ppiY;

@@ -82,8 +82,8 @@ std::string ConvertLengthText(const std::string& Text, TIEDialogsMeasureUnit Fro
 // The printed size and the resolution the image prints at, for the tooltip
 // of the preview: "10 × 6.667 inches at 300 pixels per inch". English words
 // unless Lang has them; nothing when the image does not print.
-std::string PrintedSizeText(const TDeviceRect& Printed, int PrinterDpiX, int PrinterDpiY,
-                            std::int32_t ImageWidth, std::int32_t ImageHeight,
-                            TIEDialogsMeasureUnit Unit, TMsgLanguage Lang, char DecimalSep);
+std::string PrintedSizeText(const TInchRect& Printed, std::int32_t ImageWidth,
+                            std::int32_t ImageHeight, TIEDialogsMeasureUnit Unit,
+                            TMsgLanguage Lang, char DecimalSep);
 
 }  // namespace ie

@@ -48,18 +48,15 @@ TInchRect ImageBox(const TPrintSource& src, int dpiX, int dpiY, double pageWidth
 
 }  // namespace
 
-TDeviceRect PrintedRect(const TPrintSource& src, TPrinter* printer, double MarginLeft,
-                        double MarginTop, double MarginRight, double MarginBottom,
-                        int VerticalPos, int HorizontalPos, int Size, double SpecWidth,
-                        double SpecHeight) {
+TInchRect PrintedBox(const TPrintSource& src, TPrinter* printer, double MarginLeft,
+                     double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
+                     int HorizontalPos, int Size, double SpecWidth, double SpecHeight) {
   if (src.Image == nullptr) return {};
   const TPrinter& p = printer != nullptr ? *printer : Printer();
   const int dpiX = p.GetDeviceCaps(LOGPIXELSX), dpiY = p.GetDeviceCaps(LOGPIXELSY);
-  return DeviceRect(dpiX, dpiY,
-                    ImageBox(src, dpiX, dpiY, PageInches(p.GetDeviceCaps(HORZRES), dpiX),
-                             PageInches(p.GetDeviceCaps(VERTRES), dpiY), MarginLeft, MarginTop,
-                             MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size,
-                             SpecWidth, SpecHeight));
+  return ImageBox(src, dpiX, dpiY, PageInches(p.GetDeviceCaps(HORZRES), dpiX),
+                  PageInches(p.GetDeviceCaps(VERTRES), dpiY), MarginLeft, MarginTop, MarginRight,
+                  MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight);
 }
 
 void PrintImage(const TPrintSource& src, TCanvas* canvas, double MarginLeft, double MarginTop,

@@ -31,12 +31,11 @@ void PrintImage(const TPrintSource& src, TCanvas* canvas, double MarginLeft, dou
                 double MarginRight, double MarginBottom, int VerticalPos, int HorizontalPos,
                 int Size, double SpecWidth, double SpecHeight, double GammaCorrection);
 
-// The image's box in device pixels on the printer's page (none: the global
+// The image's box in inches on the printer's page (none: the global
 // printer's), as PrintImage lays it out there; empty without an image.
-TDeviceRect PrintedRect(const TPrintSource& src, TPrinter* printer, double MarginLeft,
-                        double MarginTop, double MarginRight, double MarginBottom,
-                        int VerticalPos, int HorizontalPos, int Size, double SpecWidth,
-                        double SpecHeight);
+TInchRect PrintedBox(const TPrintSource& src, TPrinter* printer, double MarginLeft,
+                     double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
+                     int HorizontalPos, int Size, double SpecWidth, double SpecHeight);
 
 // `dest` redrawn as a 24-bit picture of the printer's page (none: the global
 // printer) of at most maxWidth - 5 by maxHeight - 5 pixels: white paper, the

@@ -74,18 +74,19 @@ std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
 // options), keeping the job's Copies, Orientation and Title.
 void ResetPrinter(TPrinter& printer);
 
-// Runs `body` between BeginDoc and EndDoc; an error on the way aborts the
-// job and goes on to the caller, so that no job is left open.
+// Runs `body` between BeginDoc and EndDoc; an error on the way, EndDoc's
+// own included, aborts the job and goes on to the caller, so that no job is
+// left open.
 template <typename F>
 void PrintDocument(TPrinter& printer, F&& body) {
   printer.BeginDoc();
   try {
     body();
+    printer.EndDoc();
   } catch (...) {
     printer.Abort();
     throw;
   }
-  printer.EndDoc();
 }
 
 }  // namespace ie

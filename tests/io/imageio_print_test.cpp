@@ -83,11 +83,13 @@ TEST(ImageIOPrint, WithoutAViewTheParametersResolution) {
   EXPECT_EQ(PrintNatural(io), (std::pair{300, 150}));
   // The printed box the dialog reports is where the ink lands.
   TRasterPrinter printer(5, 5, 100, 100);
-  EXPECT_EQ(io.PrintedRect(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0),
-            (TDeviceRect{0, 0, 300, 150}));
+  const TInchRect natural =
+      io.PrintedBox(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0);
+  EXPECT_EQ(DeviceRect(100, 100, natural), (TDeviceRect{0, 0, 300, 150}));
   // Fitting goes by the pixels: the square image fills the square area.
-  EXPECT_EQ(io.PrintedRect(&printer, 1, 1, 0.5, 0.5, ievpBOTTOM, iehpRIGHT, iesFITTOPAGE, 0, 0),
-            (TDeviceRect{100, 100, 350, 350}));
+  const TInchRect fitted =
+      io.PrintedBox(&printer, 1, 1, 0.5, 0.5, ievpBOTTOM, iehpRIGHT, iesFITTOPAGE, 0, 0);
+  EXPECT_EQ(DeviceRect(100, 100, fitted), (TDeviceRect{100, 100, 350, 350}));
   PrintDocument(printer, [&] {
     io.PrintImage(&printer.Canvas(), 1, 1, 0.5, 0.5, ievpBOTTOM, iehpRIGHT, iesFITTOPAGE, 0, 0, 1);
   });

@@ -158,21 +158,18 @@ TEST(PrintDialogModel, UnitRoundTripsAccumulateTheRounding) {
 }
 
 TEST(PrintDialogModel, PrintedSizeInTheUnitAndTheLanguage) {
-  // 3000 x 2000 pixels printed 6000 x 4000 device pixels at 600 dpi.
-  const TDeviceRect printed{0, 0, 6000, 4000};
-  EXPECT_EQ(PrintedSizeText(printed, 600, 600, 3000, 2000, ieduInches, msEnglish, '.'),
+  // 3000 x 2000 pixels printed 10 x 6.667 inches.
+  const TInchRect printed{1, 1, 10, 20.0 / 3};
+  EXPECT_EQ(PrintedSizeText(printed, 3000, 2000, ieduInches, msEnglish, '.'),
             "10 × 6.667 inches at 300 pixels per inch");
-  EXPECT_EQ(PrintedSizeText(printed, 600, 600, 3000, 2000, ieduSelectableDefCm, msEnglish, '.'),
+  EXPECT_EQ(PrintedSizeText(printed, 3000, 2000, ieduSelectableDefCm, msEnglish, '.'),
             "25.4 × 16.93 cm at 300 pixels per inch");
-  EXPECT_EQ(PrintedSizeText(printed, 600, 600, 3000, 2000, ieduInches, msSpanish, ','),
+  EXPECT_EQ(PrintedSizeText(printed, 3000, 2000, ieduInches, msSpanish, ','),
             "10 × 6,667 pulgadas (300 dpi)");
   // Stretched: two resolutions.
-  EXPECT_EQ(PrintedSizeText(TDeviceRect{0, 0, 6000, 6000}, 600, 600, 3000, 2000, ieduInches,
-                            msEnglish, '.'),
+  EXPECT_EQ(PrintedSizeText(TInchRect{0, 0, 10, 10}, 3000, 2000, ieduInches, msEnglish, '.'),
             "10 × 10 inches at 300 × 200 pixels per inch");
-  EXPECT_EQ(PrintedSizeText(TDeviceRect{0, 0, 0, 10}, 600, 600, 3000, 2000, ieduInches, msEnglish,
-                            '.'),
-            "");
+  EXPECT_EQ(PrintedSizeText(TInchRect{0, 0, 0, 10}, 3000, 2000, ieduInches, msEnglish, '.'), "");
 }
 
 }  // namespace

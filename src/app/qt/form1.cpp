@@ -10,6 +10,7 @@
 #include "app/qt/picture_box.h"
 #include "io/imageio.h"
 #include "platform/sysutils.h"
+#include "view/image_proc.h"
 #include "view/image_view.h"
 #include "view/qt/image_view_widget.h"
 
@@ -115,11 +116,19 @@ void TForm1::FileListBox1Click() {
 }
 
 void TForm1::FileListBox1DblClick() {
-  // The print command: load the file into the hidden view; an open error
-  // ends the command here and reaches the error box.
+  // The print command: load the file into the hidden view, print it through
+  // the dialog, then undo. An open error ends the command here and reaches
+  // the error box.
   const std::string name = FileListBox1->Model().FileName();
-  ImageView1().IO()->LoadFromFile(name);
-  if (OnPrintCommand) OnPrintCommand(name);
+  if (name.empty()) return;
+  TImageIO* io = ImageView1().IO();
+  io->LoadFromFile(name);
+  // The dialog must never open on a picture the user did not choose: the
+  // previous one stays in the view when a load fails or finds no pixels.
+  if (io->Aborting() || io->Params().Width <= 0 || io->Params().Height <= 0)
+    throw EInvalidGraphic("Bitmap image is not valid");
+  io->DoPrintPreviewDialog(iedtDialog, "", false, "");
+  ImageView1().Proc()->Undo(false);
 }
 
 }  // namespace ie

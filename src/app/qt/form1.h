@@ -45,9 +45,6 @@ class TForm1 : public QWidget {
   void FileListBox1Click();
   void FileListBox1DblClick();
 
-  // Called after the print command's load, with the file name.
-  std::function<void(const std::string& fileName)> OnPrintCommand;
-
  private:
   std::unique_ptr<TImageView> fImageView1;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/qt/form1.h"
+#include "app/qt/prn_form2.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
 #include "print/msg_language.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   ie::RegisterInternalFormats();
   ie::InitMsgLanguages();
   ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
+  ie::RegisterPrintPreviewDialog();
 
   ie::TForm1 form;
   form.show();

@@ -16,6 +16,7 @@
 #include "common/temp_dir.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
+#include "view/image_proc.h"
 #include "view/image_view.h"
 #include "view/qt/image_view_widget.h"
 
@@ -159,26 +160,83 @@ TEST_F(MainWindow, TwoColourBitmapsShowTheirPaletteColours) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(MainWindow, DoubleClickFollowsTheSelectingClick) {
+// Records the print dialogs the print command opens instead of showing them.
+class DialogSpy {
+ public:
+  explicit DialogSpy(TForm1& form) {
+    SetPrintPreviewDialogRunner([this, &form](TImageIO& io, TIEDialogType type,
+                                              const TPrintDialogRequest& r) {
+      TIEBitmap* img = io.IEBitmap();
+      calls.push_back(std::to_string(img->Width()) + "x" + std::to_string(img->Height()) +
+                      " label:" + fs::path(form.Label1->text().toStdString()).filename().string() +
+                      " type:" + std::to_string(type) + " task:'" + r.TaskName + "' caption:'" +
+                      r.Caption + "'" + (r.PrintAnnotations ? " annotations" : ""));
+      sameIO = &io == form.ImageView1().IO();
+      return false;
+    });
+  }
+  ~DialogSpy() { SetPrintPreviewDialogRunner(nullptr); }
+  std::vector<std::string> calls;
+  bool sameIO = false;
+};
+
+TEST_F(MainWindow, DoubleClickLoadsThenOpensThePrintDialogThenUndoes) {
   MakeDefaultFolder();
   TForm1 form;
-  std::vector<std::string> order;
-  form.OnPrintCommand = [&](const std::string& name) {
-    order.push_back("print:" + fs::path(name).filename().string() + " label:" +
-                    fs::path(form.Label1->text().toStdString()).filename().string());
-  };
+  DialogSpy spy(form);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   auto* files = form.FileListBox1;
+  EXPECT_FALSE(form.ImageView1().HasIO());
   // A real double-click is a click, then the double-click of its second press.
   const QRect r = files->visualItemRect(files->item(Row(files, "wide.BMP")));
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
-  EXPECT_EQ(order, (std::vector<std::string>{"print:wide.BMP label:wide.BMP"}));
-  // The print command loaded the file into the hidden view.
+  EXPECT_EQ(spy.calls,
+            (std::vector<std::string>{"1000x500 label:wide.BMP type:0 task:'' caption:''"}));
+  EXPECT_TRUE(spy.sameIO);
+  EXPECT_TRUE(form.ImageView1().HasProc()) << "the undo ran";
   EXPECT_EQ(form.ImageView1().IEBitmap()->Width(), 1000);
-  EXPECT_EQ(form.ImageView1().IEBitmap()->Height(), 500);
-  EXPECT_FALSE(form.ImageView1().IO()->Aborting());
+  // Again: the same companions, the other picture.
+  TImageIO* io = form.ImageView1().IO();
+  const QRect t = files->visualItemRect(files->item(Row(files, "tall.bmp")));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, t.center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, t.center());
+  ASSERT_EQ(spy.calls.size(), 2u);
+  EXPECT_EQ(spy.calls[1], "100x200 label:tall.bmp type:0 task:'' caption:''");
+  EXPECT_EQ(form.ImageView1().IO(), io);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A failed load must not open the dialog on the picture the view held
+// before, and with nothing selected nothing happens.
+TEST_F(MainWindow, NoDialogOnAPictureTheUserDidNotChoose) {
+  const fs::path folder = MakeDefaultFolder();
+  Write(folder / "zero.bmp", test::TinyBmp24(0, 5, 0, 0, 0));
+  TForm1 form;
+  DialogSpy spy(form);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* files = form.FileListBox1;
+
+  // Nothing selected yet: the double-click does nothing, before any picture.
+  form.FileListBox1DblClick();
+  EXPECT_TRUE(spy.calls.empty());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(form.ImageView1().HasIO());
+
+  const QRect w = files->visualItemRect(files->item(Row(files, "wide.BMP")));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, w.center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, w.center());
+  ASSERT_EQ(spy.calls.size(), 1u);
+  for (const char* name : {"bad.bmp", "zero.bmp"}) {
+    RunHandler([&] { files->Model().Click(Row(files, name)); });
+    boxes.clear();
+    RunHandler([&] { form.FileListBox1DblClick(); });
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Bitmap image is not valid."})) << name;
+    EXPECT_EQ(spy.calls.size(), 1u) << name << ": no dialog on the previous picture";
+    EXPECT_EQ(form.ImageView1().IEBitmap()->Width(), 1000) << name;
+  }
 }
 
 TEST_F(MainWindow, HiddenViewStartsWithButtonFaceAndKeepsItOnBadFiles) {
@@ -196,14 +254,16 @@ TEST_F(MainWindow, HiddenViewStartsWithButtonFaceAndKeepsItOnBadFiles) {
   const QRect r = files->visualItemRect(files->item(Row(files, "bad.bmp")));
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Bitmap image is not valid."}));
+  // The preview's box, then the print command's.
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Bitmap image is not valid.",
+                                             "Bitmap image is not valid."}));
   EXPECT_TRUE(form.ImageView1().IO()->Aborting());
   EXPECT_EQ(img->Width(), 25);
   // A file removed after it was listed: the load's open error reaches the box.
   std::filesystem::remove(form.FileListBox1->Model().FileName());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].rfind("Cannot open file \"", 0), 0u) << boxes[1];
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2].rfind("Cannot open file \"", 0), 0u) << boxes[2];
 }
 
 TEST_F(MainWindow, TypeAheadAndBackspaceInAnEmptyList) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "image/ietypes.h"
+#include "app/qt/prn_form2.h"
 #include "io/file_formats.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
   ie::RegisterInternalFormats();
+  ie::RegisterPrintPreviewDialog();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

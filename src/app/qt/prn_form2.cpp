@@ -1,0 +1,457 @@
+#include "app/qt/prn_form2.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "app/qt/error_box.h"
+#include "app/qt/up_down.h"
+#include "image/iebitmap.h"
+#include "io/imageio.h"
+#include "platform/locale.h"
+#include "print/print_preview_params.h"
+#include "print/printer.h"
+#include "view/image_view.h"
+#include "view/qt/image_view_widget.h"
+
+namespace ie {
+namespace {
+
+// The hourglass for as long as it lives, restored however the work ends.
+class TBusyCursor {
+ public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Sets a flag for as long as it lives.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : fFlag(flag) { fFlag = true; }
+  ~TFlagScope() { fFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& fFlag;
+};
+
+// A 16 x 16 page: a dark frame two pixels wide and a dark 6 x 6 block at the
+// place (row, column) of the 3 x 3 grid.
+QPixmap PagePicture(int row, int column) {
+  QImage img(16, 16, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  const QColor dark(48, 48, 48);
+  p.fillRect(0, 0, 16, 2, dark);
+  p.fillRect(0, 14, 16, 2, dark);
+  p.fillRect(0, 0, 2, 16, dark);
+  p.fillRect(14, 0, 2, 16, dark);
+  // One pixel of paper between the block and the frame at the edges.
+  constexpr int kOffset[] = {3, 5, 7};
+  p.fillRect(kOffset[column], kOffset[row], 6, 6, dark);
+  p.end();
+  return QPixmap::fromImage(img);
+}
+
+template <typename T>
+T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  auto* c = new T(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setGeometry(x, y, w, h);
+  return c;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
+  auto* l = Make<QLabel>(parent, name, x, y, w, h);
+  l->setText(QString::fromUtf8(text));
+  l->setAlignment(align);
+  return l;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+                    int h) {
+  auto* e = Make<QLineEdit>(parent, name, x, y, w, h);
+  e->setText(QString::fromUtf8(text));
+  return e;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TfiePrnForm2::TfiePrnForm2(QWidget* parent) : QDialog(parent) {
+  Build();
+  Wire();
+  FormCreate();
+}
+
+TfiePrnForm2::~TfiePrnForm2() {
+  // The widget refers to the view: it goes before the view does.
+  delete ImageView1Widget;
+}
+
+void TfiePrnForm2::Build() {
+  setObjectName(QStringLiteral("fiePrnForm2"));
+  // A fixed dialog frame whose border icons are minimize and maximize, with
+  // no system menu and so no close box: the dialog ends with OK or Cancel.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowMinMaxButtonsHint);
+  setFixedSize(662, 354);
+  setWindowTitle(QStringLiteral("Print"));
+
+  Image1 = Make<QLabel>(this, "Image1", 0, 0, 662, 354);
+
+  GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 8, 191, 136);
+  GroupBox1->setTitle(QStringLiteral(" Margins (inches) "));
+  Edit1 = MakeEdit(GroupBox1, "Edit1", "1", 66, 20, 41, 21);
+  UpDown1 = Make<TUpDown>(GroupBox1, "UpDown1", 107, 20, 16, 21);
+  Label1 = MakeLabel(GroupBox1, "Label1", "Top", 56, 44, 63, 13, Qt::AlignHCenter | Qt::AlignTop);
+  Edit2 = MakeEdit(GroupBox1, "Edit2", "1", 10, 60, 41, 21);
+  UpDown2 = Make<TUpDown>(GroupBox1, "UpDown2", 51, 60, 14, 21);
+  Edit3 = MakeEdit(GroupBox1, "Edit3", "1", 122, 60, 41, 21);
+  UpDown3 = Make<TUpDown>(GroupBox1, "UpDown3", 163, 60, 16, 21);
+  Label2 = MakeLabel(GroupBox1, "Label2", "Left", 3, 84, 57, 13, Qt::AlignHCenter | Qt::AlignTop);
+  Label3 = MakeLabel(GroupBox1, "Label3", "Right", 111, 84, 61, 13, Qt::AlignHCenter | Qt::AlignTop);
+  Edit4 = MakeEdit(GroupBox1, "Edit4", "1", 66, 92, 41, 21);
+  UpDown4 = Make<TUpDown>(GroupBox1, "UpDown4", 107, 92, 16, 21);
+  Label4 = MakeLabel(GroupBox1, "Label4", "Bottom", 53, 116, 65, 13, Qt::AlignHCenter | Qt::AlignTop);
+
+  GroupBox2 = Make<QGroupBox>(this, "GroupBox2", 204, 8, 137, 137);
+  GroupBox2->setTitle(QStringLiteral(" Position "));
+  for (int i = 0; i < 9; ++i) {
+    const int row = i / 3, column = i % 3;
+    const std::string name = "SpeedButton" + std::to_string(i + 1);
+    auto* b = Make<QToolButton>(GroupBox2, name.c_str(), 19 + 36 * column, 24 + 36 * row, 25, 25);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    // Speed buttons take no keyboard focus.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIcon(PagePicture(row, column));
+    b->setIconSize(QSize(16, 16));
+    SpeedButtons[i] = b;
+  }
+  SpeedButtons[ppCenter]->setChecked(true);
+
+  GroupBox3 = Make<QGroupBox>(this, "GroupBox3", 8, 152, 191, 153);
+  GroupBox3->setTitle(QStringLiteral(" Size "));
+  ComboBox1 = Make<QComboBox>(GroupBox3, "ComboBox1", 6, 19, 179, 21);
+  ComboBox1->addItems({QStringLiteral("Normal"), QStringLiteral("Fit to page"),
+                       QStringLiteral("Stretch to page"), QStringLiteral("Specified size")});
+  ComboBox1->setCurrentIndex(-1);
+  Label5 = MakeLabel(GroupBox3, "Label5", "Width", 8, 60, 28, 13);
+  Edit5 = MakeEdit(GroupBox3, "Edit5", "6", 71, 57, 39, 21);
+  UpDown5 = Make<TUpDown>(GroupBox3, "UpDown5", 110, 57, 16, 21);
+  Label7 = MakeLabel(GroupBox3, "Label7", "inches", 128, 60, 31, 13);
+  Label6 = MakeLabel(GroupBox3, "Label6", "Height", 9, 100, 31, 13);
+  Edit6 = MakeEdit(GroupBox3, "Edit6", "4", 71, 97, 39, 21);
+  UpDown6 = Make<TUpDown>(GroupBox3, "UpDown6", 110, 97, 16, 21);
+  Label8 = MakeLabel(GroupBox3, "Label8", "inches", 128, 100, 31, 13);
+
+  GroupBox4 = Make<QGroupBox>(this, "GroupBox4", 204, 152, 137, 81);
+  GroupBox4->setTitle(QStringLiteral(" Gamma correction "));
+  Label9 = MakeLabel(GroupBox4, "Label9", "Value", 10, 22, 27, 13);
+  Edit7 = MakeEdit(GroupBox4, "Edit7", "1", 68, 19, 32, 21);
+  UpDown7 = Make<TUpDown>(GroupBox4, "UpDown7", 101, 19, 16, 21);
+
+  GroupBox6 = Make<QGroupBox>(this, "GroupBox6", 204, 237, 137, 68);
+  GroupBox6->setTitle(QStringLiteral(" Measure units "));
+  Label10 = MakeLabel(GroupBox6, "Label10", "Units", 10, 30, 24, 13);
+  ComboBox2 = Make<QComboBox>(GroupBox6, "ComboBox2", 52, 26, 76, 21);
+  ComboBox2->addItems({QStringLiteral("Inches"), QStringLiteral("cm")});
+  ComboBox2->setCurrentIndex(-1);
+
+  GroupBox5 = Make<QGroupBox>(this, "GroupBox5", 346, 8, 313, 345);
+  GroupBox5->setTitle(QStringLiteral(" Preview "));
+  fImageView1 = std::make_unique<TImageView>();
+  fImageView1->BackgroundStyle = iebsSoftShadow;
+  // The page picture is a little larger than the fitted view: drawn with
+  // smoothing, its one-pixel margin frame never drops out.
+  fImageView1->ZoomFilter = rfFastLinear;
+  fImageView1->SetBounds(309, 328);
+  fImageView1->Loaded();
+  ImageView1Widget = new TImageViewWidget(*fImageView1, GroupBox5);
+  ImageView1Widget->setObjectName(QStringLiteral("ImageView1"));
+  ImageView1Widget->setGeometry(2, 15, 309, 328);
+  ImageView1Widget->setCursor(Qt::ArrowCursor);
+
+  Button1 = Make<QPushButton>(this, "Button1", 16, 320, 75, 25);
+  Button1->setText(QStringLiteral("OK"));
+  Button1->setDefault(true);
+  Button2 = Make<QPushButton>(this, "Button2", 104, 320, 75, 25);
+  Button2->setText(QStringLiteral("Cancel"));
+  Button2->setAutoDefault(false);
+  Button4 = Make<QPushButton>(this, "Button4", 206, 320, 135, 25);
+  Button4->setText(QStringLiteral("Printer Setup"));
+  Button4->setAutoDefault(false);
+
+  Edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  UpDowns = {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5, UpDown6, UpDown7};
+  SetSizeFieldsShown(false);
+
+  // Group by group, as the form stores it.
+  QWidget* const order[] = {Edit1,   Edit2,   Edit3,   Edit4,   UpDown1, UpDown2,
+                            UpDown3, UpDown4, ComboBox1, Edit5,  Edit6,   UpDown5,
+                            UpDown6, Edit7,   UpDown7, Button1, Button2, Button4,
+                            ComboBox2};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfiePrnForm2::Wire() {
+  for (QLineEdit* e : Edits)
+    connect(e, &QLineEdit::textChanged, this, [this, e] { Guard([&] { printpreview(e); }); });
+  for (QToolButton* b : SpeedButtons)
+    connect(b, &QToolButton::clicked, this, [this, b] { Guard([&] { printpreview(b); }); });
+  for (int i = 0; i < 7; ++i)
+    connect(UpDowns[i], &TUpDown::clicked, this,
+            [this, i](bool up) { Guard([&] { UpDownClick(i, up); }); });
+  // A choice of the user, not the selection that loading makes.
+  connect(ComboBox1, &QComboBox::activated, this, [this] { Guard([&] { ComboBox1Change(); }); });
+  connect(ComboBox2, &QComboBox::activated, this, [this] { Guard([&] { ComboBox2Change(); }); });
+  connect(Button1, &QPushButton::clicked, this, &TfiePrnForm2::OkClicked);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button4, &QPushButton::clicked, this, [this] { Guard([&] { Button4Click(); }); });
+}
+
+template <typename F>
+bool TfiePrnForm2::Guard(F&& handler) {
+  bool done = false;
+  RunHandler([&] {
+    handler();
+    done = true;
+  });
+  return done;
+}
+
+void TfiePrnForm2::FormCreate() {
+  // Only other dialog styles paint a background here.
+}
+
+bool TfiePrnForm2::event(QEvent* e) {
+  if (e->type() == QEvent::Show) fActivatedSinceShow = false;
+  const bool handled = QDialog::event(e);
+  if (e->type() == QEvent::WindowActivate && !fActivatedSinceShow && !fInActivate) {
+    fActivatedSinceShow = true;
+    Guard([this] { FormActivate(); });
+  }
+  return handled;
+}
+
+void TfiePrnForm2::FormActivate() {
+  TFlagScope inActivate(fInActivate);
+  // The dialog paints itself before the first, slower preview.
+  QCoreApplication::processEvents();
+  {
+    TFlagScope loading(activating);
+    LoadParameters();
+    if (ComboBox1->currentIndex() < 0) ComboBox1->setCurrentIndex(iesFITTOPAGE);
+    const bool selectable =
+        fDialogsMeasureUnit == ieduSelectableDefInches || fDialogsMeasureUnit == ieduSelectableDefCm;
+    GroupBox6->setVisible(selectable);
+    if (selectable) ComboBox2->setCurrentIndex(fDialogsMeasureUnit == ieduSelectableDefCm ? 1 : 0);
+  }
+  printpreview(this);
+}
+
+TPrnFormControls TfiePrnForm2::Controls() const {
+  TPrnFormControls c;
+  for (size_t i = 0; i < Edits.size(); ++i) c.Edits[i] = Edits[i]->text().toStdString();
+  for (int i = 0; i < 9; ++i)
+    if (SpeedButtons[i]->isChecked()) {
+      c.PositionDown = i;
+      break;
+    }
+  c.SizeIndex = ComboBox1->currentIndex();
+  c.SizeFieldsShown = !Edit5->isHidden();
+  return c;
+}
+
+void TfiePrnForm2::ShowControls(const TPrnFormControls& c) {
+  for (size_t i = 0; i < Edits.size(); ++i) Edits[i]->setText(Q(c.Edits[i]));
+  if (c.PositionDown >= 0 && c.PositionDown < 9) SpeedButtons[c.PositionDown]->setChecked(true);
+  ComboBox1->setCurrentIndex(c.SizeIndex);
+  SetSizeFieldsShown(c.SizeFieldsShown);
+}
+
+void TfiePrnForm2::SetSizeFieldsShown(bool shown) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Label5, Label6, Label7, Label8, Edit5, Edit6,
+                                                    UpDown5, UpDown6}) {
+    w->setEnabled(shown);
+    w->setVisible(shown);
+  }
+}
+
+void TfiePrnForm2::LoadParameters() {
+  TIEBitmap* image = io->IEBitmap();
+  const TDialogImage d{image != nullptr ? image->Width() : 0,
+                       image != nullptr ? image->Height() : 0, io->Params().DpiX(),
+                       io->Params().DpiY()};
+  TPrnFormControls c = Controls();
+  LoadDialogControls(*fPrintPreviewParams, d, fDialogsMeasureUnit, DecimalSeparator(), c);
+  ShowControls(c);
+}
+
+void TfiePrnForm2::SaveParameters() {
+  SaveDialogControls(Controls(), DecimalSeparator(), *fPrintPreviewParams);
+}
+
+double TfiePrnForm2::MeasureFactor() const { return ie::MeasureFactor(fDialogsMeasureUnit); }
+
+void TfiePrnForm2::printpreview(QObject* Sender) {
+  if (activating) return;
+  const TPrintValues v = ReadPrintValues(Controls(), fDialogsMeasureUnit, DecimalSeparator());
+  TBusyCursor busy;
+  if (Sender == Button1) {
+    TPrinter& printer = Printer();
+    printer.Title = fTaskName;
+    PrintDocument(printer, [&] {
+      io->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+                     v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
+    });
+    return;
+  }
+  // Drawn at the view's size in device pixels, so that it stays sharp on
+  // high-density screens.
+  const double ratio = ImageView1Widget->devicePixelRatioF();
+  TImageView& view = ImageView1();
+  io->PreviewPrintImage(*view.Bitmap(), static_cast<std::int32_t>(std::lround(view.Width() * ratio)),
+                        static_cast<std::int32_t>(std::lround(view.Height() * ratio)), nullptr,
+                        v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom, v.VerticalPos,
+                        v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
+  view.Update();
+  view.Fit();
+  UpdatePreviewToolTip(v);
+}
+
+void TfiePrnForm2::UpdatePreviewToolTip(const TPrintValues& v) {
+  TIEBitmap* image = io->IEBitmap();
+  if (image == nullptr) return;
+  const TInchRect printed =
+      io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+                     v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
+  ImageView1Widget->setToolTip(Q(PrintedSizeText(printed, image->Width(), image->Height(),
+                                                 fDialogsMeasureUnit, fLanguage,
+                                                 DecimalSeparator())));
+}
+
+void TfiePrnForm2::ComboBox1Change() {
+  SetSizeFieldsShown(ComboBox1->currentIndex() == iesSPECIFIEDSIZE);
+  printpreview(ComboBox1);
+}
+
+void TfiePrnForm2::ComboBox2Change() {
+  const TIEDialogsMeasureUnit old = fDialogsMeasureUnit;
+  fDialogsMeasureUnit = SelectableUnit(ComboBox2->currentIndex());
+  if (fDialogsMeasureUnit == old) return;
+  // Each new text refreshes the preview, the new unit already in force.
+  for (int i = kEditTop; i <= kEditHeight; ++i)
+    Edits[i]->setText(Q(ConvertLengthText(Edits[i]->text().toStdString(), old, DecimalSeparator())));
+  UpdateUnitCaptions();
+}
+
+void TfiePrnForm2::StepEdit(QLineEdit* edit, bool up) {
+  const double step = edit == Edit7 ? 0.1 : 0.01;
+  edit->setText(Q(StepEditText(edit->text().toStdString(), up, step, DecimalSeparator())));
+}
+
+void TfiePrnForm2::UpDownClick(int index, bool up) { StepEdit(Edits[index], up); }
+
+void TfiePrnForm2::Button1Click() {
+  SaveParameters();
+  printpreview(Button1);
+}
+
+void TfiePrnForm2::OkClicked() {
+  // A print that failed leaves the dialog open: the user may choose another
+  // printer or cancel, and nothing claims the page came out.
+  if (Guard([this] { Button1Click(); })) accept();
+}
+
+void TfiePrnForm2::Button4Click() {
+  Printer().Setup();
+  printpreview(Button4);
+}
+
+QWidget* TfiePrnForm2::ControlNamed(const std::string& name) {
+  if (name == "fiePrnForm2") return this;
+  return findChild<QWidget*>(Q(name));
+}
+
+void TfiePrnForm2::SetLanguage(TMsgLanguage l) {
+  fLanguage = l;
+  for (const TDialogCaption& c : BuildDialogCaptions(l, fDialogsMeasureUnit)) {
+    QWidget* w = ControlNamed(c.Control);
+    const QString text = Q(c.Text);
+    if (w == this) {
+      setWindowTitle(text);
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+      box->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      label->setText(text);
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+      button->setText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && c.Item >= 0) {
+      combo->setItemText(c.Item, text);
+    }
+  }
+}
+
+void TfiePrnForm2::UpdateUnitCaptions() {
+  for (const TDialogCaption& c : UnitCaptions(fLanguage, fDialogsMeasureUnit)) {
+    QWidget* w = ControlNamed(c.Control);
+    if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(Q(c.Text));
+    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(Q(c.Text));
+  }
+}
+
+void TfiePrnForm2::SetDialogFont(const TIEFont& font) {
+  // The platform's dialog font has no namesake here.
+  const QString family =
+      font.Name == "MS Sans Serif" ? QStringLiteral("Sans Serif") : Q(font.Name);
+  QFont f(family);
+  if (font.Size > 0) f.setPointSize(font.Size);
+  setFont(f);
+}
+
+bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
+                            const std::string& Caption) {
+  TfiePrnForm2 form(QApplication::activeWindow());
+  form.io = &io;
+  form.fDialogsMeasureUnit = io.DialogsMeasureUnit;
+  form.SetLanguage(io.MsgLanguage);
+  form.SetDialogFont(io.PreviewFont);
+  form.fTaskName = TaskName;
+  form.fPrintPreviewParams = &io.PrintPreviewParams();
+  form.PrintAnnotations = PrintAnnotations;
+  // Also when empty: the word SetLanguage put there gives way.
+  form.setWindowTitle(Q(Caption));
+  if (io.OnIOPreview) io.OnIOPreview(&io, &form);
+  if (const QScreen* screen = form.screen()) {
+    const QRect area = screen->availableGeometry();
+    form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
+  }
+  return form.exec() == QDialog::Accepted;
+}
+
+void RegisterPrintPreviewDialog() {
+  SetPrintPreviewDialogRunner(
+      [](TImageIO& io, TIEDialogType, const TPrintDialogRequest& request) {
+        return ShowPrintPreviewDialog(io, request.TaskName, request.PrintAnnotations,
+                                      request.Caption);
+      });
+}
+
+}  // namespace ie

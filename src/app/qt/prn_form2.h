@@ -1,0 +1,130 @@
+// The print preview dialog: margins, position on the page, size mode,
+// gamma and unit, a live picture of the printed page, the printer setup, and
+// OK that prints. What its handlers decide lives in the core's dialog model;
+// this window mirrors it into its controls.
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "print/dialog_captions.h"
+#include "print/msg_language.h"
+#include "print/print_dialog_model.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace ie {
+
+class TImageIO;
+class TImageView;
+class TImageViewWidget;
+class TIOPrintPreviewParams;
+class TUpDown;
+struct TIEFont;
+
+class TfiePrnForm2 : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfiePrnForm2(QWidget* parent = nullptr);
+  ~TfiePrnForm2() override;
+
+  // --- Controls, named as stored with the form.
+  QLabel* Image1 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QGroupBox* GroupBox4 = nullptr;
+  QGroupBox* GroupBox5 = nullptr;
+  QGroupBox* GroupBox6 = nullptr;
+  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
+            *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr;
+  TUpDown *UpDown1 = nullptr, *UpDown2 = nullptr, *UpDown3 = nullptr, *UpDown4 = nullptr,
+          *UpDown5 = nullptr, *UpDown6 = nullptr, *UpDown7 = nullptr;
+  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+         *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+         *Label9 = nullptr, *Label10 = nullptr;
+  // SpeedButton1 to SpeedButton9, row by row.
+  std::array<QToolButton*, 9> SpeedButtons{};
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  TImageViewWidget* ImageView1Widget = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button4 = nullptr;
+  // Edit1 to Edit7 and UpDown1 to UpDown7, in order.
+  std::array<QLineEdit*, 7> Edits{};
+  std::array<TUpDown*, 7> UpDowns{};
+
+  TImageView& ImageView1() { return *fImageView1; }
+
+  // --- Fields.
+  TImageIO* io = nullptr;
+  TIEDialogsMeasureUnit fDialogsMeasureUnit = ieduInches;
+  TMsgLanguage fLanguage = msSystem;
+  std::string fTaskName;
+  TIOPrintPreviewParams* fPrintPreviewParams = nullptr;
+  bool PrintAnnotations = false;
+  bool activating = false;
+
+  // --- Handlers and methods.
+  void SetLanguage(TMsgLanguage l);
+  void SetDialogFont(const TIEFont& font);
+  void LoadParameters();
+  void SaveParameters();
+  void FormCreate();
+  void FormActivate();
+  // Prints when Sender is Button1, otherwise refreshes the preview.
+  void printpreview(QObject* Sender);
+  void ComboBox1Change();
+  void ComboBox2Change();
+  // UpDown1Click to UpDown7Click: index 0 to 6.
+  void UpDownClick(int index, bool up);
+  void Button1Click();
+  void Button4Click();
+  double MeasureFactor() const;
+  void UpdateUnitCaptions();
+  void StepEdit(QLineEdit* edit, bool up);
+
+  // The controls' values as the dialog model sees them, and back.
+  TPrnFormControls Controls() const;
+  void ShowControls(const TPrnFormControls& c);
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  void Build();
+  void Wire();
+  // Runs a handler; its error goes to the error box and the dialog stays.
+  template <typename F>
+  bool Guard(F&& handler);
+  void OkClicked();
+  void SetSizeFieldsShown(bool shown);
+  QWidget* ControlNamed(const std::string& name);
+  void UpdatePreviewToolTip(const TPrintValues& v);
+
+  std::unique_ptr<TImageView> fImageView1;
+  // FormActivate runs when the dialog is first activated after it is shown;
+  // returning from its own setup dialog or error box is not a new activation.
+  bool fActivatedSinceShow = false;
+  bool fInActivate = false;
+};
+
+// Shows the print preview dialog for an IO object, modally; true when the
+// image was printed with OK.
+bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
+                            const std::string& Caption);
+
+// Makes the IO objects' DoPrintPreviewDialog show this dialog.
+void RegisterPrintPreviewDialog();
+
+}  // namespace ie

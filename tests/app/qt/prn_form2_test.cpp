@@ -1,0 +1,353 @@
+// The print preview dialog driven as a user would, with a raster printer
+// as the global printer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/qt/error_box.h"
+#include "app/qt/prn_form2.h"
+#include "app/qt/up_down.h"
+#include "image/iebitmap.h"
+#include "io/imageio.h"
+#include "platform/bitmap.h"
+#include "platform/locale.h"
+#include "print/raster_printer.h"
+#include "view/image_view.h"
+#include "view/qt/image_view_widget.h"
+
+namespace ie {
+namespace {
+
+// A printer whose device fails at the end of the job.
+class TFailingPrinter final : public TPrinter {
+ public:
+  TFailingPrinter() : fInner(8.5, 11, 50, 50) {}
+  void BeginDoc() override { fInner.BeginDoc(); }
+  void EndDoc() override { throw EPrinter("The printer \"Office\" is out of paper"); }
+  void Abort() noexcept override {
+    fInner.Abort();
+    ++Aborts;
+  }
+  void NewPage() override { fInner.NewPage(); }
+  bool Printing() const override { return fInner.Printing(); }
+  TCanvas& Canvas() override { return fInner.Canvas(); }
+  int PageWidth() const override { return fInner.PageWidth(); }
+  int PageHeight() const override { return fInner.PageHeight(); }
+  int GetDeviceCaps(int index) const override { return fInner.GetDeviceCaps(index); }
+  std::vector<std::string> Printers() const override { return {"Office"}; }
+  int PrinterIndex() const override { return 0; }
+  void SetPrinterIndex(int) override {}
+  void ResetToDefaults() override {}
+  bool Setup() override { return false; }
+
+  TRasterPrinter fInner;
+  int Aborts = 0;
+};
+
+bool SameBitmap(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return false;
+  const size_t bytes = static_cast<size_t>(a.Width()) * a.BitsPerPixel() / 8;
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), bytes) != 0) return false;
+  return true;
+}
+
+class PrintDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPrintPreviewDialog();
+    auto raster = std::make_unique<TRasterPrinter>(8.5, 11, 50, 50);
+    printer = raster.get();
+    previousPrinter = SetPrinter(std::move(raster));
+    SetErrorBoxHook([this](const QString&, const QString& text) {
+      boxes.push_back(text.toStdString());
+    });
+    io = view.IO();
+    LoadImage(3000, 2000, 300);
+  }
+  void TearDown() override {
+    SetErrorBoxHook(nullptr);
+    SetPrinter(std::move(previousPrinter));
+  }
+
+  // A picture of w x h pixels at dpi, a colour gradient so that a shift shows.
+  void LoadImage(int w, int h, int dpi) {
+    TIEBitmap& bmp = *view.IEBitmap();
+    ASSERT_TRUE(bmp.Allocate(w, h, ie24RGB));
+    for (int y = 0; y < h; ++y) {
+      auto* row = static_cast<std::uint8_t*>(bmp.GetScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(x * 255 / w);
+        row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / h);
+        row[3 * x + 2] = 128;
+      }
+    }
+    io->Params().SetDpiX(dpi);
+    io->Params().SetDpiY(dpi);
+    view.Update();
+  }
+
+  // Opens the dialog through the IO object and runs `drive` inside its modal
+  // loop once it has loaded its controls; returns the dialog's result.
+  bool RunDialog(const std::function<void(TfiePrnForm2&)>& drive) {
+    bool driven = false;
+    io->OnIOPreview = [&](TObject* sender, TfiePrnForm2* form) {
+      EXPECT_EQ(sender, io);
+      QTimer::singleShot(0, form, [&, form] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->ComboBox1->currentIndex() >= 0; }, 5000))
+            << "the dialog never activated";
+        drive(*form);
+        driven = true;
+        // Never leave a test hanging in the modal loop.
+        if (form->isVisible()) form->reject();
+      });
+    };
+    const bool result = io->DoPrintPreviewDialog(iedtDialog, "", false, "");
+    io->OnIOPreview = nullptr;
+    EXPECT_TRUE(driven) << "no dialog was shown";
+    return result;
+  }
+
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    if (text.isEmpty()) {
+      QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+      QTest::keyClicks(edit, text);
+    }
+  }
+  static void Choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  static QStringList EditTexts(const TfiePrnForm2& f) {
+    QStringList out;
+    for (QLineEdit* e : f.Edits) out << e->text();
+    return out;
+  }
+
+  TImageView view;
+  TImageIO* io = nullptr;
+  TRasterPrinter* printer = nullptr;
+  std::unique_ptr<TPrinter> previousPrinter;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(PrintDialog, FirstDialogOfARunAndTheSpecifiedSizeRevealingTheNaturalSize) {
+  EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.windowTitle(), "") << "the caption argument, empty here";
+    EXPECT_EQ(f.size(), QSize(662, 354));
+    EXPECT_EQ(f.GroupBox5->geometry(), QRect(346, 8, 313, 345));
+    EXPECT_EQ(f.ImageView1Widget->geometry(), QRect(2, 15, 309, 328));
+    EXPECT_EQ(EditTexts(f).mid(0, 4), (QStringList{"1", "1", "1", "1"}));
+    EXPECT_EQ(f.Edit7->text(), "1");
+    EXPECT_TRUE(f.SpeedButtons[4]->isChecked());
+    EXPECT_EQ(f.ComboBox1->currentText(), "Fit to page");
+    EXPECT_TRUE(f.Edit5->isHidden());
+    EXPECT_FALSE(f.Edit5->isEnabled());
+    EXPECT_TRUE(f.Label8->isHidden());
+    EXPECT_TRUE(f.GroupBox6->isHidden()) << "inches are fixed";
+    EXPECT_EQ(f.GroupBox1->title(), " Margins (inches) ");
+    EXPECT_EQ(f.Button4->text(), "Print Setup...");
+    EXPECT_TRUE(f.Button1->isDefault());
+    // The preview shows a portrait page and says how large the print is.
+    const TBitmap& page = *f.ImageView1().Bitmap();
+    EXPECT_LT(page.Width(), page.Height());
+    EXPECT_EQ(f.ImageView1Widget->toolTip(), "6.5 × 4.333 inches at 461.5 pixels per inch");
+
+    Choose(f.ComboBox1, 3);
+    EXPECT_FALSE(f.Edit5->isHidden());
+    EXPECT_TRUE(f.UpDown6->isEnabled());
+    EXPECT_EQ(f.Edit5->text(), "10");
+    EXPECT_EQ(f.Edit6->text(), "6.667");
+    EXPECT_EQ(f.ImageView1Widget->toolTip(), "10 × 6.667 inches at 300 pixels per inch");
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible()) << "Escape cancels";
+  }));
+  EXPECT_TRUE(printer->Pages().empty()) << "Cancel prints nothing";
+  EXPECT_EQ(io->PrintPreviewParams().Size, psFitToPage) << "and saves nothing";
+}
+
+TEST_F(PrintDialog, OkSavesTheChoicesAndTheNextDialogStartsFromThem) {
+  // OK in "Fit to page" stores no size: the next image shows its own.
+  EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) { QTest::mouseClick(f.Button1, Qt::LeftButton); }));
+  EXPECT_EQ(io->PrintPreviewParams().Width, -1);
+  EXPECT_EQ(io->PrintPreviewParams().Height, -1);
+  LoadImage(600, 450, 150);
+  EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.Edit5->text(), "4");
+    EXPECT_EQ(f.Edit6->text(), "3");
+    // Now a specified size of 5 by 3, at the bottom right.
+    Choose(f.ComboBox1, 3);
+    Type(f.Edit5, "5");
+    Type(f.Edit6, "3");
+    QTest::mouseClick(f.SpeedButtons[8], Qt::LeftButton);
+    Type(f.Edit7, "1,8");
+    QTest::keyClick(f.Edit7, Qt::Key_Return);  // Enter is OK
+  }));
+  const TIOPrintPreviewParams& r = io->PrintPreviewParams();
+  EXPECT_EQ(r.Size, psSpecifiedSize);
+  EXPECT_EQ(r.Width, 5);
+  EXPECT_EQ(r.Height, 3);
+  EXPECT_EQ(r.Position, ppBottomRight);
+  EXPECT_EQ(r.Gamma, 1.8);
+
+  // Changes cancelled: the next dialog shows the last OK's choices.
+  EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.ComboBox1->currentIndex(), 3);
+    EXPECT_FALSE(f.Edit5->isHidden());
+    EXPECT_EQ(EditTexts(f).mid(4), (QStringList{"5", "3", "1.8"}));
+    EXPECT_TRUE(f.SpeedButtons[8]->isChecked());
+    Choose(f.ComboBox1, 0);
+    EXPECT_TRUE(f.Edit5->isHidden());
+    Type(f.Edit1, "3");
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+  }));
+  EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.ComboBox1->currentIndex(), 3);
+    EXPECT_EQ(f.Edit1->text(), "1");
+    f.Button1->click();
+  }));
+}
+
+TEST_F(PrintDialog, EmptyMarginPreviewsAsZeroAndIsStoredAsOne) {
+  EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) {
+    Type(f.Edit1, "");
+    TBitmap expected;
+    const TBitmap& shown = *f.ImageView1().Bitmap();
+    io->PreviewPrintImage(expected, f.ImageView1().Width(), f.ImageView1().Height(), nullptr, 1, 0,
+                          1, 1, ievpCENTER, iehpCENTER, iesFITTOPAGE, 10, 6.667, 1);
+    EXPECT_TRUE(SameBitmap(shown, expected));
+    io->PreviewPrintImage(expected, f.ImageView1().Width(), f.ImageView1().Height(), nullptr, 1, 1,
+                          1, 1, ievpCENTER, iehpCENTER, iesFITTOPAGE, 10, 6.667, 1);
+    EXPECT_FALSE(SameBitmap(shown, expected)) << "the margin made a difference";
+    f.Button1->click();
+  }));
+  EXPECT_EQ(io->PrintPreviewParams().MarginTop, 1);
+}
+
+TEST_F(PrintDialog, UpDownStepsAndGammaThatIsNoNumber) {
+  RunDialog([&](TfiePrnForm2& f) {
+    f.UpDown1->UpButton()->click();
+    EXPECT_EQ(f.Edit1->text(), "1.01");
+    f.UpDown3->DownButton()->click();
+    EXPECT_EQ(f.Edit3->text(), "0.99");
+    Type(f.Edit7, "0.05");
+    f.UpDown7->DownButton()->click();
+    EXPECT_EQ(f.Edit7->text(), "0");
+    Type(f.Edit7, "abc");
+    f.UpDown7->UpButton()->click();
+    EXPECT_EQ(f.Edit7->text(), "0.1");
+    Type(f.Edit7, "abc");
+    f.Button1->click();
+  });
+  EXPECT_EQ(io->PrintPreviewParams().Gamma, 1);
+  EXPECT_DOUBLE_EQ(io->PrintPreviewParams().MarginTop, 1.01);
+}
+
+TEST_F(PrintDialog, SelectableUnitConvertsBackAndForth) {
+  io->DialogsMeasureUnit = ieduSelectableDefInches;
+  RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_FALSE(f.GroupBox6->isHidden());
+    EXPECT_EQ(f.ComboBox2->currentIndex(), 0);
+    Choose(f.ComboBox1, 3);
+    Choose(f.ComboBox2, 1);
+    EXPECT_EQ(EditTexts(f), (QStringList{"2.54", "2.54", "2.54", "2.54", "25.4", "16.93", "1"}));
+    EXPECT_EQ(f.GroupBox1->title(), " Margins (cm) ");
+    EXPECT_EQ(f.Label7->text(), "cm");
+    // 16.93 cm is a little less than 6.667 inches.
+    EXPECT_EQ(f.ImageView1Widget->toolTip(), "25.4 × 16.93 cm at 300 × 300.1 pixels per inch");
+    Choose(f.ComboBox2, 0);
+    EXPECT_EQ(EditTexts(f), (QStringList{"1", "1", "1", "1", "10", "6.665", "1"}));
+    EXPECT_EQ(f.Label8->text(), "inches");
+  });
+  io->DialogsMeasureUnit = ieduInches;
+}
+
+TEST_F(PrintDialog, SpanishCaptionsUnderASpanishLocale) {
+  InitMsgLanguages(LocaleIdFromName("es_ES.UTF-8"));
+  RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.windowTitle(), "");
+    EXPECT_EQ(f.GroupBox1->title(), " Márgenes (pulgadas) ");
+    EXPECT_EQ(f.Button1->text(), "Aceptar");
+    EXPECT_EQ(f.ComboBox1->currentText(), "Ajustar a la página");
+    EXPECT_EQ(f.ImageView1Widget->toolTip(), "6.5 × 4.333 pulgadas (461.5 dpi)");
+  });
+  InitMsgLanguages(1033);
+}
+
+TEST_F(PrintDialog, PrinterSetupChangesThePreviewAtOnce) {
+  printer->OnSetup = [](TRasterPrinter& p) {
+    p.SetPaper(11, 8.5, TPaperArea{0, 0, 11, 8.5}, 50, 50);
+    return true;
+  };
+  RunDialog([&](TfiePrnForm2& f) {
+    const TBitmap& page = *f.ImageView1().Bitmap();
+    EXPECT_LT(page.Width(), page.Height());
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    EXPECT_GT(page.Width(), page.Height());
+    EXPECT_EQ(f.ImageView1Widget->toolTip(), "9 × 6 inches at 333.3 pixels per inch");
+  });
+}
+
+TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {
+  EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) {
+    QTest::mouseClick(f.SpeedButtons[0], Qt::LeftButton);
+    Type(f.Edit2, "0.5");
+    Type(f.Edit7, "2");
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+  }));
+  ASSERT_EQ(printer->Pages().size(), 1u);
+  EXPECT_FALSE(printer->Printing());
+  EXPECT_EQ(printer->Title, "");
+  TRasterPrinter reference(8.5, 11, 50, 50);
+  PrintDocument(reference, [&] {
+    io->PrintImage(&reference.Canvas(), 0.5, 1, 1, 1, ievpTOP, iehpLEFT, iesFITTOPAGE, 10, 6.667, 2);
+  });
+  EXPECT_TRUE(SameBitmap(*printer->Pages()[0], *reference.Pages()[0]));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PrintDialog, APrinterErrorReachesTheErrorBoxAndLeavesNoJobOpen) {
+  auto failing = std::make_unique<TFailingPrinter>();
+  TFailingPrinter* device = failing.get();
+  auto raster = SetPrinter(std::move(failing));
+  EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"The printer \"Office\" is out of paper."}));
+    EXPECT_FALSE(device->Printing());
+    EXPECT_EQ(device->Aborts, 1);
+    EXPECT_TRUE(f.isVisible()) << "a failed print leaves the dialog open";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+  }));
+  SetPrinter(std::move(raster));
+}
+
+TEST_F(PrintDialog, OnlyImagesLargerThanOnePixelGetADialog) {
+  LoadImage(1, 1, 300);
+  bool shown = false;
+  io->OnIOPreview = [&](TObject*, TfiePrnForm2*) { shown = true; };
+  EXPECT_FALSE(io->DoPrintPreviewDialog(iedtDialog, "", false, ""));
+  EXPECT_FALSE(shown);
+  LoadImage(2, 1, 300);
+  EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.ImageView1().Bitmap()->Width() > 0, true);
+  }));
+}
+
+}  // namespace
+}  // namespace ie
