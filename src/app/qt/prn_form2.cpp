@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/qt/error_box.h"
@@ -74,11 +75,42 @@ T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
   return c;
 }
 
+// A label sized to its text, as the stored width was for the design font:
+// left-aligned labels grow with a wider font or a longer word, centred ones
+// keep their width and centre the text in it.
+class TAutoSizeLabel : public QLabel {
+ public:
+  TAutoSizeLabel(QWidget* parent, int storedWidth) : QLabel(parent), fStoredWidth(storedWidth) {}
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) Fit();
+  }
+
+ public:
+  void Fit() {
+    if (alignment() & Qt::AlignHCenter) return;
+    resize(std::max(fStoredWidth, sizeHint().width()), height());
+  }
+
+ private:
+  int fStoredWidth;
+};
+
+// After a text change: the label's width follows its new text.
+void SetLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  if (auto* fitting = dynamic_cast<TAutoSizeLabel*>(label)) fitting->Fit();
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
-  auto* l = Make<QLabel>(parent, name, x, y, w, h);
-  l->setText(QString::fromUtf8(text));
+  auto* l = new TAutoSizeLabel(parent, w);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(x, y, w, h);
   l->setAlignment(align);
+  SetLabelText(l, QString::fromUtf8(text));
   return l;
 }
 
@@ -400,7 +432,7 @@ void TfiePrnForm2::SetLanguage(TMsgLanguage l) {
     } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
       box->setTitle(text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-      label->setText(text);
+      SetLabelText(label, text);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
       button->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && c.Item >= 0) {
@@ -413,7 +445,7 @@ void TfiePrnForm2::UpdateUnitCaptions() {
   for (const TDialogCaption& c : UnitCaptions(fLanguage, fDialogsMeasureUnit)) {
     QWidget* w = ControlNamed(c.Control);
     if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(Q(c.Text));
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(Q(c.Text));
+    if (auto* label = qobject_cast<QLabel*>(w)) SetLabelText(label, Q(c.Text));
   }
 }
 
