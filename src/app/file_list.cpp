@@ -40,9 +40,8 @@ std::string EnterFolder(const std::string& value, const std::string& base) {
 TFileListBox::TFileListBox() : fDirectory(CurrentFolder()) {}
 
 void TFileListBox::SetDirectory(const std::string& value) {
-  if (!fDirectory.empty() && value.size() == fDirectory.size() &&
-      StartsWithNoCase(value, fDirectory))
-    return;
+  // Names here are case-sensitive: only the very same path is no change.
+  if (!fDirectory.empty() && value == fDirectory) return;
   fDirectory = EnterFolder(value, fDirectory);
   Read();
 }

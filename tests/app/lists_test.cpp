@@ -195,6 +195,27 @@ TEST(FileList, FolderErrorsChangeNothing) {
   EXPECT_EQ(l.Directory(), before);
 }
 
+// Folders whose names differ only in case are different folders here.
+TEST(FileList, FoldersThatDifferOnlyInCaseAreTwoFolders) {
+  TempDir dir;
+  const fs::path lower = fs::canonical(dir.Path()) / "Fotos";
+  const fs::path upper = fs::canonical(dir.Path()) / "FOTOS";
+  fs::create_directory(lower);
+  fs::create_directory(upper);
+  Touch(lower / "a.bmp");
+  Touch(upper / "b.bmp");
+  TFileListBox l;
+  l.SetMask("*.bmp");
+  l.Shown();
+  l.SetDirectory(lower.string());
+  EXPECT_EQ(l.Items(), (std::vector<std::string>{"a.bmp"}));
+  l.SetDirectory(upper.string());
+  EXPECT_EQ(l.Directory(), upper.string());
+  EXPECT_EQ(l.Items(), (std::vector<std::string>{"b.bmp"}));
+  l.Click(0);
+  EXPECT_EQ(l.FileName(), (upper / "b.bmp").string());
+}
+
 TEST(DirectoryList, ItemsIndentsAndPaths) {
   TempDir dir;
   const fs::path cur = dir.Path() / "Dalvo Quennet" / "04 Imagenes";
