@@ -21,7 +21,9 @@ constexpr std::uint16_t fmShareDenyRead = 0x0030;
 constexpr std::uint16_t fmShareDenyNone = 0x0040;
 
 // Opens FileName (UTF-8, any name the file system holds) by Mode. Raises
-// EFOpenError / EFCreateError with the full path and the system's text.
+// EFOpenError / EFCreateError with the full path and the system's text, also
+// for anything but a regular file (a folder, a pipe, a socket, a device),
+// without waiting on it.
 //
 // Sharing: Linux has no mandatory sharing modes, and advisory locks bind only
 // programs that ask for them, so the sharing bits are checked for range and

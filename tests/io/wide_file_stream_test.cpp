@@ -71,6 +71,26 @@ TEST(WideFileStream, OpenErrorsNameTheFullPath) {
   EXPECT_THROW(TIEWideFileStream(dir.Path().string(), 32), EFOpenError);  // a folder
 }
 
+// A pipe with no writer would make an open, or a read, wait forever.
+TEST(WideFileStream, OnlyRegularFilesOpenAndNothingWaits) {
+  TempDir dir;
+  const std::string fifo = dir.File("x.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Message([&] { TIEWideFileStream s(fifo, fmOpenRead | fmShareDenyWrite); }),
+            "Cannot open file \"" + fifo + "\". Not a regular file");
+  EXPECT_EQ(Message([&] { TIEWideFileStream s(fifo, fmCreate); }),
+            "Cannot create file \"" + fifo + "\". Not a regular file");
+  EXPECT_EQ(Message([] { TIEWideFileStream s("/dev/null", fmOpenRead); }),
+            "Cannot open file \"/dev/null\". Not a regular file");
+  EXPECT_EQ(Message([&] { TIEWideFileStream s(dir.Path().string(), fmOpenRead); }),
+            "Cannot open file \"" + dir.Path().string() + "\". Is a directory");
+  // A regular file still reads in blocking mode as before.
+  TIEWideFileStream r(dir.Write("plain.bin", "abc"), fmOpenRead);
+  char buf[4] = {};
+  EXPECT_EQ(r.Read(buf, 3), 3);
+  EXPECT_STREQ(buf, "abc");
+}
+
 TEST(WideFileStream, ModeOutOfRangeTouchesNothing) {
   TempDir dir;
   const std::string name = dir.Write("keep.bin", "data");
