@@ -230,6 +230,20 @@ void SetNativePalette(TIEBitmap& bitmap, const std::vector<TRGB>& colorMap) {
 
 }  // namespace
 
+std::optional<std::int64_t> BmpLoadBytes(const TBmpLoadShape& s) {
+  const auto pixels = ImageBytes(s.ContainerRowBytes, s.Height);
+  const auto table = CheckedMul<std::int64_t>(s.Height, sizeof(void*));
+  const auto alpha = CheckedMul<std::int64_t>(s.AlphaBytes, 2);
+  if (!pixels || !table || !alpha) return std::nullopt;
+  // The read-ahead buffer never exceeds its chunk; the row buffer is one row.
+  const std::int64_t buffers = std::min<std::int64_t>(s.FileRowBytes, TRowReader::kChunk) +
+                               s.FileRowBytes;
+  std::optional<std::int64_t> total = *pixels;
+  for (const std::int64_t part : {*table, *alpha, buffers, s.RleBytes})
+    if (total) total = CheckedAdd<std::int64_t>(*total, part);
+  return total;
+}
+
 std::int32_t BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter, std::int32_t def) {
   // nearbyint rounds half to even in the default rounding mode.
   const double dpi = std::nearbyint(static_cast<double>(pelsPerMeter) / 100.0 * 2.54);
@@ -351,10 +365,20 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
   std::int64_t fileRowLen = 0;
   if (!headerOnly) {
     const auto containerRow = RowLength(width, IEBitsPerPixel(format));
-    const auto bytes = containerRow ? ImageBytes(*containerRow, height) : std::nullopt;
     const bool rowsRead = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                           bitCount == 24 || bitCount == 32;
     const auto fileRow = RowLength(width, bitCount);
+    const bool rle = (bitCount == 4 && compression == kRLE4) || (bitCount == 8 && compression == kRLE8);
+    TBmpLoadShape shape;
+    shape.Height = height;
+    shape.ContainerRowBytes = containerRow.value_or(0);
+    shape.FileRowBytes = rowsRead && !rle ? fileRow.value_or(0) : 0;
+    // RLE data is never held beyond what the stream still has.
+    shape.RleBytes =
+        rle ? std::clamp<std::int64_t>(rleSize, 0, std::max<std::int64_t>(stream.Size() - stream.Position(), 0))
+            : 0;
+    shape.AlphaBytes = bitCount == 32 && !skipAlpha ? static_cast<std::int64_t>(width) * height : 0;
+    const auto bytes = containerRow ? BmpLoadBytes(shape) : std::nullopt;
     if (width > 0 && height > 0 &&
         (!bytes || *bytes > kMaxBmpImageBytes || (rowsRead && !fileRow))) {
       aborting = true;

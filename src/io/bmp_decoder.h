@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace ie {
 
@@ -13,11 +14,27 @@ class TIEMask;
 class TIOParamsVals;
 struct TProgressRec;
 
-// Images whose pixels would take more bytes than this are refused (Aborting
-// set, the image left as it was). The program once ran as a 32-bit process
-// that could never hold more; the limit keeps a few hostile header bytes from
-// claiming gigabytes of memory or temporary file.
+// Loads that would take more bytes than this are refused (Aborting set, the
+// image left as it was). The program once ran as a 32-bit process that could
+// never hold more; the limit keeps a few hostile header bytes from claiming
+// gigabytes of memory or temporary file. Everything a load allocates counts,
+// not only the pixels (see BmpLoadBytes).
 constexpr std::int64_t kMaxBmpImageBytes = 0x7FFFFFFF;
+
+// What one load allocates, as its header says.
+struct TBmpLoadShape {
+  std::int64_t Height = 0;
+  std::int64_t ContainerRowBytes = 0;  // a row of the container
+  std::int64_t FileRowBytes = 0;       // a row of the file (0: not read by rows)
+  std::int64_t RleBytes = 0;           // compressed data held in memory
+  std::int64_t AlphaBytes = 0;         // one alpha plane (32-bit images)
+};
+
+// The bytes a load takes at most: the pixels, the container's row table, the
+// row and read-ahead buffers, the RLE data, and the alpha plane twice (the
+// decoder's mask, then the container's channel); nothing when that does not
+// fit 64 bits.
+std::optional<std::int64_t> BmpLoadBytes(const TBmpLoadShape& shape);
 
 // Reads BMP data at the stream's position into `bitmap` and `params`.
 // dataSize: bytes of BMP data from here, or 0 when unknown. Failure shows only

@@ -576,7 +576,9 @@ TEST(BmpDamage, AbsurdSizesAbortWithoutAllocating) {
   const struct {
     std::int32_t width, height, bits;
   } cases[] = {{0x7FFFFFFF, 1, 24}, {1, 0x7FFFFFFF, 24}, {0x7FFFFFFF, 0x7FFFFFFF, 1},
-               {100000, 100000, 8}, {-5, 3, 24}, {1, INT32_MIN, 24}};
+               {100000, 100000, 8}, {-5, 3, 24}, {1, INT32_MIN, 24},
+               // 2 GB of pixels is within the limit, but not with its 4 GB of row table.
+               {1, 500000000, 1}};
   for (const auto& c : cases) {
     TBmpDesc s;
     s.width = c.width;
@@ -590,6 +592,23 @@ TEST(BmpDamage, AbsurdSizesAbortWithoutAllocating) {
     EXPECT_TRUE(d.aborting) << c.width << "x" << c.height;
     EXPECT_EQ(d.params.Width, c.width);
   }
+}
+
+TEST(BmpDamage, EveryAllocationOfALoadCounts) {
+  TBmpLoadShape s;
+  s.Height = 1000;
+  s.ContainerRowBytes = 3000;
+  EXPECT_EQ(BmpLoadBytes(s), 3000000 + 8000);
+  s.FileRowBytes = 4000;
+  EXPECT_EQ(BmpLoadBytes(s), 3000000 + 8000 + 4000 + 4000);
+  s.FileRowBytes = 1 << 20;  // the read-ahead buffer stops at its chunk
+  EXPECT_EQ(BmpLoadBytes(s), 3000000 + 8000 + (1 << 20) + 256 * 1024);
+  s.FileRowBytes = 0;
+  s.RleBytes = 777;
+  s.AlphaBytes = 1000000;
+  EXPECT_EQ(BmpLoadBytes(s), 3000000 + 8000 + 777 + 2000000);
+  s.Height = INT64_MAX / 2;
+  EXPECT_EQ(BmpLoadBytes(s), std::nullopt);
 }
 
 // A stream that remembers the largest read asked of it.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "common/bmp_min.h"
 #include "common/bmp_writer.h"
 #include "common/temp_dir.h"
@@ -173,6 +176,34 @@ TEST(ImageView, ResolutionAdjustmentOfAOneBitLoadStaysInTheViewsBitmap) {
 
 // A companion that outlives nothing: the view frees both before its image,
 // and a subscriber still registered at the end hears that the view is going.
+// Resident memory of the process in KiB.
+long ResidentKiB() {
+  std::ifstream f("/proc/self/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A large picture's memory is given back by the load that replaces it.
+TEST(ImageView, TheNextLoadGivesALargePicturesMemoryBack) {
+  test::TempDir dir;
+  RegisterInternalFormats();
+  // Headers only: the pixels the file lacks load as zeros, all of them written.
+  const std::string big = dir.Write("big.bmp", test::TinyBmp24(6000, 4000, 0, 0, 0).substr(0, 54));
+  const std::string small = dir.Write("small.bmp", test::TinyBmp24(10, 10, 0, 0, 255));
+  TImageView view;
+  view.SetBounds(25, 441);
+  view.Loaded();
+  view.IO()->LoadFromFile(small);
+  const long before = ResidentKiB();
+  view.IO()->LoadFromFile(big);
+  ASSERT_EQ(view.IEBitmap()->Width(), 6000);
+  EXPECT_GT(ResidentKiB(), before + 60 * 1024) << "72 MB of pixels";
+  view.IO()->LoadFromFile(small);
+  ASSERT_EQ(view.IEBitmap()->Width(), 10);
+  EXPECT_LT(ResidentKiB(), before + 8 * 1024);
+}
+
 TEST(ImageView, DestructionOrder) {
   bool told = false;
   {
