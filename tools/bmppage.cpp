@@ -13,14 +13,18 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "image/iebitmap.h"
+#include "io/bmp_decoder.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
+#include "platform/checked.h"
+#include "print/print_layout.h"
 #include "print/raster_printer.h"
 #include "view/image_view.h"
 
@@ -79,6 +83,17 @@ void WritePpm(TBitmap& b, const std::string& path) {
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
+// Refuses a bitmap of w x h 24-bit pixels over the load limit, naming its size.
+void CheckPictureSize(const char* what, std::int32_t w, std::int32_t h) {
+  const auto row = RowLength(w, 24);
+  const auto bytes = row ? ImageBytes(*row, h) : std::nullopt;
+  if (bytes && *bytes <= kMaxBmpImageBytes) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "the %s of %d x %d pixels (%.1f GB) is larger than %.1f GB", what,
+                w, h, 3.0 * w * h / 1e9, kMaxBmpImageBytes / 1e9);
+  throw std::runtime_error(text);
+}
+
 struct TOptions {
   std::string input, out, trace;
   std::vector<double> paper{8.5, 11}, dpi{600, 600}, margins{1, 1, 1, 1}, specified{0, 0};
@@ -114,9 +129,10 @@ TOptions Parse(int argc, char** argv) {
   for (double d : o.dpi)
     if (!(d >= 1 && d <= 100000) || d != static_cast<int>(d))
       throw TUsageError("--dpi: whole numbers from 1 to 100000");
+  // The picture is 5 pixels smaller than its bounds: 5 or less leaves none.
   for (double d : o.preview)
-    if (!(d >= 0 && d <= 100000) || d != static_cast<int>(d))
-      throw TUsageError("--preview: whole numbers from 0 to 100000");
+    if (!(d >= 6 && d <= 100000) || d != static_cast<int>(d))
+      throw TUsageError("--preview: whole numbers from 6 to 100000");
   if (!(o.paper[0] > 0 && o.paper[1] > 0 && o.paper[0] * o.dpi[0] <= 1e5 &&
         o.paper[1] * o.dpi[1] <= 1e5))
     throw TUsageError("--paper: a positive size of at most 100000 device pixels a side");
@@ -140,6 +156,16 @@ int Run(const TOptions& o) {
   const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
   const auto size = static_cast<TIESize>(o.size);
   const std::vector<double>& m = o.margins;  // top, left, right, bottom
+  // A page or a preview is a picture like any other: no larger than a load
+  // may be.
+  const TPreviewGeometry preview =
+      o.preview.empty()
+          ? TPreviewGeometry{printer.PageWidth(), printer.PageHeight(), 0, 0}
+          : PreviewGeometry(static_cast<std::int32_t>(o.preview[0]),
+                            static_cast<std::int32_t>(o.preview[1]), printer.PageWidth(),
+                            printer.PageHeight(), printer.GetDeviceCaps(LOGPIXELSX),
+                            printer.GetDeviceCaps(LOGPIXELSY));
+  CheckPictureSize(o.preview.empty() ? "page" : "preview", preview.Width, preview.Height);
   if (!o.preview.empty()) {
     TBitmap dest;
     io.PreviewPrintImage(dest, static_cast<std::int32_t>(o.preview[0]),

@@ -37,4 +37,18 @@ set +e
 set -e
 [ "$rc" -eq 3 ] || fail "text file: exit $rc, want 3"
 [ "$rc2" -eq 2 ] || fail "bmppage without --out: exit $rc2, want 2"
-echo "tools: 4 passed, 0 failed"
+
+# Pages and previews larger than a load may be are refused before any is drawn.
+expect_refusal() {  # message, then bmppage's options
+  local want=$1; shift
+  set +e
+  "$page" "$dir/a.bmp" --out "$dir/big.ppm" "$@" 2>"$dir/err"; local rc=$?
+  set -e
+  [ "$rc" -eq 2 ] || fail "$*: exit $rc, want 2"
+  grep -qF "$want" "$dir/err" || fail "$*: message $(cat "$dir/err")"
+  [ ! -e "$dir/big.ppm" ] || fail "$*: wrote a page"
+}
+expect_refusal "the page of 40000 x 40000 pixels (4.8 GB)" --paper 40,40 --dpi 1000
+expect_refusal "the preview of 77268 x 99995 pixels (23.2 GB)" --preview 100000,100000
+expect_refusal "--preview: whole numbers from 6 to 100000" --preview 5,100
+echo "tools: 7 passed, 0 failed"
