@@ -45,7 +45,7 @@ expect_refusal() {  # message, then bmppage's options
   "$page" "$dir/a.bmp" --out "$dir/big.ppm" "$@" 2>"$dir/err"; local rc=$?
   set -e
   [ "$rc" -eq 2 ] || fail "$*: exit $rc, want 2"
-  grep -qF "$want" "$dir/err" || fail "$*: message $(cat "$dir/err")"
+  grep -qF -- "$want" "$dir/err" || fail "$*: message $(cat "$dir/err")"
   [ ! -e "$dir/big.ppm" ] || fail "$*: wrote a page"
 }
 expect_refusal "the page of 40000 x 40000 pixels (4.8 GB)" --paper 40,40 --dpi 1000
