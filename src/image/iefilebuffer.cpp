@@ -1,12 +1,18 @@
 #include "image/iefilebuffer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <random>
 
 #include "image/iesettings.h"
@@ -38,6 +44,9 @@ TIETemporaryFileStream::TIETemporaryFileStream(const std::string& folder, const 
     path = dir + TempFileName(Descriptor, numbers ? numbers() : RandomNameNumber());
     const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
+      // Our own new file: the lock cannot be refused. It marks the file as
+      // in use until the descriptor closes, also when the process dies.
+      ::flock(fd, LOCK_EX | LOCK_NB);
       fHandle = fd;
       fFileName = path;
       return;
@@ -45,6 +54,42 @@ TIETemporaryFileStream::TIETemporaryFileStream(const std::string& folder, const 
     if (errno != EEXIST && errno != EINTR) throw EFCreateError(path, SysErrorMessage(errno));
   }
   throw EFCreateError(path, SysErrorMessage(EEXIST));
+}
+
+// "<Descriptor>-XXXXXXXX.tmp", as TempFileName draws them.
+static bool IsTempFileName(const std::string& name, const std::string& Descriptor) {
+  const std::size_t n = Descriptor.size();
+  if (name.size() != n + 13 || name.compare(0, n, Descriptor) != 0 || name[n] != '-' ||
+      name.compare(n + 9, 4, ".tmp") != 0)
+    return false;
+  for (std::size_t i = n + 1; i < n + 9; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i])) && !(name[i] >= 'A' && name[i] <= 'F'))
+      return false;
+  return true;
+}
+
+int RemoveAbandonedTempFiles(const std::string& folder, const std::string& Descriptor,
+                             int minAgeSeconds) {
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return 0;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(d, ::closedir);
+  const int dirFd = ::dirfd(d);
+  const std::time_t now = std::time(nullptr);
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (!IsTempFileName(name, Descriptor)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < minAgeSeconds) continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A live stream holds the lock; a dead process's lock died with it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 TIETemporaryFileStream::~TIETemporaryFileStream() {

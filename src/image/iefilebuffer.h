@@ -14,7 +14,9 @@
 namespace ie {
 
 // A temporary file created afresh (never an existing name, never through a
-// link), readable by its owner only, deleted when the stream goes.
+// link), readable by its owner only, deleted when the stream goes. It is
+// locked (flock) for as long as it is open, so that a file left behind by a
+// process that was killed can be told from one in use.
 class TIETemporaryFileStream : public THandleStream {
  public:
   // Creates "<folder>/<Descriptor>-XXXXXXXX.tmp" with eight random upper-case
@@ -35,6 +37,13 @@ class TIETemporaryFileStream : public THandleStream {
  private:
   std::string fFileName;
 };
+
+// Deletes the temporary files "<Descriptor>-XXXXXXXX.tmp" in `folder` that
+// belong to this user and that no open stream holds: those a killed or
+// crashed process left behind. Files younger than minAgeSeconds are spared,
+// as their creator may not have locked them yet. Returns how many went.
+int RemoveAbandonedTempFiles(const std::string& folder, const std::string& Descriptor,
+                             int minAgeSeconds = 60);
 
 // The temporary file name drawn from a descriptor and a number:
 // "<Descriptor>-" and the number in eight upper-case hexadecimal digits, ".tmp".

@@ -7,6 +7,8 @@
 
 #include "app/qt/form1.h"
 #include "app/qt/prn_form2.h"
+#include "image/iefilebuffer.h"
+#include "image/iesettings.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
 #include "print/msg_language.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   ie::InitMsgLanguages();
   ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
   ie::RegisterPrintPreviewDialog();
+  // Pixel files of an earlier run that was killed or crashed.
+  ie::RemoveAbandonedTempFiles(ie::IETempFolder(), "IMG");
 
   ie::TForm1 form;
   form.show();
