@@ -161,10 +161,29 @@ TEST(PreviewPrintImage, MarginsWiderThanThePage) {
   TRasterPrinter printer(8.5, 11, 600, 600);
   auto img = Gradient(50, 50);
   TBitmap dest;
-  for (const int size : {iesNORMAL, iesFITTOPAGE, iesFITTOPAGESTRETCH, iesSPECIFIEDSIZE})
+  for (const int size : {iesNORMAL, iesFITTOPAGE, iesFITTOPAGESTRETCH, iesSPECIFIEDSIZE}) {
     PreviewPrintImage(TPrintSource{img.get(), 300, 300, rfFastLinear}, dest, 309, 328, &printer,
                       6, 8, 6, 8, ievpCENTER, iehpCENTER, size, -3, -2, 2);
-  EXPECT_EQ(dest.Width(), 249);
+    ASSERT_EQ(dest.Width(), 249) << size;
+    ASSERT_EQ(dest.Height(), 323) << size;
+    // White paper and the inverted dashed frame between the crossed corners.
+    // The area inside the margins has no room: only the natural size, which
+    // does not depend on it, still shows its 4 x 4 preview pixels.
+    int black = 0, other = 0;
+    for (int y = 0; y < dest.Height(); ++y)
+      for (int x = 0; x < dest.Width(); ++x) {
+        const std::uint8_t* p = dest.ScanLine(y) + 3 * x;
+        const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+        const bool isBlack = p[0] == 0 && p[1] == 0 && p[2] == 0;
+        black += isBlack;
+        other += !white && !isBlack;
+      }
+    EXPECT_EQ(other, size == iesNORMAL ? 16 : 0) << size;
+    EXPECT_GT(black, 100) << size << ": the frame";
+    const TRect frame = MarginFrame(PreviewGeometry(309, 328, 5100, 6600, 600, 600),
+                                    TMargins{6, 8, 6, 8});
+    EXPECT_GT(frame.Left, frame.Right) << "the corners cross";
+  }
 }
 
 std::vector<std::string> ReadTrace(const std::string& path) {

@@ -76,6 +76,33 @@ TEST(PrintLayout, SizesAndPositions) {
   }
 }
 
+// Every place of the grid on margins that all differ, so that a place
+// measured from the wrong margin shows.
+TEST(PrintLayout, PositionsWithUnequalMargins) {
+  // Left 0.5, top 1.5, right 2, bottom 0.25 inch on 8 x 11: the area is
+  // 3300 x 5550 device pixels from (300, 900); the image is 1200 x 600.
+  const int xs[] = {300, 300 + (3300 - 1200) / 2, 4800 - 1200 - 1200};
+  const int ys[] = {900, 900 + (5550 - 600) / 2, 6600 - 150 - 600};
+  for (int v = 0; v < 3; ++v)
+    for (int h = 0; h < 3; ++h) {
+      TImageLayoutInput in = Page600(600, 300);
+      in.Margins = TMargins{0.5, 1.5, 2, 0.25};
+      in.Size = iesNORMAL;
+      in.VerticalPos = v;
+      in.HorizontalPos = h;
+      EXPECT_EQ(DeviceRect(600, 600, LayoutImage(in)), (TDeviceRect{xs[h], ys[v], 1200, 600}))
+          << "v " << v << " h " << h;
+    }
+  // Fit and stretch fill the unequal area itself.
+  TImageLayoutInput in = Page600(10, 10);
+  in.Margins = TMargins{0.5, 1.5, 2, 0.25};
+  in.Size = iesFITTOPAGESTRETCH;
+  EXPECT_EQ(DeviceRect(600, 600, LayoutImage(in)), (TDeviceRect{300, 900, 3300, 5550}));
+  in.Size = iesFITTOPAGE;
+  in.VerticalPos = ievpBOTTOM;
+  EXPECT_EQ(DeviceRect(600, 600, LayoutImage(in)), (TDeviceRect{300, 900 + 5550 - 3300, 3300, 3300}));
+}
+
 TEST(PrintLayout, OnlyTheWidthRatioChoosesTheFilter) {
   EXPECT_EQ(ChooseFilter(2999, 3000, rfFastLinear), rfFastLinear);
   EXPECT_EQ(ChooseFilter(3000, 3000, rfFastLinear), rfNone);

@@ -78,6 +78,47 @@ TEST(PrintPreviewParams, FreshRecordSavesTheExact58Bytes) {
   EXPECT_EQ(Bytes(s.Data().begin() + 3, s.Data().end()), expected);
 }
 
+// The record is a file format: a record whose every field differs, byte by
+// byte as written by hand, both ways.
+TEST(PrintPreviewParams, EveryFieldAtItsOwnOffset) {
+  auto le = [](std::uint64_t bits) {
+    Bytes b;
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    return b;
+  };
+  Bytes expected;
+  for (std::uint64_t bits : {0x3FD0000000000000ull,    // top 0.25
+                             0x3FE0000000000000ull,    // left 0.5
+                             0x3FE8000000000000ull,    // right 0.75
+                             0x3FF8000000000000ull}) {  // bottom 1.5
+    const Bytes b = le(bits);
+    expected.insert(expected.end(), b.begin(), b.end());
+  }
+  expected.push_back(8);  // bottom right
+  expected.push_back(3);  // specified size
+  for (std::uint64_t bits : {0x4014000000000000ull,    // width 5
+                             0x4008000000000000ull,    // height 3
+                             0x400199999999999Aull}) {  // gamma 2.2
+    const Bytes b = le(bits);
+    expected.insert(expected.end(), b.begin(), b.end());
+  }
+  ASSERT_EQ(expected.size(), 58u);
+  EXPECT_EQ(Saved(Distinct()), expected);
+
+  TIOPrintPreviewParams loaded;
+  TMemoryStream in(expected);
+  loaded.LoadFromStream(in);
+  EXPECT_EQ(loaded.MarginTop, 0.25);
+  EXPECT_EQ(loaded.MarginLeft, 0.5);
+  EXPECT_EQ(loaded.MarginRight, 0.75);
+  EXPECT_EQ(loaded.MarginBottom, 1.5);
+  EXPECT_EQ(loaded.Position, ppBottomRight);
+  EXPECT_EQ(loaded.Size, psSpecifiedSize);
+  EXPECT_EQ(loaded.Width, 5);
+  EXPECT_EQ(loaded.Height, 3);
+  EXPECT_EQ(loaded.Gamma, 2.2);
+}
+
 TEST(PrintPreviewParams, AnyRecordRoundTripsBitForBit) {
   // Arbitrary bytes: NaN payloads, denormals and out-of-range enum bytes alike.
   for (std::uint8_t seed : {0, 1, 77, 255}) {

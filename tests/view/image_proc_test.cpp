@@ -20,6 +20,25 @@ void Paint(TIEBitmap& img, int w, int h, std::uint8_t level) {
 
 std::uint8_t Level(TIEBitmap& img) { return img.GetPixels_ie24RGB(0, 0).r; }
 
+// A picture where every pixel differs, from a seed; and whether img is it.
+void Pattern(TIEBitmap& img, int w, int h, int seed) {
+  ASSERT_TRUE(img.Allocate(w, h, ie24RGB));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.SetPixels_ie24RGB(x, y, TRGB{static_cast<std::uint8_t>(x * 13 + seed),
+                                       static_cast<std::uint8_t>(y * 29 + seed),
+                                       static_cast<std::uint8_t>(x * y + seed)});
+}
+bool IsPattern(TIEBitmap& img, int w, int h, int seed) {
+  if (img.Width() != w || img.Height() != h) return false;
+  TIEBitmap want;
+  Pattern(want, w, h, seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (!(img.GetPixels_ie24RGB(x, y) == want.GetPixels_ie24RGB(x, y))) return false;
+  return true;
+}
+
 int FilesIn(const std::filesystem::path& dir) {
   int n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
@@ -81,6 +100,21 @@ TEST_F(Undo, LimitKeepsTheNewestStepsInTemporaryFiles) {
   proc.SaveUndo(ieuImage);
   EXPECT_FALSE(proc.CanUndo());
   EXPECT_TRUE(events.empty());
+}
+
+// Over the limit the oldest step goes, and a restore brings back every pixel.
+TEST_F(Undo, OverTheLimitTheOldestStepGoes) {
+  proc.UndoLimit = 2;
+  for (int seed = 1; seed <= 3; ++seed) {
+    Pattern(image, 7, 5, seed);
+    proc.SaveUndo(ieuImage);
+  }
+  ASSERT_EQ(proc.UndoCount(), 2);
+  Pattern(image, 3, 3, 99);
+  proc.UndoAt(1);
+  EXPECT_TRUE(IsPattern(image, 7, 5, 2)) << "the second step, not the first";
+  proc.UndoAt(0);
+  EXPECT_TRUE(IsPattern(image, 7, 5, 3));
 }
 
 TEST_F(Undo, UndoWithAutoRedoAndRedo) {
