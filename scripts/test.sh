@@ -9,19 +9,26 @@ bash scripts/deps.sh
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIE_BENCH=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIE_BENCH=ON -DIE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 echo "== sanitizers (core)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIE_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++-14 -DIE_SANITIZE=ON -DIE_GUI=OFF -DIE_FUZZ=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -L core)
 
+echo "== release builds (g++ and clang), warnings as errors"
+for cxx in g++ clang++-14; do
+  cmake -S . -B "build-release-$cxx" -G Ninja -DCMAKE_BUILD_TYPE=Release -DIE_WERROR=ON \
+    -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+  cmake --build "build-release-$cxx" -j "$jobs"
+done
+
 echo "== fuzz (bounded)"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIE_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++-14 -DIE_SANITIZE=ON -DIE_FUZZ=ON -DIE_GUI=OFF -DIE_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-30}

@@ -1,5 +1,7 @@
 #include "print/dialog_captions.h"
 
+#include <utility>
+
 namespace ie {
 
 bool IsCentimetreUnit(TIEDialogsMeasureUnit Unit) {
@@ -7,7 +9,12 @@ bool IsCentimetreUnit(TIEDialogsMeasureUnit Unit) {
 }
 
 TDialogCaption ApplyCaptionRule(const TCaptionRule& Rule, TMsgLanguage Lang) {
-  return {Rule.Control, Rule.Item, Rule.Before + GetWord(Rule.WordId, Lang) + Rule.After};
+  // Appended piece by piece: g++ 12 at -O3 reports a false overlap in the
+  // inlined operator+ of a pointer and a string.
+  std::string text = Rule.Before;
+  text += GetWord(Rule.WordId, Lang);
+  text += Rule.After;
+  return {Rule.Control, Rule.Item, std::move(text)};
 }
 
 std::vector<TDialogCaption> UnitCaptions(TMsgLanguage Lang, TIEDialogsMeasureUnit Unit) {
