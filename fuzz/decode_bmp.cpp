@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "image/iebitmap.h"
+#include "image/iemask.h"
 #include "image/ieparams.h"
 #include "io/bmp_decoder.h"
-#include "io/iemask.h"
 #include "io/progress.h"
 #include "platform/stream.h"
 

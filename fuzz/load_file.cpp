@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "image/iebitmap.h"
+#include "image/iemask.h"
 #include "image/ieparams.h"
 #include "io/bmp_decoder.h"
 #include "io/file_formats.h"
-#include "io/iemask.h"
 #include "io/imageio.h"
 #include "io/progress.h"
 #include "platform/stream.h"

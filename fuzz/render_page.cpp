@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "image/iebitmap.h"
+#include "image/iemask.h"
 #include "image/ieparams.h"
 #include "io/bmp_decoder.h"
-#include "io/iemask.h"
 #include "io/progress.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"

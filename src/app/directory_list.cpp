@@ -5,6 +5,7 @@
 #include "app/file_list.h"
 #include "app/name_match.h"
 #include "io/file_formats.h"
+#include "platform/sysutils.h"
 
 namespace ie {
 

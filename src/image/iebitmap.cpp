@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/iemask.h"
 #include "image/iememory.h"
 #include "image/pixel_convert.h"
-#include "io/iemask.h"
 #include "platform/bitmap.h"
 #include "platform/checked.h"
 #include "platform/sysutils.h"

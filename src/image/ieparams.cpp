@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "io/file_formats.h"
 #include "platform/checked.h"
+#include "platform/sysutils.h"
 
 namespace ie {
 namespace {
@@ -294,10 +294,21 @@ void TIOParamsVals::SetEnableAdjustOrientation(bool v) {
   fEnableAdjustOrientation = TIFF_EnableAdjustOrientation = JPEG_EnableAdjustOrientation = v;
 }
 
+namespace {
+
+TFileTypeNameLookup& FileTypeNameLookup() {
+  static TFileTypeNameLookup lookup;
+  return lookup;
+}
+
+}  // namespace
+
+void SetFileTypeNameLookup(TFileTypeNameLookup lookup) { FileTypeNameLookup() = std::move(lookup); }
+
 std::string TIOParamsVals::FileTypeStr() const {
-  const TIEFileFormatInfo* row = FindFileFormatByType(FileType);
-  if (!row) return {};
-  std::string s = row->FullName + " (" + UpperCaseAscii(GetFileFormatExtension(FileType, 0)) + ")";
+  const auto name = FileTypeNameLookup() ? FileTypeNameLookup()(FileType) : std::nullopt;
+  if (!name) return {};
+  std::string s = name->FullName + " (" + UpperCaseAscii(name->Extension) + ")";
   if (FileType == 5) {
     switch (BMP_Version) {
       case ioBMP_BM: s += " ver.1"; break;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,16 @@ namespace ie {
 
 enum TIOBMPVersion : std::uint8_t { ioBMP_BM = 0, ioBMP_BM3 = 1, ioBMP_BMOS2V1 = 2, ioBMP_BMOS2V2 = 3 };
 enum TIOBMPCompression : std::uint8_t { ioBMP_UNCOMPRESSED = 0, ioBMP_RLE = 1 };
+
+// A file type's full name and first extension as the format registry knows
+// them. The registry, a layer above, installs the lookup when it is first
+// used; until then no file type has a name.
+struct TFileTypeName {
+  std::string FullName;
+  std::string Extension;
+};
+using TFileTypeNameLookup = std::function<std::optional<TFileTypeName>(std::int32_t FileType)>;
+void SetFileTypeNameLookup(TFileTypeNameLookup lookup);
 
 // What the record needs of its owner, the input/output object.
 class TIOParamsOwner {

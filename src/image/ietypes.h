@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/color.h"
+
 namespace ie {
 
 enum TIEPixelFormat : std::uint8_t {
@@ -62,19 +64,6 @@ struct TCIELab {
 static_assert(sizeof(TRGB) == 3 && sizeof(TRGBA) == 4 && sizeof(TRGB48) == 6);
 static_assert(sizeof(TCMYK) == 4 && sizeof(TCIELab) == 3);
 
-// A colour as the platform stores it: red in the low byte, then green, blue.
-using TColor = std::uint32_t;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clBlack = 0x000000;
-// The button-face colour of the platform's default look.
-constexpr TColor clBtnFace = 0xF0F0F0;
-
-constexpr std::uint8_t GetRValue(TColor c) { return c & 0xFF; }
-constexpr std::uint8_t GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t GetBValue(TColor c) { return (c >> 16) & 0xFF; }
-constexpr TColor RGBColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
-}
 constexpr TRGB TColor2TRGB(TColor c) { return TRGB{GetBValue(c), GetGValue(c), GetRValue(c)}; }
 
 enum TIELocation : std::uint8_t { ieMemory = 0, ieFile = 1, ieTBitmap = 2 };

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "image/iebitmap.h"
+#include "image/iemask.h"
 #include "image/ieparams.h"
 #include "io/bmp_rle.h"
 #include "io/bmp_rows.h"
-#include "io/iemask.h"
 #include "io/progress.h"
 #include "platform/checked.h"
 #include "platform/stream.h"

@@ -1,13 +1,29 @@
 #include "io/file_formats.h"
 
+#include <optional>
 #include <vector>
+
+#include "image/ieparams.h"
+#include "platform/sysutils.h"
 
 namespace ie {
 namespace {
 
+std::optional<TFileTypeName> FileTypeName(std::int32_t FileType);
+
 std::vector<std::unique_ptr<TIEFileFormatInfo>>& Registry() {
-  static std::vector<std::unique_ptr<TIEFileFormatInfo>> rows;
+  static std::vector<std::unique_ptr<TIEFileFormatInfo>> rows = [] {
+    // The image parameters name their file type through the registry.
+    SetFileTypeNameLookup(&FileTypeName);
+    return std::vector<std::unique_ptr<TIEFileFormatInfo>>();
+  }();
   return rows;
+}
+
+std::optional<TFileTypeName> FileTypeName(std::int32_t FileType) {
+  const TIEFileFormatInfo* row = FindFileFormatByType(FileType);
+  if (row == nullptr) return std::nullopt;
+  return TFileTypeName{row->FullName, GetFileFormatExtension(FileType, 0)};
 }
 
 // The extensions of a row in their order; empty pieces end the list, as the
@@ -34,18 +50,6 @@ std::string FileExtension(const std::string& fileName) {
   const auto slash = fileName.find_last_of('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return fileName.substr(dot);
-}
-
-std::string LowerCaseAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string UpperCaseAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 const TIEFileFormatInfo* FindFileFormatByExtension(const std::string& ext) {

@@ -56,8 +56,4 @@ int FileFormatCount();
 // the last component has no dot.
 std::string FileExtension(const std::string& fileName);
 
-// Lower-case of ASCII letters; other bytes (UTF-8 included) stay as they are.
-std::string LowerCaseAscii(std::string s);
-std::string UpperCaseAscii(std::string s);
-
 }  // namespace ie

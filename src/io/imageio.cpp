@@ -4,12 +4,13 @@
 #include <exception>
 
 #include "image/iebitmap.h"
+#include "image/iemask.h"
 #include "image/pixel_convert.h"
 #include "io/bmp_decoder.h"
-#include "io/iemask.h"
-#include "io/wide_file_stream.h"
 #include "platform/bitmap.h"
 #include "platform/checked.h"
+#include "platform/sysutils.h"
+#include "platform/wide_file_stream.h"
 #include "print/resample_ex.h"
 #include "print/stretch_nearest.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/ietypes.h"
+#include "platform/color.h"
 #include "platform/dib_info.h"
 
 namespace ie {

@@ -98,4 +98,16 @@ std::string ExpandFileName(const std::string& path) {
   return abs.lexically_normal().string();
 }
 
+std::string LowerCaseAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string UpperCaseAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 }  // namespace ie

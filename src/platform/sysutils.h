@@ -90,4 +90,9 @@ std::string MapDrivePath(const std::string& windowsPath);
 // it cannot be had.
 std::string ExpandFileName(const std::string& path);
 
+// Lower- and upper-case of ASCII letters; other bytes (UTF-8 included) stay
+// as they are.
+std::string LowerCaseAscii(std::string s);
+std::string UpperCaseAscii(std::string s);
+
 }  // namespace ie

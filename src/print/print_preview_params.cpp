@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "image/ieparams.h"
-#include "io/wide_file_stream.h"
+#include "platform/wide_file_stream.h"
 #include "print/tolerant_float.h"
 
 namespace ie {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "image/iememory.h"
 #include "image/container_fixture.h"
-#include "io/iemask.h"
+#include "image/iemask.h"
+#include "image/iememory.h"
 #include "platform/sysutils.h"
 
 namespace ie::test {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/temp_dir.h"
-#include "io/wide_file_stream.h"
 #include "platform/stream.h"
 #include "platform/sysutils.h"
+#include "platform/wide_file_stream.h"
 #include "print/print_preview_params.h"
 
 namespace ie {

@@ -9,13 +9,13 @@
 #include "app/preview_bitmap.h"
 #include "app/preview_rules.h"
 #include "image/iebitmap.h"
+#include "image/iemask.h"
 #include "image/ieparams.h"
 #include "io/bmp_decoder.h"
-#include "io/iemask.h"
 #include "io/progress.h"
-#include "io/wide_file_stream.h"
-#include "view/qt/image_view_widget.h"
 #include "platform/sysutils.h"
+#include "platform/wide_file_stream.h"
+#include "view/qt/image_view_widget.h"
 
 namespace ie {
 

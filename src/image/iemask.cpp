@@ -1,4 +1,4 @@
-#include "io/iemask.h"
+#include "image/iemask.h"
 
 #include <algorithm>
 #include <cstring>

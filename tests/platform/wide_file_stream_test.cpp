@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "common/temp_dir.h"
-#include "io/wide_file_stream.h"
 #include "platform/sysutils.h"
+#include "platform/wide_file_stream.h"
 
 namespace ie {
 namespace {

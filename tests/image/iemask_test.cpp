@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "io/iemask.h"
+#include "image/iemask.h"
 
 namespace ie {
 namespace {

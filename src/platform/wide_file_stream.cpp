@@ -1,4 +1,4 @@
-#include "io/wide_file_stream.h"
+#include "platform/wide_file_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The subsystems stand in layers, each including only its own and lower ones:
+# platform, image, print, io (the input/output object hosts the print
+# operations), view, app. A Qt folder belongs to its subsystem's layer.
+set -euo pipefail
+src=${1:-$(dirname "$0")/../src}
+rank() {
+  case $1 in
+    platform) echo 0 ;; image) echo 1 ;; print) echo 2 ;; io) echo 3 ;; view) echo 4 ;; app) echo 5 ;;
+    *) echo -1 ;;
+  esac
+}
+bad=0
+while IFS= read -r file; do
+  layer=${file#"$src"/}; layer=${layer%%/*}
+  own=$(rank "$layer")
+  [ "$own" -ge 0 ] || { echo "FAIL: $file is in no known layer"; bad=1; continue; }
+  while IFS= read -r inc; do
+    [ -n "$inc" ] || continue
+    target=$(rank "$inc")
+    [ "$target" -lt 0 ] && continue  # not one of ours
+    if [ "$target" -gt "$own" ]; then
+      echo "FAIL: $file ($layer) includes a $inc header"
+      bad=1
+    fi
+  done < <(sed -n 's|^#include "\([a-z]*\)/.*|\1|p' "$file")
+done < <(find "$src" -name '*.h' -o -name '*.cpp' | sort)
+[ "$bad" -eq 0 ] || exit 1
+echo "layers: 1 passed, 0 failed"
