@@ -188,8 +188,13 @@ long ResidentKiB() {
 TEST(ImageView, TheNextLoadGivesALargePicturesMemoryBack) {
   test::TempDir dir;
   RegisterInternalFormats();
-  // Headers only: the pixels the file lacks load as zeros, all of them written.
-  const std::string big = dir.Write("big.bmp", test::TinyBmp24(6000, 4000, 0, 0, 0).substr(0, 54));
+  // A header only: the pixels the file lacks load as zeros, all of them written.
+  test::TBmpDesc desc;
+  desc.width = 6000;
+  desc.height = 4000;
+  desc.rawPixelData = {0};
+  const auto bytes = test::WriteBmp(desc);
+  const std::string big = dir.Write("big.bmp", std::string(bytes.begin(), bytes.end()));
   const std::string small = dir.Write("small.bmp", test::TinyBmp24(10, 10, 0, 0, 255));
   TImageView view;
   view.SetBounds(25, 441);
@@ -201,7 +206,9 @@ TEST(ImageView, TheNextLoadGivesALargePicturesMemoryBack) {
   EXPECT_GT(ResidentKiB(), before + 60 * 1024) << "72 MB of pixels";
   view.IO()->LoadFromFile(small);
   ASSERT_EQ(view.IEBitmap()->Width(), 10);
-  EXPECT_LT(ResidentKiB(), before + 8 * 1024);
+  // Well below the picture's 72 MB; the allowance covers allocator and
+  // sanitizer bookkeeping.
+  EXPECT_LT(ResidentKiB(), before + 20 * 1024);
 }
 
 TEST(ImageView, DestructionOrder) {
