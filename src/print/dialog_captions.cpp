@@ -9,8 +9,8 @@ bool IsCentimetreUnit(TIEDialogsMeasureUnit Unit) {
 }
 
 TDialogCaption ApplyCaptionRule(const TCaptionRule& Rule, TMsgLanguage Lang) {
-  // Appended piece by piece: g++ 12 at -O3 reports a false overlap in the
-  // inlined operator+ of a pointer and a string.
+  // Texts are appended piece by piece here: g++ 12 at -O3 reports a false
+  // overlap in the inlined operator+ of a pointer and a string.
   std::string text = Rule.Before;
   text += GetWord(Rule.WordId, Lang);
   text += Rule.After;
@@ -20,8 +20,13 @@ TDialogCaption ApplyCaptionRule(const TCaptionRule& Rule, TMsgLanguage Lang) {
 std::vector<TDialogCaption> UnitCaptions(TMsgLanguage Lang, TIEDialogsMeasureUnit Unit) {
   // Centimetres have no word of their own.
   const std::string unit = IsCentimetreUnit(Unit) ? "cm" : GetWord(93, Lang);
+  std::string margins = " ";
+  margins += GetWord(92, Lang);
+  margins += " (";
+  margins += unit;
+  margins += ") ";
   return {
-      {"GroupBox1", -1, " " + GetWord(92, Lang) + " (" + unit + ") "},
+      {"GroupBox1", -1, std::move(margins)},
       {"Label7", -1, unit},
       {"Label8", -1, unit},
   };
