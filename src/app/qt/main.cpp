@@ -2,13 +2,18 @@
 // main window and the message loop.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 
 #include "app/qt/form1.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
 #include "print/msg_language.h"
+#include "print/printer.h"
+#include "print/qt/qt_printer.h"
 
 namespace {
 
@@ -40,8 +45,23 @@ int main(int argc, char** argv) {
   ie::RegisterInternalFormats();
   ie::InitMsgLanguages();
   ie::IEDefaultDpi() = ie::TIEDefaultDpi{300, 300};
+  // Qt's own dialogs (the printer setup) in the print dialog's language.
+  ie::InstallQtTranslations();
+
+  // The program prints on the system's queues, or to a PDF file when there
+  // is none; then it says where the file went.
+  auto printer = std::make_unique<ie::TQtPrinter>();
+  printer->OnFileWritten = [](const std::string& path) {
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
+                             QApplication::translate("main", "The page was saved as %1")
+                                 .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
+  };
+  ie::SetPrinter(std::move(printer));
 
   ie::TForm1 form;
   form.show();
-  return app.exec();
+  const int rc = app.exec();
+  // The Qt printer goes while the application object is still there.
+  ie::SetPrinter(nullptr);
+  return rc;
 }

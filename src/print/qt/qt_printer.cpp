@@ -488,8 +488,15 @@ void TQtPrinter::EndDoc() {
     lp.waitForFinished();
     why = "the scheduler did not answer";
   } else if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-    why = S(QString::fromLocal8Bit(lp.readAllStandardError()).trimmed());
-    if (why.empty()) why = "lp failed with exit code " + std::to_string(lp.exitCode());
+    QString text = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+    // lp names itself first ("lp: ..." or "/usr/bin/lp: ...").
+    if (const qsizetype colon = text.indexOf(QStringLiteral(": "));
+        colon > 0 && text.left(colon).endsWith(QStringLiteral("lp")))
+      text = text.mid(colon + 2);
+    why = text.isEmpty() ? "lp failed with exit code " + std::to_string(lp.exitCode()) : S(text);
+    // lp says the same when the scheduler is gone as when the queue is.
+    if (!QPrinterInfo::availablePrinterNames().contains(Q(queue)))
+      why += " (the CUPS scheduler is not running, or no longer has this queue)";
   }
   Finish();
   if (!why.empty()) throw EPrinter("Cannot print on " + Quoted(queue) + ": " + why);
