@@ -115,8 +115,14 @@ std::string WriteProblem(const std::string& path) {
 
 // ---------------------------------------------------------------- canvas --
 
-TQtCanvas::TQtCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY)
-    : fPainter(painter), fWidth(width), fHeight(height), fDpiX(dpiX), fDpiY(dpiY) {}
+TQtCanvas::TQtCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY,
+                     std::int64_t stripBytes)
+    : fPainter(painter),
+      fWidth(width),
+      fHeight(height),
+      fDpiX(dpiX),
+      fDpiY(dpiY),
+      fStripBytes(std::max<std::int64_t>(stripBytes, 1)) {}
 
 TQtCanvas::~TQtCanvas() = default;
 
@@ -212,7 +218,7 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
   // time, so that they are exactly the raster printer's; each strip then
   // goes to the painter 1:1, losslessly.
   const std::int64_t width = x1 - x0;
-  const std::int64_t stripRows = std::clamp<std::int64_t>(kStripBytes / (4 * width), 1, y1 - y0);
+  const std::int64_t stripRows = std::clamp<std::int64_t>(fStripBytes / (4 * width), 1, y1 - y0);
   if (!fStrip) {
     fStrip = std::make_unique<TBitmap>();
     fStrip->SetPixelFormat(pf32bit);
@@ -226,7 +232,8 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
         destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, header, colors, usage, rop);
     if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
     drawn += n;
-    // The raster canvas leaves the fourth byte 0; Qt reads it as opacity.
+    // Qt's 32-bit RGB format wants the fourth byte 0xFF (some of its
+    // conversions take it as opacity); the raster canvas leaves it 0.
     for (std::int32_t r = 0; r < fStrip->Height(); ++r) {
       std::uint8_t* p = fStrip->ScanLine(r);
       for (std::int64_t i = 0; i < width; ++i) p[4 * i + 3] = 0xFF;

@@ -26,8 +26,12 @@ class TBitmap;
 // reach the device pixel for pixel, losslessly, in strips of bounded size.
 class TQtCanvas final : public TCanvas {
  public:
+  // Bytes of one strip of device pixels handed to the painter at a time.
+  static constexpr std::int64_t kStripBytes = 8 << 20;
+
   // width x height: the drawable area in device pixels, at dpiX x dpiY.
-  TQtCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY);
+  TQtCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY,
+            std::int64_t stripBytes = kStripBytes);
   ~TQtCanvas() override;
 
   int GetDeviceCaps(int index) const override;
@@ -42,14 +46,12 @@ class TQtCanvas final : public TCanvas {
                     std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                     const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
 
-  // Bytes of one strip of device pixels handed to the painter at a time.
-  static constexpr std::int64_t kStripBytes = 8 << 20;
-
  private:
   void Fill(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, TColor color);
 
   QPainter& fPainter;
   int fWidth, fHeight, fDpiX, fDpiY;
+  std::int64_t fStripBytes;
   int fStretchBltMode = COLORONCOLOR;
   std::unique_ptr<TBitmap> fStrip;
 };
