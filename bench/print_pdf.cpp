@@ -6,7 +6,9 @@
 // the memory the job adds at its peak on top of what is already resident
 // (the picture).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -38,43 +40,49 @@ constexpr int kW = 6000, kH = 4000, kDpi = 600;
 constexpr double kPaperW = 8, kPaperH = 11, kMargin = 1;
 
 // The picture in a 24-bit platform bitmap wrapped by a container, as a load
-// leaves it in the view: smooth gradients with fine detail.
+// leaves it in the view. Two kinds: a regular pattern (long repeats, which
+// deflate packs tightly), and a photograph's make-up: smooth gradients with
+// a little sensor noise, which no compressor removes.
+enum TKind { kPattern = 0, kPhoto = 1 };
+
 struct TPicture {
   TBitmap platform;
   TIEBitmap image;
-  TPicture() {
+  QImage qt;  // the same pixels as a Qt program holds them
+  explicit TPicture(TKind kind) {
     platform.SetPixelFormat(pf24bit);
     platform.SetSize(kW, kH);
+    std::uint32_t noise = 2463534242u;
     for (int y = 0; y < kH; ++y) {
       std::uint8_t* row = platform.ScanLine(y);
       for (int x = 0; x < kW; ++x) {
-        row[3 * x] = static_cast<std::uint8_t>(x * 7 + y);
-        row[3 * x + 1] = static_cast<std::uint8_t>(x ^ y);
-        row[3 * x + 2] = static_cast<std::uint8_t>(y * 3);
+        if (kind == kPattern) {
+          row[3 * x] = static_cast<std::uint8_t>(x * 7 + y);
+          row[3 * x + 1] = static_cast<std::uint8_t>(x ^ y);
+          row[3 * x + 2] = static_cast<std::uint8_t>(y * 3);
+        } else {
+          noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+          const int n = static_cast<int>(noise & 15) - 8;
+          auto px = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + n, 0, 255)); };
+          row[3 * x] = px(40 + x * 160 / kW);
+          row[3 * x + 1] = px(60 + y * 150 / kH);
+          row[3 * x + 2] = px(200 - (x + y) * 120 / (kW + kH));
+        }
       }
     }
     image.EncapsulateTBitmap(&platform, true);
+    qt = QImage(kW, kH, QImage::Format_RGB32);
+    for (int y = 0; y < kH; ++y) {
+      const std::uint8_t* src = platform.ScanLine(y);
+      auto* d = reinterpret_cast<QRgb*>(qt.scanLine(y));
+      for (int x = 0; x < kW; ++x) d[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+    }
   }
 };
 
-TPicture& Picture() {
-  static TPicture p;
-  return p;
-}
-
-// The same picture as a Qt program holds it.
-const QImage& QtPicture() {
-  static const QImage img = [] {
-    TPicture& p = Picture();
-    QImage q(kW, kH, QImage::Format_RGB32);
-    for (int y = 0; y < kH; ++y) {
-      const std::uint8_t* s = p.platform.ScanLine(y);
-      auto* d = reinterpret_cast<QRgb*>(q.scanLine(y));
-      for (int x = 0; x < kW; ++x) d[x] = qRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
-    }
-    return q;
-  }();
-  return img;
+TPicture& Picture(std::int64_t kind) {
+  static TPicture pattern(kPattern), photo(kPhoto);
+  return kind == kPattern ? pattern : photo;
 }
 
 double StatusMiB(const char* key) {
@@ -99,6 +107,9 @@ void Measure(benchmark::State& state, const std::string& path, F&& job) {
     const bool first = extra < 0;
     double before = 0;
     if (first) {
+      // Heap freed by earlier runs goes back first, so that it does not
+      // hide what this job takes.
+      malloc_trim(0);
       before = StatusMiB("VmRSS:");
       ResetPeak();
     }
@@ -114,7 +125,7 @@ void Measure(benchmark::State& state, const std::string& path, F&& job) {
 }
 
 void BM_Ours_PdfPage(benchmark::State& state) {
-  TPicture& p = Picture();
+  TPicture& p = Picture(state.range(0));
   // No queue: the printer writes the file itself.
   setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
   TQtPrinter printer;
@@ -130,10 +141,16 @@ void BM_Ours_PdfPage(benchmark::State& state) {
     });
   });
 }
-BENCHMARK(BM_Ours_PdfPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Ours_PdfPage)
+    ->ArgName("photo")
+    ->Arg(kPattern)
+    ->Arg(kPhoto)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_Qt_LosslessDrawImage(benchmark::State& state) {
-  const QImage& img = QtPicture();
+  const QImage& img = Picture(state.range(0)).qt;
   const std::string path = OutFile("ie_bench_qt.pdf");
   // The rectangle the layout gives: 6 x 9 inches inside the margins, the
   // picture fit to 6 x 4 inches and centred.
@@ -148,7 +165,13 @@ void BM_Qt_LosslessDrawImage(benchmark::State& state) {
     painter.drawImage(target, img);
   });
 }
-BENCHMARK(BM_Qt_LosslessDrawImage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Qt_LosslessDrawImage)
+    ->ArgName("photo")
+    ->Arg(kPattern)
+    ->Arg(kPhoto)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 #endif
 
 }  // namespace
@@ -157,9 +180,8 @@ int main(int argc, char** argv) {
 #ifdef IE_HAVE_QT
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
-  // Both pictures exist before anything is measured.
-  Picture();
-  QtPicture();
+  // The pictures exist before anything is measured.
+  Picture(kPattern);
 #endif
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

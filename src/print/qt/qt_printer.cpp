@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -216,8 +217,22 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
 
   // The device pixels are made by the raster canvas itself, a strip at a
   // time, so that they are exactly the raster printer's; each strip then
-  // goes to the painter 1:1, losslessly.
+  // goes to the painter 1:1, losslessly. Reduced pictures arrive already at
+  // device size, as 24-bit rows: those are copied straight over, which is
+  // all the raster canvas would do with them.
   const std::int64_t width = x1 - x0;
+  const int bc = header.biBitCount;
+  const std::int64_t dibW = header.biWidth;
+  const std::int64_t dibH = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+  const auto rowBytes = DibRowBytes(dibW, bc);
+  const auto total = rowBytes ? ImageBytes(*rowBytes, dibH) : std::nullopt;
+  const bool direct =
+      srcWidth == destWidth && srcHeight == destHeight && (bc == 24 || bc == 32) &&
+      header.biSize >= 40 && header.biPlanes == 1 && header.biCompression == BI_RGB &&
+      usage == DIB_RGB_COLORS && rop == SRCCOPY && dibW > 0 && dibH > 0 &&
+      header.biHeight != INT32_MIN && total && static_cast<std::uint64_t>(*total) <= bits.size() &&
+      xSrc >= 0 && ySrc >= 0 && xSrc + std::int64_t{srcWidth} <= dibW &&
+      ySrc + std::int64_t{srcHeight} <= dibH;
   const std::int64_t stripRows = std::clamp<std::int64_t>(fStripBytes / (4 * width), 1, y1 - y0);
   if (!fStrip) {
     fStrip = std::make_unique<TBitmap>();
@@ -227,16 +242,33 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
   for (std::int64_t y = y0; y < y1; y += stripRows) {
     const std::int64_t rows = std::min(stripRows, y1 - y);
     fStrip->SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows));
-    const int n = fStrip->BitmapCanvas().StretchDIBits(
-        static_cast<std::int32_t>(xDest - x0), static_cast<std::int32_t>(yDest - y), destWidth,
-        destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, header, colors, usage, rop);
-    if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
-    drawn += n;
-    // Qt's 32-bit RGB format wants the fourth byte 0xFF (some of its
-    // conversions take it as opacity); the raster canvas leaves it 0.
-    for (std::int32_t r = 0; r < fStrip->Height(); ++r) {
-      std::uint8_t* p = fStrip->ScanLine(r);
-      for (std::int64_t i = 0; i < width; ++i) p[4 * i + 3] = 0xFF;
+    if (direct) {
+      const std::int64_t bpp = bc / 8;
+      for (std::int64_t r = 0; r < rows; ++r) {
+        const std::int64_t k = y + r - yDest;  // row of the destination rectangle
+        const std::int64_t memRow = header.biHeight > 0 ? ySrc + srcHeight - 1 - k : ySrc + k;
+        const std::uint8_t* src = bits.data() + memRow * *rowBytes + bpp * (xSrc + x0 - xDest);
+        std::uint8_t* p = fStrip->ScanLine(static_cast<std::int32_t>(r));
+        for (std::int64_t i = 0; i < width; ++i, p += 4, src += bpp) {
+          p[0] = src[0];
+          p[1] = src[1];
+          p[2] = src[2];
+          p[3] = 0xFF;
+        }
+      }
+      drawn += static_cast<int>(rows);
+    } else {
+      const int n = fStrip->BitmapCanvas().StretchDIBits(
+          static_cast<std::int32_t>(xDest - x0), static_cast<std::int32_t>(yDest - y), destWidth,
+          destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, header, colors, usage, rop);
+      if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
+      drawn += n;
+      // Qt's 32-bit RGB format wants the fourth byte 0xFF (some of its
+      // conversions take it as opacity); the raster canvas leaves it 0.
+      for (std::int32_t r = 0; r < fStrip->Height(); ++r) {
+        std::uint8_t* p = fStrip->ScanLine(r);
+        for (std::int64_t i = 0; i < width; ++i) p[4 * i + 3] = 0xFF;
+      }
     }
     const QImage image(fStrip->ScanLine(0), static_cast<int>(width), static_cast<int>(rows),
                        fStrip->RowBytes(), QImage::Format_RGB32);

@@ -106,6 +106,8 @@ TEST(QtCanvas, StretchGivesTheRasterCanvasPixels) {
       {"one to one", 33, 21, 10, 9, 33, 21, 0, 0, 33, 21},
       {"past every edge", 30, 25, -9, -7, 80, 62, 0, 0, 30, 25},
       {"source part", 30, 25, 4, 6, 40, 30, 3, 5, 17, 11},
+      {"source part one to one", 30, 25, -2, 5, 17, 11, 3, 5, 17, 11},
+      {"one to one past the edges", 90, 70, -7, -9, 90, 70, 0, 0, 90, 70},
   };
   for (const TStretch& c : cases)
     for (int bits : {1, 4, 8, 24, 32})
@@ -128,6 +130,13 @@ TEST(QtCanvas, RefusesWhatTheRasterCanvasRefuses) {
   EXPECT_EQ(canvas.StretchDIBits(0, 0, 16, 16, 0, 0, 8, 8, shortBits, dib.header, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
   EXPECT_EQ(canvas.StretchDIBits(0, 0, 16, 16, 2, 0, 8, 8, dib.bits, dib.header, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
   EXPECT_EQ(canvas.StretchDIBits(20, 0, 16, 16, 0, 0, 8, 8, dib.bits, dib.header, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
+  // The same at 1:1, which takes a shorter road.
+  EXPECT_EQ(canvas.StretchDIBits(0, 0, 8, 8, 0, 0, 8, 8, shortBits, dib.header, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(canvas.StretchDIBits(0, 0, 8, 8, 1, 0, 8, 8, dib.bits, dib.header, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(canvas.StretchDIBits(0, 0, 8, 8, 0, 0, 8, 8, dib.bits, dib.header, nullptr, DIB_RGB_COLORS, 0), 0);
+  TBitmapInfoHeader rle = dib.header;
+  rle.biCompression = 1;
+  EXPECT_EQ(canvas.StretchDIBits(0, 0, 8, 8, 0, 0, 8, 8, dib.bits, rle, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
   painter.end();
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
