@@ -19,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
@@ -386,24 +387,31 @@ bool TQtPrinter::Setup() {
   fPrinter->setCopyCount(std::max(1, Copies));
   fPrinter->setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
                                                           : QPageLayout::Portrait);
-  QPrintDialog dialog(fPrinter.get(), QApplication::activeWindow());
-  // The setup chooses the printer and its paper; pages and files are the
-  // program's business.
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-  if (dialog.exec() != QDialog::Accepted) return false;
-
-  Copies = std::max(1, fPrinter->copyCount());
+  QWidget* parent = QApplication::activeWindow();
+  if (fQueues.empty()) {
+    // No queue to choose: the paper and its orientation are all there is to
+    // set up for the PDF file, whose name follows the job.
+    QPageSetupDialog dialog(fPrinter.get(), parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+  } else {
+    QPrintDialog dialog(fPrinter.get(), parent);
+    // The setup chooses the queue, its paper and the copies; pages and files
+    // are the program's business.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Copies = std::max(1, fPrinter->copyCount());
+    const auto it = std::find(fQueues.begin(), fQueues.end(), S(fPrinter->printerName()));
+    if (it != fQueues.end() && static_cast<int>(it - fQueues.begin()) != fIndex) {
+      fIndex = static_cast<int>(it - fQueues.begin());
+      fPrinter->setResolution(QueueResolution(QPrinterInfo::printerInfo(fPrinter->printerName())));
+    }
+    UseMinimumMargins(*fPrinter);
+  }
   Orientation =
       fPrinter->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
-  const auto it = std::find(fQueues.begin(), fQueues.end(), S(fPrinter->printerName()));
-  if (it != fQueues.end() && static_cast<int>(it - fQueues.begin()) != fIndex) {
-    fIndex = static_cast<int>(it - fQueues.begin());
-    fPrinter->setResolution(QueueResolution(QPrinterInfo::printerInfo(fPrinter->printerName())));
-  }
-  if (!fQueues.empty()) UseMinimumMargins(*fPrinter);
   return true;
 }
 

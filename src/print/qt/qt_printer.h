@@ -78,7 +78,8 @@ class TQtPrinter final : public TPrinter {
   // EPrinter for an index out of range or during a job.
   void SetPrinterIndex(int index) override;
   void ResetToDefaults() override;
-  // Qt's print dialog, parented on the active window.
+  // Qt's print dialog (queue, paper, orientation, copies), parented on the
+  // active window; with no queue, Qt's page setup (paper, orientation).
   bool Setup() override;
 
   // True when the pages go to a PDF file rather than a queue.

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QImage>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QRadioButton>
+#include <QTimer>
 
 #include "common/temp_dir.h"
 #include "platform/bitmap.h"
@@ -381,6 +385,42 @@ TEST_F(QtPrinterFallback, ResetKeepsTheJobSettingsAndRestoresThePaper) {
   EXPECT_THROW(printer->BeginDoc(), EPrinter);
   printer->Abort();
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "job.pdf"));
+}
+
+// The setup dialog answered by a user: `choose` runs on it, then OK (or
+// Cancel when `ok` is false).
+template <typename F>
+void AnswerSetup(bool ok, F choose) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "no page setup dialog";
+    choose(*dialog);
+    ok ? dialog->accept() : dialog->reject();
+  });
+}
+
+void ClickLandscape(QDialog& dialog) {
+  for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
+    if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Landscape")) b->click();
+}
+
+TEST_F(QtPrinterFallback, SetupChoicesBecomeThePrintersOnlyWithOk) {
+  auto printer = Make();
+  AnswerSetup(false, ClickLandscape);
+  EXPECT_FALSE(printer->Setup());
+  EXPECT_EQ(printer->Orientation, poPortrait);
+  EXPECT_EQ(printer->PageWidth(), 5100);
+
+  AnswerSetup(true, ClickLandscape);
+  EXPECT_TRUE(printer->Setup());
+  EXPECT_EQ(printer->Orientation, poLandscape);
+  EXPECT_EQ(printer->PageWidth(), 6600);
+  EXPECT_EQ(printer->PageHeight(), 5100);
+
+  // The dialog opens with the printer's own settings.
+  AnswerSetup(true, [](QDialog&) {});
+  EXPECT_TRUE(printer->Setup());
+  EXPECT_EQ(printer->Orientation, poLandscape);
 }
 
 }  // namespace
