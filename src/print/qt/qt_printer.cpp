@@ -529,7 +529,7 @@ void TQtPrinter::EndDoc() {
   lp.start(QStringLiteral("lp"), args);
   std::string why;
   if (!lp.waitForStarted()) {
-    why = "the CUPS command lp cannot be run (" + S(lp.errorString()) + ")";
+    why = "the CUPS command lp cannot be run (package cups-client): " + S(lp.errorString());
   } else if (!lp.waitForFinished(kSubmitTimeoutMs)) {
     lp.kill();
     lp.waitForFinished();
