@@ -183,6 +183,14 @@ for n in "${!cases[@]}"; do
   check_pdf "$n" "$dir/job.pdf"
 done
 
+# The queue's own paper (A4 for cups-pdf) at 600 dpi: the picture reaches
+# the file at device resolution.
+"$print" "$dir/case0.bmp" --printer "$queue"
+wait_pdf
+pdfinfo "$dir/job.pdf" | grep -q "Page size: *595.* x 842" || fail "default job: the page is not A4"
+pdfimages -list "$dir/job.pdf" | awk 'NR > 2 && ($13 != 600 || $14 != 600) { bad = 1 } NR > 2 { n++ }
+  END { exit bad || n == 0 }' || fail "default job: the picture is not at 600 dpi: $(pdfimages -list "$dir/job.pdf")"
+
 # A queue that refuses jobs: the error names it and gives the reason.
 $sudo cupsreject "$queue"
 expect_failure 2 "\"$queue\"" "$dir/case0.bmp" --printer "$queue"
