@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -111,6 +112,19 @@ std::string WriteProblem(const std::string& path) {
   if (fd < 0) return SysErrorMessage(errno);
   ::close(fd);
   return {};
+}
+
+// Whether the file ends as every complete PDF file does; Qt's PDF writer
+// does not report a short write.
+bool EndsAsPdf(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : 0;
+  if (size <= 0) return false;
+  const std::streamoff n = std::min<std::streamoff>(size, 32);
+  std::string tail(static_cast<std::size_t>(n), '\0');
+  f.seekg(size - n);
+  f.read(tail.data(), n);
+  return f && tail.find("%%EOF") != std::string::npos;
 }
 
 }  // namespace
@@ -281,12 +295,17 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
 // --------------------------------------------------------------- printer --
 
 TQtPrinter::TQtPrinter() {
+  ListQueues();
+  Select(0);
+}
+
+void TQtPrinter::ListQueues() {
+  fQueues.clear();
   const QString def = QPrinterInfo::defaultPrinterName();
   const QStringList names = QPrinterInfo::availablePrinterNames();
   if (!def.isEmpty() && names.contains(def)) fQueues.push_back(S(def));
   for (const QString& n : names)
     if (n != def) fQueues.push_back(S(n));
-  Select(0);
 }
 
 TQtPrinter::~TQtPrinter() { Abort(); }
@@ -327,7 +346,12 @@ void TQtPrinter::SetPrinterIndex(int index) {
 
 void TQtPrinter::ResetToDefaults() {
   CheckIdle();
-  Select(fIndex);
+  // Queues come and go while the program runs: the same queue when it is
+  // still there, else the default one (or the PDF file).
+  const std::string current = QueueName();
+  ListQueues();
+  const auto it = std::find(fQueues.begin(), fQueues.end(), current);
+  Select(it == fQueues.end() ? 0 : static_cast<int>(it - fQueues.begin()));
   Copies = 1;
   Orientation = poPortrait;
 }
@@ -430,14 +454,19 @@ void TQtPrinter::BeginDoc() {
   // folder, or a spool file that the queue gets at the end.
   std::unique_ptr<QTemporaryFile> spool;
   std::string path;
-  bool created = false;
+  // A file of this job that does not end well is removed, but never a
+  // device or anything else that was there before.
+  bool removable = false;
   if (!fOutputFile.empty()) {
     path = fOutputFile;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    removable = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
     if (const std::string why = WriteProblem(path); !why.empty())
       throw EPrinter("Cannot create file " + Quoted(path) + ". " + why);
   } else if (fQueues.empty()) {
     path = CreateUniquePdf(PdfFolder(), Title).string();
-    created = true;
+    removable = true;
   } else {
     spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quennet-XXXXXX.pdf"));
     if (!spool->open())
@@ -450,7 +479,7 @@ void TQtPrinter::BeginDoc() {
 
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(job.get())) {
-    if (created) RemoveQuietly(path);
+    if (removable) RemoveQuietly(path);
     throw EPrinter("Cannot write file " + Quoted(path) + ".");
   }
   // Pixels go into the file as they are: no JPEG, no smoothing.
@@ -462,13 +491,13 @@ void TQtPrinter::BeginDoc() {
   fJob = std::move(job);
   fSpool = std::move(spool);
   fPainter = std::move(painter);
-  fJobFile = created || !fOutputFile.empty() ? path : std::string();
+  fJobFile = removable ? path : std::string();
 }
 
 void TQtPrinter::NewPage() {
   if (!Printing()) throw EPrinter("Printing not in progress");
   if (!fJob->newPage()) {
-    const std::string file = fJobFile.empty() ? S(fJob->outputFileName()) : fJobFile;
+    const std::string file = S(fJob->outputFileName());
     Abort();
     throw EPrinter("Cannot start a new page in " + Quoted(file) + ".");
   }
@@ -503,10 +532,10 @@ void TQtPrinter::EndDoc() {
   const QString pdf = fJob->outputFileName();
   const QFileInfo written(pdf);
   const std::string file = S(pdf);
-  if (!ended || !written.exists() || written.size() == 0) {
+  if (!ended || !written.exists() || written.size() == 0 || !EndsAsPdf(file)) {
     RemoveQuietly(fJobFile);
     Finish();
-    throw EPrinter("Cannot write file " + Quoted(file) + ".");
+    throw EPrinter("Cannot write file " + Quoted(file) + ". The file is incomplete (is the disk full?)");
   }
   if (!fSpool) {
     Finish();

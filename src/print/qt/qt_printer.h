@@ -71,8 +71,8 @@ class TQtPrinter final : public TPrinter {
   int PageWidth() const override;
   int PageHeight() const override;
   int GetDeviceCaps(int index) const override;
-  // Queue names, the default first; one entry for the PDF file when there
-  // is no queue.
+  // Queue names, the default first (as at start or at the last reset); one
+  // entry for the PDF file when there is no queue.
   std::vector<std::string> Printers() const override;
   int PrinterIndex() const override { return fIndex; }
   // EPrinter for an index out of range or during a job.
@@ -99,6 +99,7 @@ class TQtPrinter final : public TPrinter {
   std::function<void(const std::string& path)> OnFileWritten;
 
  private:
+  void ListQueues();
   void Select(int index);
   void CheckIdle() const;
   void Finish();
@@ -112,7 +113,7 @@ class TQtPrinter final : public TPrinter {
   std::unique_ptr<QTemporaryFile> fSpool;
   std::unique_ptr<QPainter> fPainter;
   std::unique_ptr<TQtCanvas> fCanvas;
-  std::string fJobFile;
+  std::string fJobFile;  // removed when the job fails; empty for the spool file or a device
 };
 
 // A job title made safe as a file name: no folder separators, no control

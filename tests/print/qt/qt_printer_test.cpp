@@ -336,6 +336,23 @@ TEST_F(QtPrinterFallback, JobsGoToNewFilesNamedAfterTheTitleWithLosslessPixels) 
   EXPECT_FALSE(printer->Printing());
 }
 
+TEST_F(QtPrinterFallback, NewPageAddsAPage) {
+  auto printer = Make();
+  PrintDocument(*printer, [&] {
+    DrawPage(*printer);
+    printer->NewPage();
+    DrawPage(*printer);
+  });
+  ASSERT_EQ(written.size(), 1u);
+  const std::string pdf = ReadAll(written[0]);
+  std::size_t pages = 0;
+  for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos;
+       at = pdf.find("/Type /Page\n", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 2u);
+  EXPECT_THROW(printer->NewPage(), EPrinter);
+}
+
 TEST_F(QtPrinterFallback, AnErrorInTheJobLeavesNoJobAndNoFile) {
   auto printer = Make();
   EXPECT_THROW(PrintDocument(*printer, [&] {
