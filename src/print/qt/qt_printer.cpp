@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTranslator>
@@ -96,6 +97,15 @@ std::string PaperLocaleName() {
     if (s && *s) return s;
   }
   return {};
+}
+
+// The dots per inch of a PPD resolution choice such as "300dpi" or
+// "600x1200dpi" (the first figure, since a page has one resolution here); 0
+// for anything else.
+int DpiOption(const QString& value) {
+  static const QRegularExpression re(QStringLiteral("^(\\d{2,5})(x\\d{2,5})?dpi$"));
+  const QRegularExpressionMatch m = re.match(value);
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 // Removes a file this printer created; errors do not matter here.
@@ -432,6 +442,11 @@ bool TQtPrinter::Setup() {
       fIndex = static_cast<int>(it - fQueues.begin());
       fPrinter->setResolution(QueueResolution(QPrinterInfo::printerInfo(fPrinter->printerName())));
     }
+    // A resolution chosen among the queue's own options is the page's too.
+    const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+      if (options[i] == QStringLiteral("Resolution"))
+        if (const int dpi = DpiOption(options[i + 1]); dpi > 0) fPrinter->setResolution(dpi);
     UseMinimumMargins(*fPrinter);
   }
   Orientation =

@@ -56,6 +56,10 @@ class TQtCanvas final : public TCanvas {
   std::unique_ptr<TBitmap> fStrip;
 };
 
+// Jobs are drawn into a PDF file. For a queue, that file is handed to CUPS
+// with its lp command, which (unlike Qt's own hand-over) reports a queue
+// that refuses the job or a scheduler that is not running; Copies go along.
+// Without a queue the file is the result, and holds the page once.
 class TQtPrinter final : public TPrinter {
  public:
   // The queues Qt lists, the default one selected; none: the PDF file.
