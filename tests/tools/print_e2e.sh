@@ -39,6 +39,8 @@ cases=(
   "1 45 31 72|--paper 3,2 --dpi 100 --margins 0.5,0.5,0.5,0.5 --size 0 --position 8"
   "4 29 41 72|--paper 2,2 --dpi 120 --margins 0.1,0.2,0.3,0.4 --size 2"
   "32 64 48 96|--paper 2,3 --dpi 150 --margins 1,0.25,0.25,0.25 --size 1 --gamma 1.8 --position 2"
+  # A page big enough to go to the file in more than one strip.
+  "24 700 500 300|--paper 5,5 --dpi 300 --margins 0,0,0,0 --size 2"
 )
 
 # The case's picture and expected page; sets bmp, settings and dpi.
