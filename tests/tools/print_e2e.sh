@@ -154,6 +154,8 @@ GSCall %s -q -dCompatibilityLevel=%s -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite
 EOF
 cleanup_steps+=("$sudo rm -f '$conf'")
 $sudo lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null
+# The scheduler leaves a cache file of each queue it ever had.
+cleanup_steps+=("$sudo rm -f '/var/cache/cups/$queue.strings'")
 cleanup_steps+=("$sudo lpadmin -x '$queue'")
 [ -n "$old_default" ] && cleanup_steps+=("$sudo lpadmin -d '$old_default'")
 $sudo lpadmin -d "$queue"
