@@ -7,10 +7,12 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/quennet-bitmaps bin/bmpdecode bin/bmppage; do
+for f in bin/quennet-bitmaps bin/bmpdecode bin/bmppage bin/bmpprint; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
 done
-[ ! -e "$prefix/bin/make_fuzz_seeds" ] || fail "a development tool is installed"
+for f in make_fuzz_seeds bmpmake ppmcompare; do
+  [ ! -e "$prefix/bin/$f" ] || fail "the development tool $f is installed"
+done
 entry=$prefix/share/applications/quennet-bitmaps.desktop
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"

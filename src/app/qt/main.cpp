@@ -2,8 +2,11 @@
 // main window and the message loop.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 
 #include "app/qt/form1.h"
 #include "app/qt/prn_form2.h"
@@ -12,6 +15,8 @@
 #include "image/ietypes.h"
 #include "io/file_formats.h"
 #include "print/msg_language.h"
+#include "print/printer.h"
+#include "print/qt/qt_printer.h"
 
 namespace {
 
@@ -46,8 +51,23 @@ int main(int argc, char** argv) {
   ie::RegisterPrintPreviewDialog();
   // Pixel files of an earlier run that was killed or crashed.
   ie::RemoveAbandonedTempFiles(ie::IETempFolder(), "IMG");
+  // Qt's own dialogs (the printer setup) in the print dialog's language.
+  ie::InstallQtTranslations();
+
+  // The program prints on the system's queues, or to a PDF file when there
+  // is none; then it says where the file went.
+  auto printer = std::make_unique<ie::TQtPrinter>();
+  printer->OnFileWritten = [](const std::string& path) {
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
+                             QApplication::translate("main", "The page was saved as %1")
+                                 .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
+  };
+  ie::SetPrinter(std::move(printer));
 
   ie::TForm1 form;
   form.show();
-  return app.exec();
+  const int rc = app.exec();
+  // The Qt printer goes while the application object is still there.
+  ie::SetPrinter(nullptr);
+  return rc;
 }
