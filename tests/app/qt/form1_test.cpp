@@ -1,21 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/qt/directory_list_widget.h"
 #include "app/qt/error_box.h"
 #include "app/qt/file_list_widget.h"
 #include "app/qt/form1.h"
 #include "app/qt/picture_box.h"
+#include "app/qt/prn_form2.h"
 #include "common/bmp_min.h"
 #include "common/bmp_writer.h"
 #include "common/temp_dir.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
+#include "platform/bitmap.h"
+#include "print/raster_printer.h"
 #include "view/image_proc.h"
 #include "view/image_view.h"
 #include "view/qt/image_view_widget.h"
@@ -175,7 +182,7 @@ class DialogSpy {
       return false;
     });
   }
-  ~DialogSpy() { SetPrintPreviewDialogRunner(nullptr); }
+  ~DialogSpy() { RegisterPrintPreviewDialog(); }
   std::vector<std::string> calls;
   bool sameIO = false;
 };
@@ -206,6 +213,45 @@ TEST_F(MainWindow, DoubleClickLoadsThenOpensThePrintDialogThenUndoes) {
   EXPECT_EQ(spy.calls[1], "100x200 label:tall.bmp type:0 task:'' caption:''");
   EXPECT_EQ(form.ImageView1().IO(), io);
   EXPECT_TRUE(boxes.empty());
+}
+
+// The whole road: a double-click opens the real dialog, modal over the main
+// window, on the chosen picture; OK prints one page of it.
+TEST_F(MainWindow, DoubleClickOpensTheDialogAndOkPrints) {
+  MakeDefaultFolder();
+  auto raster = std::make_unique<TRasterPrinter>(8.5, 11, 40, 40);
+  TRasterPrinter* printer = raster.get();
+  auto previous = SetPrinter(std::move(raster));
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  bool checked = false;
+  // Driven from inside the dialog's modal loop, once it is about to show.
+  form.ImageView1().IO()->OnIOPreview = [&](TObject*, TfiePrnForm2* dialog) {
+    QTimer::singleShot(0, dialog, [&, dialog] {
+      EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+      EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal) << "the main window waits";
+      EXPECT_EQ(dialog->windowTitle(), "");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->ComboBox1->currentIndex() >= 0; }, 5000));
+      EXPECT_EQ(dialog->ImageView1Widget->toolTip(),
+                "6.5 × 3.25 inches at 153.8 pixels per inch")
+          << "the 1000 x 500 picture";
+      checked = true;
+      dialog->Button1->click();
+    });
+  };
+  auto* files = form.FileListBox1;
+  const QRect r = files->visualItemRect(files->item(Row(files, "wide.BMP")));
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_TRUE(checked);
+  ASSERT_EQ(printer->Pages().size(), 1u);
+  // Green picture, 1-inch margins at 40 dpi: the page's centre is green.
+  const TBitmap& page = *printer->Pages()[0];
+  const std::uint8_t* centre = page.ScanLine(page.Height() / 2) + 3 * (page.Width() / 2);
+  EXPECT_EQ((std::array<int, 3>{centre[0], centre[1], centre[2]}), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_TRUE(boxes.empty());
+  SetPrinter(std::move(previous));
 }
 
 // A failed load must not open the dialog on the picture the view held
