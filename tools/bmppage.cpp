@@ -10,7 +10,6 @@
 // Defaults: paper 8.5,11 at 600 dpi, margins 1, position 4 (centre), size 1
 // (fit to page), gamma 1. Position p is row p / 3 and column p % 3 of the
 // page. Exit status 0 on success, 2 on error (message on stderr).
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -27,44 +26,14 @@
 #include "print/print_layout.h"
 #include "print/raster_printer.h"
 #include "view/image_view.h"
+#include "tool_args.h"
 
 namespace {
 
 using namespace ie;
-
-struct TUsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Exactly `count` numbers (or `count` or one when `repeatOne`), separated by commas.
-std::vector<double> Numbers(const std::string& option, const std::string& text, std::size_t count,
-                            bool repeatOne = false) {
-  std::vector<double> out;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (true) {
-    double v = 0;
-    const auto [next, ec] = std::from_chars(p, end, v);
-    if (ec != std::errc() || next == p) throw TUsageError(option + ": not a number list: " + text);
-    out.push_back(v);
-    p = next;
-    if (p == end) break;
-    if (*p != ',') throw TUsageError(option + ": not a number list: " + text);
-    ++p;
-  }
-  if (repeatOne && out.size() == 1) out.resize(count, out[0]);
-  if (out.size() != count) throw TUsageError(option + ": expected " + std::to_string(count) + " numbers");
-  return out;
-}
-
-int WholeNumber(const std::string& option, const std::string& text, int lo, int hi) {
-  int v = 0;
-  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || next != text.data() + text.size() || v < lo || v > hi)
-    throw TUsageError(option + ": expected a whole number from " + std::to_string(lo) + " to " +
-                      std::to_string(hi));
-  return v;
-}
+using tools::Numbers;
+using tools::TUsageError;
+using tools::WholeNumber;
 
 void WritePpm(TBitmap& b, const std::string& path) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -11,10 +11,10 @@
 // the default first, and nothing else.
 // Exit status 0 when the job was accepted, 3 when INPUT did not load, 2 on
 // any other error (message on stderr). Needs no display.
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,45 +25,18 @@
 #include "print/msg_language.h"
 #include "print/qt/qt_printer.h"
 #include "view/image_view.h"
+#include "tool_args.h"
 
 namespace {
 
 using namespace ie;
-
-struct TUsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using tools::Numbers;
+using tools::TUsageError;
+using tools::WholeNumber;
 
 struct TLoadError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-std::vector<double> Numbers(const std::string& option, const std::string& text, std::size_t count) {
-  std::vector<double> out;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (true) {
-    double v = 0;
-    const auto [next, ec] = std::from_chars(p, end, v);
-    if (ec != std::errc() || next == p) throw TUsageError(option + ": not a number list: " + text);
-    out.push_back(v);
-    p = next;
-    if (p == end) break;
-    if (*p != ',') throw TUsageError(option + ": not a number list: " + text);
-    ++p;
-  }
-  if (out.size() != count) throw TUsageError(option + ": expected " + std::to_string(count) + " numbers");
-  return out;
-}
-
-int WholeNumber(const std::string& option, const std::string& text, int lo, int hi) {
-  int v = 0;
-  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || next != text.data() + text.size() || v < lo || v > hi)
-    throw TUsageError(option + ": expected a whole number from " + std::to_string(lo) + " to " +
-                      std::to_string(hi));
-  return v;
-}
 
 struct TOptions {
   std::string input, printer, pdf;

@@ -1,0 +1,51 @@
+// Command-line arguments shared by the tools: the usage error and the number
+// lists and whole numbers their options take.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ie::tools {
+
+// Bad usage: the tool prints the message and its usage, and exits 2.
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Exactly `count` numbers (or `count` or one when `repeatOne`), separated by
+// commas.
+inline std::vector<double> Numbers(const std::string& option, const std::string& text,
+                                   std::size_t count, bool repeatOne = false) {
+  std::vector<double> out;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (true) {
+    double v = 0;
+    const auto [next, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || next == p) throw TUsageError(option + ": not a number list: " + text);
+    out.push_back(v);
+    p = next;
+    if (p == end) break;
+    if (*p != ',') throw TUsageError(option + ": not a number list: " + text);
+    ++p;
+  }
+  if (repeatOne && out.size() == 1) out.resize(count, out[0]);
+  if (out.size() != count)
+    throw TUsageError(option + ": expected " + std::to_string(count) + " numbers");
+  return out;
+}
+
+inline int WholeNumber(const std::string& option, const std::string& text, int lo, int hi) {
+  int v = 0;
+  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || next != text.data() + text.size() || v < lo || v > hi)
+    throw TUsageError(option + ": expected a whole number from " + std::to_string(lo) + " to " +
+                      std::to_string(hi));
+  return v;
+}
+
+}  // namespace ie::tools
