@@ -116,40 +116,62 @@ void TBitmapCanvas::PenPixel(std::int32_t x, std::int32_t y) {
   }
 }
 
-void TBitmapCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+void RectangleOutline(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                      std::int64_t width, std::int64_t height, TPenStyle style,
+                      const std::function<void(const TPenRun&)>& run) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2) return;
   const std::int64_t left = x1, top = y1, right = std::int64_t{x2} - 1, bottom = std::int64_t{y2} - 1;
-  // The inside first, so that the outline is drawn over what the brush left.
-  if (right - left > 1 && bottom - top > 1) FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
-
-  // The outline is one path, clockwise from the top-left corner, so that an
-  // inverting pen touches every pixel exactly once and the dashes run on
-  // around the corners. Only its visible part is walked: step numbers come
-  // from the distance along the path.
-  const std::int64_t w = fBitmap.Width(), h = fBitmap.Height();
-  auto on = [&](std::int64_t step) { return Pen.Style == psSolid || step % 24 < 18; };
-  auto plot = [&](std::int64_t x, std::int64_t y) {
-    PenPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+  auto on = [style](std::int64_t step) { return style == psSolid || step % 24 < 18; };
+  // Pixels p from `from` to `to` (from <= to) of one edge, clipped to
+  // [0, limit), whose step number along the path is stepAt(p): the runs of
+  // those that the pen draws.
+  auto edge = [&](bool horizontal, std::int64_t fixed, std::int64_t from, std::int64_t to,
+                  std::int64_t limit, auto stepAt) {
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, limit - 1);
+    std::int64_t start = -1;
+    for (std::int64_t p = from; p <= to + 1; ++p) {
+      const bool drawn = p <= to && on(stepAt(p));
+      if (drawn && start < 0) start = p;
+      if (!drawn && start >= 0) {
+        const auto a = static_cast<std::int32_t>(start), f = static_cast<std::int32_t>(fixed);
+        const auto n = static_cast<std::int32_t>(p - start);
+        run(horizontal ? TPenRun{a, f, n, true} : TPenRun{f, a, n, false});
+        start = -1;
+      }
+    }
   };
-  const std::int64_t width = right - left + 1, height = bottom - top;
+  const std::int64_t w = right - left + 1, h = bottom - top;
   // Top edge, left to right.
-  if (top >= 0 && top < h)
-    for (std::int64_t x = std::max<std::int64_t>(left, 0); x <= std::min(right, w - 1); ++x)
-      if (on(x - left)) plot(x, top);
+  if (top >= 0 && top < height)
+    edge(true, top, left, right, width, [&](std::int64_t x) { return x - left; });
   // Right edge, downwards.
-  if (right >= 0 && right < w)
-    for (std::int64_t y = std::max<std::int64_t>(top + 1, 0); y <= std::min(bottom, h - 1); ++y)
-      if (on(width + y - top - 1)) plot(right, y);
+  if (right >= 0 && right < width)
+    edge(false, right, top + 1, bottom, height, [&](std::int64_t y) { return w + y - top - 1; });
   // Bottom edge, right to left.
-  if (bottom > top && bottom >= 0 && bottom < h)
-    for (std::int64_t x = std::max<std::int64_t>(left, 0); x <= std::min(right - 1, w - 1); ++x)
-      if (on(width + height + right - 1 - x)) plot(x, bottom);
+  if (bottom > top && bottom >= 0 && bottom < height)
+    edge(true, bottom, left, right - 1, width,
+         [&](std::int64_t x) { return w + h + right - 1 - x; });
   // Left edge, upwards.
-  if (right > left && left >= 0 && left < w)
-    for (std::int64_t y = std::max<std::int64_t>(top + 1, 0); y <= std::min(bottom - 1, h - 1); ++y)
-      if (on(width + height + (right - left) + bottom - 1 - y)) plot(left, y);
+  if (right > left && left >= 0 && left < width)
+    edge(false, left, top + 1, bottom - 1, height,
+         [&](std::int64_t y) { return w + h + (right - left) + bottom - 1 - y; });
+}
+
+void TBitmapCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;
+  // The inside first, so that the outline is drawn over what the brush left.
+  if (std::int64_t{x2} - x1 > 2 && std::int64_t{y2} - y1 > 2)
+    FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
+  RectangleOutline(x1, y1, x2, y2, fBitmap.Width(), fBitmap.Height(), Pen.Style,
+                   [this](const TPenRun& r) {
+                     for (std::int32_t i = 0; i < r.Length; ++i)
+                       PenPixel(r.Horizontal ? r.X + i : r.X, r.Horizontal ? r.Y : r.Y + i);
+                   });
   fBitmap.Modified = true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/color.h"
@@ -88,6 +89,22 @@ class TCanvas {
   TPen Pen;
   std::uint32_t CopyMode = cmSrcCopy;
 };
+
+// A straight run of `Length` pen pixels from (X, Y), along a row when
+// Horizontal, else down a column.
+struct TPenRun {
+  std::int32_t X = 0, Y = 0, Length = 0;
+  bool Horizontal = true;
+};
+
+// The outline that Rectangle draws from (x1, y1) to (x2 - 1, y2 - 1), clipped
+// to a surface of width x height: one path, clockwise from the top-left
+// corner, each pixel once (so that an inverting pen is exact), the dashes of
+// a dashed pen running on around the corners. Only the visible part is
+// walked. `run` receives the pen's pixels as runs.
+void RectangleOutline(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                      std::int64_t width, std::int64_t height, TPenStyle style,
+                      const std::function<void(const TPenRun&)>& run);
 
 // Draws into a TBitmap, clipped to it. The resolution is what the bitmap
 // stands for (96 by default, a printer's resolution when the bitmap stands in

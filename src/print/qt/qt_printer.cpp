@@ -179,50 +179,14 @@ void TQtCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2) return;
-  const std::int64_t left = x1, top = y1, right = std::int64_t{x2} - 1, bottom = std::int64_t{y2} - 1;
-  if (right - left > 1 && bottom - top > 1) FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
-
-  // The same path as on a bitmap: clockwise from the top-left corner, the
-  // dashes running on around the corners; runs of pen pixels become fills.
+  if (std::int64_t{x2} - x1 > 2 && std::int64_t{y2} - y1 > 2)
+    FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
+  // The bitmap's own path; its runs of pen pixels become fills. A page
+  // cannot be read back, so an inverting pen draws black.
   const TColor color = Pen.Mode == pmNot ? clBlack : Pen.Color;
-  const std::int64_t w = fWidth, h = fHeight;
-  auto on = [&](std::int64_t step) { return Pen.Style == psSolid || step % 24 < 18; };
-  // Pixels from `from` to `to` (inclusive, either direction) along a row or
-  // a column, step numbers from `step0` at `from`.
-  auto edge = [&](bool horizontal, std::int64_t fixed, std::int64_t from, std::int64_t to,
-                  std::int64_t step0) {
-    const std::int64_t dir = to >= from ? 1 : -1;
-    const std::int64_t limit = horizontal ? w : h;
-    std::int64_t runStart = -1, runEnd = -1;
-    auto flush = [&] {
-      if (runStart < 0) return;
-      const std::int64_t a = std::min(runStart, runEnd), b = std::max(runStart, runEnd);
-      if (horizontal)
-        Fill(static_cast<std::int32_t>(a), static_cast<std::int32_t>(fixed),
-             static_cast<std::int32_t>(b - a + 1), 1, color);
-      else
-        Fill(static_cast<std::int32_t>(fixed), static_cast<std::int32_t>(a), 1,
-             static_cast<std::int32_t>(b - a + 1), color);
-      runStart = -1;
-    };
-    for (std::int64_t p = from, step = step0;; p += dir, ++step) {
-      if (p >= 0 && p < limit && on(step)) {
-        if (runStart < 0) runStart = p;
-        runEnd = p;
-      } else {
-        flush();
-      }
-      if (p == to) break;
-    }
-    flush();
-  };
-  const std::int64_t width = right - left + 1, height = bottom - top;
-  if (top >= 0 && top < h) edge(true, top, left, right, 0);
-  if (right >= 0 && right < w && bottom > top) edge(false, right, top + 1, bottom, width);
-  if (bottom > top && bottom >= 0 && bottom < h && right > left)
-    edge(true, bottom, right - 1, left, width + height);
-  if (right > left && left >= 0 && left < w && bottom - 1 > top)
-    edge(false, left, bottom - 1, top + 1, width + height + (right - left));
+  RectangleOutline(x1, y1, x2, y2, fWidth, fHeight, Pen.Style, [&](const TPenRun& r) {
+    Fill(r.X, r.Y, r.Horizontal ? r.Length : 1, r.Horizontal ? 1 : r.Length, color);
+  });
 }
 
 int TQtCanvas::SetStretchBltMode(int mode) { return std::exchange(fStretchBltMode, mode); }
