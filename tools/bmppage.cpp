@@ -111,22 +111,10 @@ TOptions Parse(int argc, char** argv) {
 int Run(const TOptions& o) {
   if (!o.trace.empty()) TImageIO::SetPrintLogFile(o.trace);
   RegisterInternalFormats();
-  // Loaded as the program loads: into an image view, which lends the
-  // image's resolution to the print.
-  TImageView view;
-  view.Loaded();
-  TImageIO& io = *view.IO();
-  io.LoadFromFile(o.input);
-  if (io.Aborting()) throw std::runtime_error("cannot load " + o.input);
-
   TRasterPrinter printer(o.paper[0], o.paper[1], static_cast<int>(o.dpi[0]),
                          static_cast<int>(o.dpi[1]));
-  const auto v = static_cast<TIEVerticalPos>(o.position / 3);
-  const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
-  const auto size = static_cast<TIESize>(o.size);
-  const std::vector<double>& m = o.margins;  // top, left, right, bottom
   // A page or a preview is a picture like any other: no larger than a load
-  // may be.
+  // may be. Refused before the picture is read.
   const TPreviewGeometry preview =
       o.preview.empty()
           ? TPreviewGeometry{printer.PageWidth(), printer.PageHeight(), 0, 0}
@@ -135,6 +123,19 @@ int Run(const TOptions& o) {
                             printer.PageHeight(), printer.GetDeviceCaps(LOGPIXELSX),
                             printer.GetDeviceCaps(LOGPIXELSY));
   CheckPictureSize(o.preview.empty() ? "page" : "preview", preview.Width, preview.Height);
+
+  // Loaded as the program loads: into an image view, which lends the
+  // image's resolution to the print.
+  TImageView view;
+  view.Loaded();
+  TImageIO& io = *view.IO();
+  io.LoadFromFile(o.input);
+  if (io.Aborting()) throw std::runtime_error("cannot load " + o.input);
+
+  const auto v = static_cast<TIEVerticalPos>(o.position / 3);
+  const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
+  const auto size = static_cast<TIESize>(o.size);
+  const std::vector<double>& m = o.margins;  // top, left, right, bottom
   if (!o.preview.empty()) {
     TBitmap dest;
     io.PreviewPrintImage(dest, static_cast<std::int32_t>(o.preview[0]),
