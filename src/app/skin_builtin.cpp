@@ -48,6 +48,8 @@ CancelText=#ffffff
 |  background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
 |    stop:0 #fffbe0, stop:0.48 #f6e58f, stop:0.52 #eed66a, stop:1 #f7e9a0);
 |}
+|QToolButton { padding: 0px; }
+|ie--TUpDown QToolButton { border-width: 1px; border-radius: 2px; }
 |QPushButton:hover, QToolButton:hover { border-color: #e9a23b; }
 |QPushButton:pressed, QToolButton:pressed, QToolButton:checked {
 |  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e2c85a, stop:1 #f6e58f);
@@ -56,7 +58,6 @@ CancelText=#ffffff
 |QComboBox, QLineEdit, QSpinBox {
 |  border: 1px solid #c9b660; border-radius: 6px; padding: 1px 6px; background: #fffbe3;
 |}
-|QComboBox::drop-down { border: none; width: 18px; }
 |QListView, QTreeView, QListWidget {
 |  border: 1px solid #c9b660; border-radius: 6px; background: #fffbe3;
 |}
@@ -95,7 +96,7 @@ Text=#8a96a4
 ButtonText=#9aabbf
 [Font]
 Family=Nimbus Sans
-Size=9
+Size=8
 [Metrics]
 ScrollBarExtent=15
 FrameWidth=2
@@ -111,6 +112,8 @@ CancelText=#fbe8d8
 |  background: qlineargradient(x1:0, y1:0, x2:1, y2:1,
 |    stop:0 #56789e, stop:0.5 #4a6a8e, stop:1 #3e5c7e);
 |}
+|QToolButton { padding: 0px; }
+|ie--TUpDown QToolButton { border-width: 1px; border-radius: 2px; }
 |QPushButton:hover, QToolButton:hover { border-color: #ffc27a; }
 |QPushButton:pressed, QToolButton:pressed, QToolButton:checked {
 |  background: #2c4460; border-style: solid;
@@ -174,6 +177,8 @@ CancelText=#e4c8ff
 |  padding: 2px 8px;
 |  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #16223d, stop:1 #24406e);
 |}
+|QToolButton { padding: 0px; }
+|ie--TUpDown QToolButton { border-width: 1px; border-radius: 2px; }
 |QPushButton:hover, QToolButton:hover { border-color: #6fa8ff; }
 |QPushButton:pressed, QToolButton:pressed, QToolButton:checked {
 |  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #24406e, stop:1 #16223d);
@@ -218,7 +223,7 @@ Text=#b0bec5
 ButtonText=#b0bec5
 [Font]
 Family=Nimbus Sans
-Size=9
+Size=8
 [Metrics]
 ScrollBarExtent=10
 FrameWidth=0
@@ -233,6 +238,8 @@ CancelText=#c62828
 |  border: none; border-bottom: 2px solid #cfd8dc; border-radius: 2px; padding: 3px 10px;
 |  background: #ffffff; color: #00796b; font-weight: bold;
 |}
+|QToolButton { padding: 0px; }
+|ie--TUpDown QToolButton { border-width: 1px; border-radius: 2px; }
 |QPushButton:hover, QToolButton:hover { background: #e0f2f1; }
 |QPushButton:pressed, QToolButton:pressed, QToolButton:checked {
 |  background: #b2dfdb; border-bottom-color: #009688;
@@ -297,6 +304,8 @@ CancelText=#ff99a4
 |  border: 1px solid #3a3a3a; border-top-color: #454545; border-radius: 5px;
 |  padding: 2px 10px; background: #2d2d2d;
 |}
+|QToolButton { padding: 0px; }
+|ie--TUpDown QToolButton { border-width: 1px; border-radius: 2px; }
 |QPushButton:hover, QToolButton:hover { background: #323232; }
 |QPushButton:pressed, QToolButton:pressed { background: #272727; color: #cfcfcf; }
 |QToolButton:checked { background: #60cdff; color: #000000; border-color: #60cdff; }
@@ -343,7 +352,7 @@ Text=#b5b0a2
 ButtonText=#b5b0a2
 [Font]
 Family=URW Gothic
-Size=9
+Size=8
 [Metrics]
 ScrollBarExtent=13
 FrameWidth=2
@@ -358,6 +367,8 @@ CancelText=#8a1f1f
 |  border: 2px solid #4a4a4a; border-radius: 2px; border-bottom-right-radius: 7px;
 |  padding: 2px 8px; background: #fffdf6;
 |}
+|QToolButton { padding: 0px; }
+|ie--TUpDown QToolButton { border-width: 1px; border-radius: 2px; }
 |QPushButton:hover, QToolButton:hover { border-style: dashed; }
 |QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #e6e0cc; }
 |QPushButton:disabled, QToolButton:disabled { color: #b5b0a2; border-color: #c9c3b0; }

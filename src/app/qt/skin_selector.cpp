@@ -135,7 +135,10 @@ void TSkinSelector::showPopup() {
   const QSize cell(kThumbWidth + 2 * kItemMargin, kThumbHeight + 2 * kItemMargin + 18);
   grid->setGridSize(cell);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The bar is there from the start or not at all: one that comes and goes
+  // while the pictures are laid out would leave room for two columns only.
+  const bool scrolls = static_cast<int>(fEntries.size()) > kSelectorPage;
+  grid->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   grid->setTextElideMode(Qt::ElideRight);
   const int first = FirstSelectable();
   for (size_t i = 0; i < fEntries.size(); ++i) {
@@ -151,11 +154,10 @@ void TSkinSelector::showPopup() {
                                   kSelectorColumns,
                               1, kSelectorRows);
   const int frame = 2 * grid->frameWidth();
-  const int scroll = static_cast<int>(fEntries.size()) > kSelectorPage
-                         ? grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
-                         : 0;
-  grid->setFixedSize(kSelectorColumns * cell.width() + frame + scroll + 2,
-                     rows * cell.height() + frame + 2);
+  const int scroll = scrolls ? grid->verticalScrollBar()->sizeHint().width() : 0;
+  // A little slack: the view keeps a few pixels of its width for itself.
+  grid->setFixedSize(kSelectorColumns * cell.width() + frame + scroll + 8,
+                     rows * cell.height() + frame + 4);
   layout->addWidget(grid);
   popup->adjustSize();
 
