@@ -1,6 +1,7 @@
 #include "app/qt/skins.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QDateTime>
@@ -90,6 +91,18 @@ class TSkinStyle : public QProxyStyle {
   QPalette fPalette;
 };
 
+// Runs `property` of `target` to `to` (from `from` when given) over `ms`
+// milliseconds; the animation belongs to `owner` and goes when it ends.
+QPropertyAnimation* Animate(QObject* target, const char* property, std::optional<double> from,
+                            double to, int ms, QObject* owner) {
+  auto* a = new QPropertyAnimation(target, property, owner);
+  a->setDuration(ms);
+  if (from) a->setStartValue(*from);
+  a->setEndValue(to);
+  a->start(QAbstractAnimation::DeleteWhenStopped);
+  return a;
+}
+
 bool IsSkinnedWindow(const QWidget* w) {
   if (!w->isWindow() || w->property(kEffectWidget).toBool()) return false;
   const Qt::WindowType type = w->windowType();
@@ -119,10 +132,7 @@ class TDragFade : public QObject {
 
  private:
   void FadeTo(double opacity) {
-    auto* a = new QPropertyAnimation(fWindow, "windowOpacity", this);
-    a->setDuration(fDuration);
-    a->setEndValue(opacity);
-    a->start(QAbstractAnimation::DeleteWhenStopped);
+    Animate(fWindow, "windowOpacity", std::nullopt, opacity, fDuration, this);
   }
   QWidget* fWindow;
   QTimer fIdle;
@@ -265,12 +275,8 @@ void TSkinManager::CrossFade() {
     shot->setGraphicsEffect(effect);
     shot->show();
     shot->raise();
-    auto* a = new QPropertyAnimation(effect, "opacity", shot);
-    a->setDuration(SkinChangingTime);
-    a->setStartValue(1.0);
-    a->setEndValue(0.0);
-    connect(a, &QAbstractAnimation::finished, shot, &QObject::deleteLater);
-    a->start();
+    connect(Animate(effect, "opacity", 1.0, 0.0, SkinChangingTime, shot),
+            &QAbstractAnimation::finished, shot, &QObject::deleteLater);
   }
 }
 
@@ -305,11 +311,7 @@ void TSkinManager::FadeIn(QWidget* window) {
   const int time = window->windowType() == Qt::Dialog ? DialogShowTime : FormShowTime;
   if (time <= 0 || !CanFadeWindows()) return;
   window->setWindowOpacity(0.0);
-  auto* a = new QPropertyAnimation(window, "windowOpacity", window);
-  a->setDuration(time);
-  a->setStartValue(0.0);
-  a->setEndValue(1.0);
-  a->start(QAbstractAnimation::DeleteWhenStopped);
+  Animate(window, "windowOpacity", 0.0, 1.0, time, window);
 }
 
 void TSkinManager::FadeOutGhost(QWidget* window) {
@@ -325,12 +327,8 @@ void TSkinManager::FadeOutGhost(QWidget* window) {
   ghost->setPixmap(window->grab());
   ghost->setGeometry(window->geometry());
   ghost->show();
-  auto* a = new QPropertyAnimation(ghost, "windowOpacity", ghost);
-  a->setDuration(time);
-  a->setStartValue(1.0);
-  a->setEndValue(0.0);
-  connect(a, &QAbstractAnimation::finished, ghost, &QWidget::close);
-  a->start();
+  connect(Animate(ghost, "windowOpacity", 1.0, 0.0, time, ghost), &QAbstractAnimation::finished,
+          ghost, &QWidget::close);
 }
 
 void TSkinManager::Moved(QWidget* window) {
