@@ -1,15 +1,29 @@
 #include "app/skin_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 namespace ie {
 namespace {
+
+// A file descriptor closed with its scope.
+struct TFile {
+  explicit TFile(int f) : fd(f) {}
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+  ~TFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
 
 std::string Trim(const std::string& s) {
   const char* ws = " \t\r";
@@ -229,13 +243,24 @@ TSkinData ParseSkin(const std::string& text, const std::string& fileName) {
 }
 
 TSkinData LoadSkinFile(const std::string& path, const std::string& fileName) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError(path, std::strerror(errno));
+  // Not blocking: a pipe put in the file's place must not hang the program.
+  const TFile file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) throw EFOpenError(path, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EFOpenError(path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, std::strerror(EINVAL));
   // One byte more than allowed is enough to tell a file that is too large.
   std::string text(kMaxSkinFileSize + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw EFOpenError(path, std::strerror(errno ? errno : EIO));
-  text.resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFOpenError(path, std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
   return ParseSkin(text, fileName);
 }
 

@@ -233,6 +233,9 @@ TEST(SkinFile, LoadsFromDisc) {
   const std::string good = dir.Write("Dark.asz", kGood);
   EXPECT_EQ(LoadSkinFile(good, "Dark.asz").FontSize, 11);
   EXPECT_THROW(LoadSkinFile(dir.File("absent.asz"), "absent.asz"), EFOpenError);
+  // A pipe is refused at once instead of being waited on.
+  ASSERT_EQ(::mkfifo(dir.File("Pipe.asz").c_str(), 0600), 0);
+  EXPECT_THROW(LoadSkinFile(dir.File("Pipe.asz"), "Pipe.asz"), EFOpenError);
   const std::string big = dir.Write("Big.asz", std::string(kMaxSkinFileSize + 10, ';'));
   EXPECT_THROW(LoadSkinFile(big, "Big.asz"), EInvalidSkin);
   // Exactly the largest size is still read.

@@ -324,6 +324,8 @@ void TSkinManager::FadeOutGhost(QWidget* window) {
                                         Qt::WindowDoesNotAcceptFocus);
   ghost->setProperty(kEffectWidget, true);
   ghost->setAttribute(Qt::WA_DeleteOnClose);
+  // The picture of the main window must not keep the program running.
+  ghost->setAttribute(Qt::WA_QuitOnClose, false);
   ghost->setPixmap(window->grab());
   ghost->setGeometry(window->geometry());
   ghost->show();
