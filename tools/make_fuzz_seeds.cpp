@@ -3,12 +3,14 @@
 // Writes small BMP files of every header size, depth, compression and row
 // order into DIR, as the starting corpus of the fuzz target TARGET
 // (decode_bmp or load_file, which read whole BMP files, or render_page,
-// which reads 16 bytes of print settings before the file).
+// which reads 16 bytes of print settings before the file). For skin_file
+// it writes the built-in skins.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/skin_builtin.h"
 #include "common/bmp_writer.h"
 
 using ie::test::TBmpDesc;
@@ -19,6 +21,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string target = argv[1], dir = argv[2];
+  if (target == "skin_file") {
+    int n = 0;
+    for (const ie::TBuiltInSkin& s : ie::BuiltInSkins()) {
+      const std::string text = s.Text;
+      const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+      if (ie::test::WriteFileBytes(dir + "/builtin_" + std::to_string(n++), bytes)) continue;
+      std::fprintf(stderr, "cannot write into %s\n", dir.c_str());
+      return 1;
+    }
+    std::printf("%d seeds\n", n);
+    return 0;
+  }
   if (target != "decode_bmp" && target != "load_file" && target != "render_page") {
     std::fprintf(stderr, "unknown target %s\n", target.c_str());
     return 1;

@@ -1,6 +1,5 @@
 #include "app/qt/form1.h"
 
-#include <QComboBox>
 #include <QFont>
 #include <QPainter>
 
@@ -8,6 +7,9 @@
 #include "app/qt/error_box.h"
 #include "app/qt/file_list_widget.h"
 #include "app/qt/picture_box.h"
+#include "app/qt/skin_provider.h"
+#include "app/qt/skin_selector.h"
+#include "app/qt/skins.h"
 #include "io/imageio.h"
 #include "platform/sysutils.h"
 #include "view/image_proc.h"
@@ -71,9 +73,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   DirectoryListBox1 = new TDirectoryListWidget(Panel1);
   DirectoryListBox1->setGeometry(4, 14, 222, 162);
   DirectoryListBox1->Model().FileList = &FileListBox1->Model();
-  auto* skins = new QComboBox(Panel1);
-  skins->setGeometry(5, 428, 221, 22);
-  SkinSelector1 = skins;
+  SkinSelector1 = new TSkinSelector(TSkinManager::Instance(), Panel1);
+  SkinSelector1->setGeometry(5, 428, 221, 22);
+  SkinProvider1 = new TSkinProvider(this);
 
   Panel2 = MakePanel(this, QRect(234, 0, 501, 449));
   Panel2->raise();  // overlaps Panel1 by 4 pixels and lies above it

@@ -17,6 +17,8 @@ class TFileListWidget;
 class TPictureBox;
 class TImageView;
 class TImageViewWidget;
+class TSkinProvider;
+class TSkinSelector;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -33,7 +35,9 @@ class TForm1 : public QWidget {
   QFrame* Panel3 = nullptr;
   TFileListWidget* FileListBox1 = nullptr;
   TDirectoryListWidget* DirectoryListBox1 = nullptr;
-  QWidget* SkinSelector1 = nullptr;
+  // Works on the program's skin manager, when there is one.
+  TSkinSelector* SkinSelector1 = nullptr;
+  TSkinProvider* SkinProvider1 = nullptr;
   TPictureBox* Image1 = nullptr;
   QLabel* Label1 = nullptr;
   // The hidden view that holds the image the user prints.

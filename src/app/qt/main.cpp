@@ -10,10 +10,12 @@
 
 #include "app/qt/form1.h"
 #include "app/qt/prn_form2.h"
+#include "app/qt/skins.h"
 #include "image/iefilebuffer.h"
 #include "image/iesettings.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
+#include "platform/sysutils.h"
 #include "print/msg_language.h"
 #include "print/printer.h"
 #include "print/qt/qt_printer.h"
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
   };
   ie::SetPrinter(std::move(printer));
 
+  // One skin manager for the whole program, before any window; nothing of
+  // it is stored, so every start begins with the same skin.
+  ie::TSkinManager skins(ie::MapDrivePath(ie::TSkinManager::kSkinDirectory));
   ie::TForm1 form;
   form.show();
   const int rc = app.exec();
