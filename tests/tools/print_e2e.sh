@@ -45,9 +45,9 @@ cases=(
 
 # The case's picture and expected page; sets bmp, settings and dpi.
 prepare() {
-  local n=$1 spec=${cases[$1]}
-  read -r bits w h pdpi <<<"${spec%%|*}"
-  settings=${spec#*|}
+  local n=$1 entry=${cases[$1]}
+  read -r bits w h pdpi <<<"${entry%%|*}"
+  settings=${entry#*|}
   bmp="$dir/case$n.bmp"
   "$make" "$bmp" "$w" "$h" "$bits" "$pdpi"
   # shellcheck disable=SC2086
