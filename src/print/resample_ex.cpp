@@ -14,6 +14,7 @@
 
 #include "image/iebitmap.h"
 #include "print/print_layout.h"
+#include "print/resample_divide.h"
 
 namespace ie {
 
@@ -21,18 +22,78 @@ namespace {
 
 constexpr std::int32_t kOne = 131072;  // 1.0 in 17-bit fixed point
 
-// floor(s / c) as (s * m) >> 40, exact while 255 * c * c < 2^40, that is
-// for boxes below 65,000 pixels; larger boxes divide.
+// floor(s / c) for a sum s of c bytes: a 32-bit multiply for boxes up to
+// kMaxBox32 pixels, (s * m) >> 40 up to 65,000 (exact while
+// 255 * c * c < 2^40), a divide beyond.
 struct TDivider {
   std::uint32_t count = 1;
-  std::uint64_t mul = 0;
+  std::uint32_t mul32 = 0;
+  std::uint64_t mul40 = 0;
 
   explicit TDivider(std::uint32_t c = 1)
-      : count(c), mul(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
+      : count(c),
+        mul32(c <= kMaxBox32 ? BoxReciprocal32(c) : 0),
+        mul40(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
   std::uint32_t operator()(std::uint64_t s) const {
-    return mul ? static_cast<std::uint32_t>((s * mul) >> 40) : static_cast<std::uint32_t>(s / count);
+    if (mul32) return BoxMean32(static_cast<std::uint32_t>(s), mul32);
+    return mul40 ? static_cast<std::uint32_t>((s * mul40) >> 40) : static_cast<std::uint32_t>(s / count);
   }
 };
+
+// The mean of a box of C pixels, unrolled: at reductions up to 15x the boxes
+// of a row are this small, too small for the vector sums below.
+template <int C>
+inline void MeanOfBox(const std::uint8_t* p, std::uint32_t m, std::uint8_t* out) {
+  std::uint32_t s0 = p[0], s1 = p[1], s2 = p[2];
+  for (int i = 1; i < C; ++i) {
+    s0 += p[3 * i];
+    s1 += p[3 * i + 1];
+    s2 += p[3 * i + 2];
+  }
+  out[0] = static_cast<std::uint8_t>(BoxMean32(s0, m));
+  out[1] = static_cast<std::uint8_t>(BoxMean32(s1, m));
+  out[2] = static_cast<std::uint8_t>(BoxMean32(s2, m));
+}
+
+// Whether the box was small enough for MeanOfBox.
+inline bool MeanOfSmallBox(const std::uint8_t* p, std::uint32_t count, std::uint32_t m,
+                           std::uint8_t* out) {
+  switch (count) {
+    case 1: MeanOfBox<1>(p, m, out); return true;
+    case 2: MeanOfBox<2>(p, m, out); return true;
+    case 3: MeanOfBox<3>(p, m, out); return true;
+    case 4: MeanOfBox<4>(p, m, out); return true;
+    case 5: MeanOfBox<5>(p, m, out); return true;
+    case 6: MeanOfBox<6>(p, m, out); return true;
+    case 7: MeanOfBox<7>(p, m, out); return true;
+    case 8: MeanOfBox<8>(p, m, out); return true;
+    case 9: MeanOfBox<9>(p, m, out); return true;
+    case 10: MeanOfBox<10>(p, m, out); return true;
+    case 11: MeanOfBox<11>(p, m, out); return true;
+    case 12: MeanOfBox<12>(p, m, out); return true;
+    case 13: MeanOfBox<13>(p, m, out); return true;
+    case 14: MeanOfBox<14>(p, m, out); return true;
+    case 15: MeanOfBox<15>(p, m, out); return true;
+    case 16: MeanOfBox<16>(p, m, out); return true;
+    default: return false;
+  }
+}
+
+// out[i] = floor(sum[i] / c) for sums of 2 <= c <= kMaxBox16 rows.
+void MeansOfSums16(const std::uint16_t* sum, std::uint16_t m, std::uint8_t* out, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i mm = _mm_set1_epi16(static_cast<short>(m));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + i)), mm);
+    const __m128i b =
+        _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + i + 8)), mm);
+    // Means are at most 255: the signed saturation keeps them.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(BoxMean16(sum[i], m));
+}
 
 // Sums of the blue, green and red bytes of `count` pixels from p.
 #if defined(__SSE2__)
@@ -140,27 +201,13 @@ struct TColumns {
     for (std::int32_t j = 0; j < dstW; ++j) {
       const auto k = static_cast<std::size_t>(j);
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
-      const std::uint32_t s0 = p[0], s1 = p[1], s2 = p[2];
-      const std::uint32_t count = div[k].count;
-      // Boxes of two or three pixels (a page-sized reduction) unrolled.
-      if (count == 2) {
-        out[3 * k] = static_cast<std::uint8_t>((s0 + p[3]) >> 1);
-        out[3 * k + 1] = static_cast<std::uint8_t>((s1 + p[4]) >> 1);
-        out[3 * k + 2] = static_cast<std::uint8_t>((s2 + p[5]) >> 1);
-        continue;
-      }
-      if (count == 3) {
-        // floor(s / 3) for s < 768: (s * 43691) >> 17.
-        out[3 * k] = static_cast<std::uint8_t>(((s0 + p[3] + p[6]) * 43691u) >> 17);
-        out[3 * k + 1] = static_cast<std::uint8_t>(((s1 + p[4] + p[7]) * 43691u) >> 17);
-        out[3 * k + 2] = static_cast<std::uint8_t>(((s2 + p[5] + p[8]) * 43691u) >> 17);
-        continue;
-      }
+      const TDivider& d = div[k];
+      if (MeanOfSmallBox(p, d.count, d.mul32, out + 3 * k)) continue;
       std::uint32_t sum[3];
-      SumPixels(p, count, sum);
-      out[3 * k] = static_cast<std::uint8_t>(div[k](sum[0]));
-      out[3 * k + 1] = static_cast<std::uint8_t>(div[k](sum[1]));
-      out[3 * k + 2] = static_cast<std::uint8_t>(div[k](sum[2]));
+      SumPixels(p, d.count, sum);
+      out[3 * k] = static_cast<std::uint8_t>(d(sum[0]));
+      out[3 * k + 1] = static_cast<std::uint8_t>(d(sum[1]));
+      out[3 * k + 2] = static_cast<std::uint8_t>(d(sum[2]));
     }
   }
 };
@@ -257,6 +304,7 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
   const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
   TWorkRows work(cols, src);
   std::vector<std::uint32_t> acc(n);
+  std::vector<std::uint16_t> acc16(n);
   for (std::int32_t j = j0; j < j1; ++j) {
     const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
     if (enlarge) {
@@ -285,14 +333,30 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
       }
       continue;
     }
+    if (count <= static_cast<std::int32_t>(kMaxBox16)) {
+      // Sums of up to 16 bytes fit 16 bits: twice the bytes per vector.
+      const std::uint8_t* w = work.Get(s.lo);
+      for (std::size_t i = 0; i < n; ++i) acc16[i] = w[i];
+      for (std::int32_t y = s.lo + 1; y <= s.hi; ++y) {
+        w = work.Get(y);
+        for (std::size_t i = 0; i < n; ++i) acc16[i] = static_cast<std::uint16_t>(acc16[i] + w[i]);
+      }
+      MeansOfSums16(acc16.data(), BoxReciprocal16(static_cast<std::uint32_t>(count)), dst.row(j),
+                    n);
+      continue;
+    }
     std::fill(acc.begin(), acc.end(), 0u);
     for (std::int32_t y = s.lo; y <= s.hi; ++y) {
       const std::uint8_t* w = work.Get(y);
       for (std::size_t i = 0; i < n; ++i) acc[i] += w[i];
     }
-    const TDivider div(static_cast<std::uint32_t>(s.hi - s.lo + 1));
+    const TDivider div(static_cast<std::uint32_t>(count));
     std::uint8_t* out = dst.row(j);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
+    if (div.mul32 != 0) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(BoxMean32(acc[i], div.mul32));
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
+    }
   }
 }
 
