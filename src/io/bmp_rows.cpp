@@ -49,6 +49,17 @@ void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPale
   }
 }
 
+void FillRGB(std::uint8_t* dst, std::int32_t count, std::uint32_t a, std::uint32_t b) {
+  // Eight pixels (24 bytes) hold whole periods of the pattern: stored a block
+  // at a time, and the rest from the start of the block.
+  std::uint8_t block[24 + 1];
+  for (int i = 0; i < 8; ++i) std::memcpy(block + 3 * i, (i & 1) ? &b : &a, 4);
+  const std::int64_t bytes = 3 * static_cast<std::int64_t>(count);
+  std::int64_t i = 0;
+  for (; i + 24 <= bytes; i += 24) std::memcpy(dst + i, block, 24);
+  if (i < bytes) std::memcpy(dst + i, block, static_cast<std::size_t>(bytes - i));
+}
+
 void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst) {
   for (std::int32_t x = 0; x < width; ++x) {
     const std::uint8_t b = src[x >> 1];
@@ -68,28 +79,29 @@ TBmpChannel::TBmpChannel(std::uint32_t mask) {
   }
 }
 
-TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue, bool table)
+TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
     : r(red), g(green), b(blue) {
-  if (!table) return;
-  fPacked.resize(65536);
-  for (std::uint32_t w = 0; w < 65536; ++w)
-    fPacked[w] = b(w) | (static_cast<std::uint32_t>(g(w)) << 8) | (static_cast<std::uint32_t>(r(w)) << 16);
+  auto packed = [&](std::uint32_t w) {
+    return b(w) | (static_cast<std::uint32_t>(g(w)) << 8) | (static_cast<std::uint32_t>(r(w)) << 16);
+  };
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    fLow[v] = packed(v);
+    fHigh[v] = packed(v << 8);
+  }
 }
 
 void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
                       std::uint8_t* dst) {
-  for (std::int32_t x = 0; x < width; ++x) {
-    const std::uint32_t w = src[2 * static_cast<std::int64_t>(x)] |
-                            (static_cast<std::uint32_t>(src[2 * static_cast<std::int64_t>(x) + 1]) << 8);
-    if (!bf.fPacked.empty()) {
-      Store(dst, x, width, bf.fPacked[w]);
-    } else {
-      std::uint8_t* p = dst + 3 * static_cast<std::int64_t>(x);
-      p[0] = bf.b(w);
-      p[1] = bf.g(w);
-      p[2] = bf.r(w);
-    }
+  if (width <= 0) return;
+  const std::int32_t last = width - 1;
+  auto colour = [&](std::int32_t x) {
+    return bf.fLow[src[2 * static_cast<std::int64_t>(x)]] | bf.fHigh[src[2 * static_cast<std::int64_t>(x) + 1]];
+  };
+  for (std::int32_t x = 0; x < last; ++x) {
+    const std::uint32_t v = colour(x);
+    std::memcpy(dst + 3 * static_cast<std::int64_t>(x), &v, 4);
   }
+  Store(dst, last, width, colour(last));
 }
 
 void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,
