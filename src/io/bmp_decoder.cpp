@@ -176,6 +176,7 @@ struct TRleSinkBase {
   TProgressRec& fProgress;
   const bool& fAborting;
   std::int32_t fHeight;
+  std::int32_t fWidth;
   std::size_t fPixelBytes;  // of a row, padding excluded
   std::uint8_t* fRow = nullptr;
 
@@ -192,28 +193,43 @@ struct TRleSinkBase {
   }
 };
 
+// Runs are mostly a few pixels: a plain loop beats a call to memset or memcpy.
 struct TRleIndexSink : TRleSinkBase {
   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
     std::uint8_t* p = fRow + col;
-    if (a == b) {
+    if (count <= 8 && col + 8 <= fWidth) {
+      // As the RGB sink: one 8-byte store, the pixels after the run to be
+      // written later.
+      const std::uint64_t v = (a | (std::uint64_t{b} << 8)) * 0x0001000100010001u;
+      std::memcpy(p, &v, 8);
+      return;
+    }
+    if (a == b && count > 32) {
       std::memset(p, a, static_cast<std::size_t>(count));
       return;
     }
     for (std::int32_t i = 0; i < count; ++i) p[i] = (i & 1) ? b : a;
   }
   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count) {
-    std::memcpy(fRow + col, indices, static_cast<std::size_t>(count));
+    std::uint8_t* p = fRow + col;
+    for (std::int32_t i = 0; i < count; ++i) p[i] = indices[i];
   }
-  void Zero(std::int32_t col, std::int32_t count) {
-    std::memset(fRow + col, 0, static_cast<std::size_t>(count));
-  }
+  void Zero(std::int32_t col, std::int32_t count) { Fill(col, count, 0, 0); }
 };
 
 struct TRleRGBSink : TRleSinkBase {
   const TBmpPaletteLut& fLut;
   std::uint8_t* At(std::int32_t col) const { return fRow + 3 * static_cast<std::int64_t>(col); }
   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
-    FillRGB(At(col), count, fLut.fPacked[a], fLut.fPacked[b]);
+    const std::uint32_t ca = fLut.fPacked[a], cb = fLut.fPacked[b];
+    if (count <= 8 && col + 8 < fWidth) {
+      // A short run as eight 4-byte stores without a branch on its length:
+      // the pixels after it are the reader's to write or zero later.
+      std::uint8_t* p = At(col);
+      for (int i = 0; i < 8; ++i) std::memcpy(p + 3 * i, (i & 1) ? &cb : &ca, 4);
+      return;
+    }
+    FillRGB(At(col), count, ca, cb);
   }
   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count) {
     ExpandBmp8ToRGB(indices, count, fLut, At(col));
@@ -229,7 +245,7 @@ void DecodeRle(TStream& s, std::int64_t rleSize, bool rle4, bool native, bool to
   const std::vector<std::uint8_t> data = ReadRleData(s, rleSize);
   const std::int32_t w = bitmap.Width(), h = bitmap.Height();
   const std::size_t pixelBytes = (native ? 1u : 3u) * static_cast<std::size_t>(w);
-  TRleSinkBase base{bitmap, progress, aborting, h, pixelBytes};
+  TRleSinkBase base{bitmap, progress, aborting, h, w, pixelBytes};
   if (native) {
     TRleIndexSink sink{base};
     DecodeBmpRle(data.data(), data.size(), rle4, w, h, topDown, sink);

@@ -24,9 +24,10 @@ namespace ie {
 // Rows run in file order from the bottom (or from the top when `topDown`).
 // An RLE8 pixel beyond the end of a row lands on the last column; an RLE4
 // pixel there is dropped. A delta that moves past the last row ends the decode.
-// Every pixel is written exactly once by a record or as zero, except that
-// RLE8 pixels beyond the end of a row overwrite the last column, so the
-// image need not be cleared first. The caller guarantees width >= 1 and
+// Every pixel ends up written by a record or as zero, so the image need not
+// be cleared first. Pixels of the current row from the reader's position on
+// are written later in any case: a sink may store past the end of a run
+// there (within the row) when that is quicker. The caller guarantees width >= 1 and
 // height >= 1.
 template <class Sink>
 void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
