@@ -27,11 +27,13 @@ constexpr std::int32_t kOne = 131072;  // 1.0 in 17-bit fixed point
 // 255 * c * c < 2^40), a divide beyond.
 struct TDivider {
   std::uint32_t count = 1;
+  std::uint16_t mul16 = 0;  // for 2 <= count <= kMaxBox16
   std::uint32_t mul32 = 0;
   std::uint64_t mul40 = 0;
 
   explicit TDivider(std::uint32_t c = 1)
       : count(c),
+        mul16(c >= 2 && c <= kMaxBox16 ? BoxReciprocal16(c) : 0),
         mul32(c <= kMaxBox32 ? BoxReciprocal32(c) : 0),
         mul40(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
   std::uint32_t operator()(std::uint64_t s) const {
@@ -54,6 +56,32 @@ inline void MeanOfBox(const std::uint8_t* p, std::uint32_t m, std::uint8_t* out)
   out[1] = static_cast<std::uint8_t>(BoxMean32(s1, m));
   out[2] = static_cast<std::uint8_t>(BoxMean32(s2, m));
 }
+
+#if defined(__SSE2__)
+// The mean of a box of 2 to 16 pixels (m = BoxReciprocal16 of its size) in
+// 16-bit lanes: each 8-byte load brings two pixels, whose sums are folded
+// together at the end. Reads up to 3 * count + 5 bytes from p and writes 4
+// bytes to out, the fourth one being the next pixel's to overwrite.
+inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
+                          std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  auto pair = [&](std::uint32_t k) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
+  };
+  __m128i acc = zero;
+  std::uint32_t k = 0;
+  for (; k + 2 <= count; k += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(pair(k), zero));
+  if (k < count) {
+    const __m128i firstPixel = _mm_cvtsi32_si128(0xFFFFFF);
+    acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_and_si128(pair(k), firstPixel), zero));
+  }
+  // Lanes 0..2 get the sums of blue, green and red; the others are unused.
+  acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 6));
+  const __m128i mean = _mm_mulhi_epu16(acc, _mm_set1_epi16(static_cast<short>(m)));
+  const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
+  std::memcpy(out, &v, 4);
+}
+#endif
 
 // Whether the box was small enough for MeanOfBox.
 inline bool MeanOfSmallBox(const std::uint8_t* p, std::uint32_t count, std::uint32_t m,
@@ -79,20 +107,32 @@ inline bool MeanOfSmallBox(const std::uint8_t* p, std::uint32_t count, std::uint
   }
 }
 
-// out[i] = floor(sum[i] / c) for sums of 2 <= c <= kMaxBox16 rows.
-void MeansOfSums16(const std::uint16_t* sum, std::uint16_t m, std::uint8_t* out, std::size_t n) {
+// out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) for boxes of
+// 2 <= c <= kMaxBox16 rows (m = BoxReciprocal16(c)): the sums fit 16 bits,
+// so sixteen bytes go at once and the sums never leave registers.
+void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint16_t m, std::uint8_t* out,
+                 std::size_t n) {
   std::size_t i = 0;
 #if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
   const __m128i mm = _mm_set1_epi16(static_cast<short>(m));
   for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + i)), mm);
-    const __m128i b =
-        _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + i + 8)), mm);
+    __m128i lo = zero, hi = zero;
+    for (std::int32_t k = 0; k < c; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
     // Means are at most 255: the signed saturation keeps them.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(_mm_mulhi_epu16(lo, mm), _mm_mulhi_epu16(hi, mm)));
   }
 #endif
-  for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(BoxMean16(sum[i], m));
+  for (; i < n; ++i) {
+    std::uint32_t sum = 0;
+    for (std::int32_t k = 0; k < c; ++k) sum += rows[k][i];
+    out[i] = static_cast<std::uint8_t>(BoxMean16(sum, m));
+  }
 }
 
 // Sums of the blue, green and red bytes of `count` pixels from p.
@@ -165,6 +205,9 @@ struct TColumns {
   bool enlarge = false;
   std::vector<std::int32_t> r, e, f;
   std::vector<TDivider> div;
+  // Columns before this one have boxes that MeanOfBoxSse2 may read and
+  // write whole words for without leaving the rows.
+  std::int32_t wideEnd = 0;
 
   TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
     const double sx = static_cast<double>(w2) / w;
@@ -183,6 +226,9 @@ struct TColumns {
       e[k] = std::clamp(TruncToInt(std::min(j + 1, w2 - 1) / sx + 1e-10), r[k], w - 1);
       div[k] = TDivider(static_cast<std::uint32_t>(e[k] - r[k] + 1));
     }
+    // Boxes end in order: the columns ending at least four pixels before
+    // the row does, except the last output pixel, which has no next pixel.
+    while (wideEnd < w2 - 1 && e[static_cast<std::size_t>(wideEnd)] <= w - 4) ++wideEnd;
   }
 
   // One source row into one work row of dstW pixels.
@@ -202,6 +248,12 @@ struct TColumns {
       const auto k = static_cast<std::size_t>(j);
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
       const TDivider& d = div[k];
+#if defined(__SSE2__)
+      if (j < wideEnd && d.mul16 != 0) {
+        MeanOfBoxSse2(p, d.count, d.mul16, out + 3 * k);
+        continue;
+      }
+#endif
       if (MeanOfSmallBox(p, d.count, d.mul32, out + 3 * k)) continue;
       std::uint32_t sum[3];
       SumPixels(p, d.count, sum);
@@ -253,15 +305,14 @@ class TRows {
   std::vector<std::uint8_t*> fTable;
 };
 
-// The last three work rows, so that rows shared by neighbouring
-// destination rows are computed once and a box of three rows can be read
-// at once.
+// The last work rows, so that rows shared by neighbouring destination rows
+// are computed once and a box of up to kMaxBox16 rows can be read at once.
 class TWorkRows {
  public:
   TWorkRows(const TColumns& cols, TRows& src) : fCols(cols), fSrc(src) {
     for (auto& s : fSlots) s.data.resize(3 * static_cast<std::size_t>(cols.dstW));
   }
-  // The address stays valid until three other rows have been asked for.
+  // The address stays valid until kSlots - 1 other rows have been asked for.
   const std::uint8_t* Get(std::int32_t y) {
     ++fClock;
     TSlot* oldest = &fSlots[0];
@@ -286,7 +337,8 @@ class TWorkRows {
   };
   const TColumns& fCols;
   TRows& fSrc;
-  TSlot fSlots[3];
+  static constexpr std::size_t kSlots = kMaxBox16 + 1;
+  TSlot fSlots[kSlots];
   std::uint64_t fClock = 0;
 };
 
@@ -304,7 +356,6 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
   const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
   TWorkRows work(cols, src);
   std::vector<std::uint32_t> acc(n);
-  std::vector<std::uint16_t> acc16(n);
   for (std::int32_t j = j0; j < j1; ++j) {
     const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
     if (enlarge) {
@@ -316,33 +367,14 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
       continue;
     }
     const std::int32_t count = s.hi - s.lo + 1;
-    if (count <= 3) {
-      // Boxes of one to three rows (a page-sized reduction) without sums.
-      const std::uint8_t* a = work.Get(s.lo);
-      const std::uint8_t* b = work.Get(std::min(s.lo + 1, s.hi));
-      const std::uint8_t* c = work.Get(s.hi);
-      std::uint8_t* out = dst.row(j);
-      if (count == 1) {
-        std::memcpy(out, a, n);
-      } else if (count == 2) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] + c[i]) >> 1);
-      } else {
-        // floor(s / 3) for s < 768: (s * 43691) >> 17.
-        for (std::size_t i = 0; i < n; ++i)
-          out[i] = static_cast<std::uint8_t>(((std::uint32_t{a[i]} + b[i] + c[i]) * 43691u) >> 17);
-      }
+    if (count == 1) {
+      std::memcpy(dst.row(j), work.Get(s.lo), n);
       continue;
     }
     if (count <= static_cast<std::int32_t>(kMaxBox16)) {
-      // Sums of up to 16 bytes fit 16 bits: twice the bytes per vector.
-      const std::uint8_t* w = work.Get(s.lo);
-      for (std::size_t i = 0; i < n; ++i) acc16[i] = w[i];
-      for (std::int32_t y = s.lo + 1; y <= s.hi; ++y) {
-        w = work.Get(y);
-        for (std::size_t i = 0; i < n; ++i) acc16[i] = static_cast<std::uint16_t>(acc16[i] + w[i]);
-      }
-      MeansOfSums16(acc16.data(), BoxReciprocal16(static_cast<std::uint32_t>(count)), dst.row(j),
-                    n);
+      const std::uint8_t* rows[kMaxBox16];
+      for (std::int32_t k = 0; k < count; ++k) rows[k] = work.Get(s.lo + k);
+      MeansOfRows(rows, count, BoxReciprocal16(static_cast<std::uint32_t>(count)), dst.row(j), n);
       continue;
     }
     std::fill(acc.begin(), acc.end(), 0u);
