@@ -62,24 +62,47 @@ inline void MeanOfBox(const std::uint8_t* p, std::uint32_t m, std::uint8_t* out)
 // 16-bit lanes: each 8-byte load brings two pixels, whose sums are folded
 // together at the end. Reads up to 3 * count + 5 bytes from p and writes 4
 // bytes to out, the fourth one being the next pixel's to overwrite.
-inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
-                          std::uint8_t* out) {
+template <std::uint32_t C>
+inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint16_t m, std::uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   auto pair = [&](std::uint32_t k) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
   };
   __m128i acc = zero;
-  std::uint32_t k = 0;
-  for (; k + 2 <= count; k += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(pair(k), zero));
-  if (k < count) {
+  for (std::uint32_t k = 0; k + 2 <= C; k += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(pair(k), zero));
+  if constexpr (C % 2 == 1) {
     const __m128i firstPixel = _mm_cvtsi32_si128(0xFFFFFF);
-    acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_and_si128(pair(k), firstPixel), zero));
+    acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_and_si128(pair(C - 1), firstPixel), zero));
   }
   // Lanes 0..2 get the sums of blue, green and red; the others are unused.
   acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 6));
   const __m128i mean = _mm_mulhi_epu16(acc, _mm_set1_epi16(static_cast<short>(m)));
   const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
   std::memcpy(out, &v, 4);
+}
+
+// Unrolled for each size, so that alternating box sizes cost a jump, not
+// mispredicted loop ends. Whether the box had 2 to 16 pixels.
+inline bool MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
+                          std::uint8_t* out) {
+  switch (count) {
+    case 2: MeanOfBoxSse2<2>(p, m, out); return true;
+    case 3: MeanOfBoxSse2<3>(p, m, out); return true;
+    case 4: MeanOfBoxSse2<4>(p, m, out); return true;
+    case 5: MeanOfBoxSse2<5>(p, m, out); return true;
+    case 6: MeanOfBoxSse2<6>(p, m, out); return true;
+    case 7: MeanOfBoxSse2<7>(p, m, out); return true;
+    case 8: MeanOfBoxSse2<8>(p, m, out); return true;
+    case 9: MeanOfBoxSse2<9>(p, m, out); return true;
+    case 10: MeanOfBoxSse2<10>(p, m, out); return true;
+    case 11: MeanOfBoxSse2<11>(p, m, out); return true;
+    case 12: MeanOfBoxSse2<12>(p, m, out); return true;
+    case 13: MeanOfBoxSse2<13>(p, m, out); return true;
+    case 14: MeanOfBoxSse2<14>(p, m, out); return true;
+    case 15: MeanOfBoxSse2<15>(p, m, out); return true;
+    case 16: MeanOfBoxSse2<16>(p, m, out); return true;
+    default: return false;
+  }
 }
 #endif
 
@@ -249,10 +272,7 @@ struct TColumns {
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
       const TDivider& d = div[k];
 #if defined(__SSE2__)
-      if (j < wideEnd && d.mul16 != 0) {
-        MeanOfBoxSse2(p, d.count, d.mul16, out + 3 * k);
-        continue;
-      }
+      if (j < wideEnd && MeanOfBoxSse2(p, d.count, d.mul16, out + 3 * k)) continue;
 #endif
       if (MeanOfSmallBox(p, d.count, d.mul32, out + 3 * k)) continue;
       std::uint32_t sum[3];
