@@ -28,12 +28,14 @@ constexpr std::int32_t kOne = 131072;  // 1.0 in 17-bit fixed point
 struct TDivider {
   std::uint32_t count = 1;
   std::uint16_t mul16 = 0;  // for 2 <= count <= kMaxBox16
+  std::uint32_t shift16 = 0;
   std::uint32_t mul32 = 0;
   std::uint64_t mul40 = 0;
 
   explicit TDivider(std::uint32_t c = 1)
       : count(c),
         mul16(c >= 2 && c <= kMaxBox16 ? BoxReciprocal16(c) : 0),
+        shift16(c >= 2 && c <= kMaxBox16 ? BoxShift16(c) : 0),
         mul32(c <= kMaxBox32 ? BoxReciprocal32(c) : 0),
         mul40(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
   std::uint32_t operator()(std::uint64_t s) const {
@@ -77,6 +79,27 @@ inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint16_t m, std::uint8_t* 
   // Lanes 0..2 get the sums of blue, green and red; the others are unused.
   acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 6));
   const __m128i mean = _mm_mulhi_epu16(acc, _mm_set1_epi16(static_cast<short>(m)));
+  const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
+  std::memcpy(out, &v, 4);
+}
+
+// The same for boxes of 17 to kMaxBox16 pixels, whose means take a shift.
+inline void MeanOfWideBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
+                              std::uint32_t shift, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  auto pair = [&](std::uint32_t k) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
+  };
+  __m128i acc = zero;
+  std::uint32_t k = 0;
+  for (; k + 2 <= count; k += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(pair(k), zero));
+  if (k < count) {
+    const __m128i firstPixel = _mm_cvtsi32_si128(0xFFFFFF);
+    acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_and_si128(pair(k), firstPixel), zero));
+  }
+  acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 6));
+  const __m128i high = _mm_mulhi_epu16(acc, _mm_set1_epi16(static_cast<short>(m)));
+  const __m128i mean = _mm_srl_epi16(high, _mm_cvtsi32_si128(static_cast<int>(shift)));
   const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
   std::memcpy(out, &v, 4);
 }
@@ -131,14 +154,16 @@ inline bool MeanOfSmallBox(const std::uint8_t* p, std::uint32_t count, std::uint
 }
 
 // out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) for boxes of
-// 2 <= c <= kMaxBox16 rows (m = BoxReciprocal16(c)): the sums fit 16 bits,
-// so sixteen bytes go at once and the sums never leave registers.
-void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint16_t m, std::uint8_t* out,
-                 std::size_t n) {
+// 2 <= c <= kMaxBox16 rows: the sums fit 16 bits, so sixteen bytes go at
+// once and the sums never leave registers.
+void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint8_t* out, std::size_t n) {
+  const std::uint16_t m = BoxReciprocal16(static_cast<std::uint32_t>(c));
+  const std::uint32_t shift = BoxShift16(static_cast<std::uint32_t>(c));
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i mm = _mm_set1_epi16(static_cast<short>(m));
+  const __m128i sh = _mm_cvtsi32_si128(static_cast<int>(shift));
   for (; i + 16 <= n; i += 16) {
     __m128i lo = zero, hi = zero;
     for (std::int32_t k = 0; k < c; ++k) {
@@ -148,13 +173,14 @@ void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint16_t 
     }
     // Means are at most 255: the signed saturation keeps them.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_packus_epi16(_mm_mulhi_epu16(lo, mm), _mm_mulhi_epu16(hi, mm)));
+                     _mm_packus_epi16(_mm_srl_epi16(_mm_mulhi_epu16(lo, mm), sh),
+                                      _mm_srl_epi16(_mm_mulhi_epu16(hi, mm), sh)));
   }
 #endif
   for (; i < n; ++i) {
     std::uint32_t sum = 0;
     for (std::int32_t k = 0; k < c; ++k) sum += rows[k][i];
-    out[i] = static_cast<std::uint8_t>(BoxMean16(sum, m));
+    out[i] = static_cast<std::uint8_t>(BoxMean16(sum, m, shift));
   }
 }
 
@@ -272,7 +298,11 @@ struct TColumns {
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
       const TDivider& d = div[k];
 #if defined(__SSE2__)
-      if (j < wideEnd && MeanOfBoxSse2(p, d.count, d.mul16, out + 3 * k)) continue;
+      if (j < wideEnd && d.mul16 != 0) {
+        if (!MeanOfBoxSse2(p, d.count, d.mul16, out + 3 * k))
+          MeanOfWideBoxSse2(p, d.count, d.mul16, d.shift16, out + 3 * k);
+        continue;
+      }
 #endif
       if (MeanOfSmallBox(p, d.count, d.mul32, out + 3 * k)) continue;
       std::uint32_t sum[3];
@@ -326,13 +356,15 @@ class TRows {
 };
 
 // The last work rows, so that rows shared by neighbouring destination rows
-// are computed once and a box of up to kMaxBox16 rows can be read at once.
+// are computed once and the rows of a box can be read at once.
 class TWorkRows {
  public:
-  TWorkRows(const TColumns& cols, TRows& src) : fCols(cols), fSrc(src) {
+  // Room for `slots` rows (at least one).
+  TWorkRows(const TColumns& cols, TRows& src, std::size_t slots)
+      : fCols(cols), fSrc(src), fSlots(std::max<std::size_t>(slots, 1)) {
     for (auto& s : fSlots) s.data.resize(3 * static_cast<std::size_t>(cols.dstW));
   }
-  // The address stays valid until kSlots - 1 other rows have been asked for.
+  // The address stays valid until `slots` - 1 other rows have been asked for.
   const std::uint8_t* Get(std::int32_t y) {
     ++fClock;
     TSlot* oldest = &fSlots[0];
@@ -357,8 +389,7 @@ class TWorkRows {
   };
   const TColumns& fCols;
   TRows& fSrc;
-  static constexpr std::size_t kSlots = kMaxBox16 + 1;
-  TSlot fSlots[kSlots];
+  std::vector<TSlot> fSlots;
   std::uint64_t fClock = 0;
 };
 
@@ -374,7 +405,10 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
   const double sy = static_cast<double>(h2) / h;
   const bool enlarge = sy > 1;
   const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
-  TWorkRows work(cols, src);
+  // A box spans at most h / h2 + 2 rows; those summed at once must all be
+  // at hand.
+  const std::size_t boxRows = std::min<std::size_t>(kMaxBox16, static_cast<std::size_t>(h / h2) + 2);
+  TWorkRows work(cols, src, enlarge ? 3 : boxRows + 1);
   std::vector<std::uint32_t> acc(n);
   for (std::int32_t j = j0; j < j1; ++j) {
     const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
@@ -394,7 +428,7 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
     if (count <= static_cast<std::int32_t>(kMaxBox16)) {
       const std::uint8_t* rows[kMaxBox16];
       for (std::int32_t k = 0; k < count; ++k) rows[k] = work.Get(s.lo + k);
-      MeansOfRows(rows, count, BoxReciprocal16(static_cast<std::uint32_t>(count)), dst.row(j), n);
+      MeansOfRows(rows, count, dst.row(j), n);
       continue;
     }
     std::fill(acc.begin(), acc.end(), 0u);

@@ -176,15 +176,18 @@ TEST(ResampleEx, BoxMeansByMultiplyEqualTheDivideForEverySumOfEveryBox) {
       ASSERT_EQ(BoxMean32(sum, m), sum / c) << sum << " / " << c;
   }
   for (std::uint32_t c = 2; c <= kMaxBox16; ++c) {
+    // The reciprocal must not have been cut to 16 bits.
+    const std::uint32_t shift = BoxShift16(c);
+    ASSERT_EQ(BoxReciprocal16(c), ((1u << (16 + shift)) + c - 1) / c) << c;
     const std::uint16_t m = BoxReciprocal16(c);
     for (std::uint32_t sum = 0; sum <= 255 * c; ++sum)
-      ASSERT_EQ(BoxMean16(sum, m), sum / c) << sum << " / " << c;
+      ASSERT_EQ(BoxMean16(sum, m, shift), sum / c) << sum << " / " << c;
   }
 }
 
 TEST(ResampleEx, MatchesThePlainTwoPassesOverRandomSizesRatiosAndBrightPictures) {
-  // Reductions from barely to 400x each way (boxes of every size the
-  // unrolled, 16-bit, 32-bit and wide paths take), enlargements, and pixels
+  // Reductions from barely to 25x each way (boxes of every size the
+  // unrolled and the shifted 16-bit paths take), enlargements, and pixels
   // near 255 so that sums reach the top of their range.
   std::mt19937 rng(16);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(rng); };
@@ -198,9 +201,10 @@ TEST(ResampleEx, MatchesThePlainTwoPassesOverRandomSizesRatiosAndBrightPictures)
     for (auto& b : px) b = bright ? std::uint8_t(255 - rng() % 3) : std::uint8_t(rng());
     ExpectReference(px, w, h, w2, h2, 1 + t % 2);
   }
-  // Boxes of more than 256 pixels across and down.
-  for (const auto& [w, h, w2, h2] : {std::array{1500, 5, 4, 1}, std::array{3, 700, 2, 2},
-                                     std::array{2000, 600, 7, 2}}) {
+  // Boxes of 129 to 256 pixels (32-bit multiplies) and of more (wider
+  // ones), across and down.
+  for (const auto& [w, h, w2, h2] : {std::array{1000, 400, 5, 2}, std::array{1500, 5, 4, 1},
+                                     std::array{3, 700, 2, 2}, std::array{2000, 600, 7, 2}}) {
     std::vector<std::uint8_t> px(3 * static_cast<std::size_t>(w) * h);
     for (auto& b : px) b = std::uint8_t(255 - rng() % 2);
     ExpectReference(px, w, h, w2, h2, 1);
