@@ -107,16 +107,19 @@ void BM_Ours_FullPage(benchmark::State& state) {
 BENCHMARK(BM_Ours_FullPage)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // The floor: one read of every pixel byte.
+std::uint64_t OnePass(TPicture& p) {
+  const int w = p.image.Width(), h = p.image.Height();
+  std::uint64_t sum = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint64_t*>(p.platform.ScanLine(y));
+    for (int i = 0; i < 3 * w / 8; ++i) sum += row[i];
+  }
+  return sum;
+}
+
 void BM_Floor_StreamingPass(benchmark::State& state) {
   TPicture& p = Picture();
-  for (auto _ : state) {
-    std::uint64_t sum = 0;
-    for (int y = 0; y < kH; ++y) {
-      const auto* row = reinterpret_cast<const std::uint64_t*>(p.platform.ScanLine(y));
-      for (int i = 0; i < 3 * kW / 8; ++i) sum += row[i];
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(OnePass(p));
 }
 BENCHMARK(BM_Floor_StreamingPass)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
@@ -152,15 +155,7 @@ void BM_Reduce_Ours(benchmark::State& state, int megapixels, double ratio) {
 
 void BM_Reduce_Floor(benchmark::State& state, int megapixels) {
   TPicture& p = PictureOf(megapixels);
-  const int w = p.image.Width(), h = p.image.Height();
-  for (auto _ : state) {
-    std::uint64_t sum = 0;
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint64_t*>(p.platform.ScanLine(y));
-      for (int i = 0; i < 3 * w / 8; ++i) sum += row[i];
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(OnePass(p));
 }
 
 #ifdef IE_HAVE_QT

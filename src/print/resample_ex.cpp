@@ -44,15 +44,16 @@ struct TDivider {
   }
 };
 
-// The mean of a box of C pixels, unrolled: at reductions up to 15x the boxes
-// of a row are this small, too small for the vector sums below.
-template <int C>
-inline void MeanOfBox(const std::uint8_t* p, std::uint32_t m, std::uint8_t* out) {
-  std::uint32_t s0 = p[0], s1 = p[1], s2 = p[2];
-  for (int i = 1; i < C; ++i) {
-    s0 += p[3 * i];
-    s1 += p[3 * i + 1];
-    s2 += p[3 * i + 2];
+// The mean of a box of up to kMaxBox32 pixels, a byte at a time: for the
+// last columns of a row, whose boxes reach its end, and where there is no
+// vector unit.
+inline void MeanOfBox(const std::uint8_t* p, std::uint32_t count, std::uint32_t m,
+                      std::uint8_t* out) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+  for (const std::uint8_t* end = p + 3 * static_cast<std::size_t>(count); p < end; p += 3) {
+    s0 += p[0];
+    s1 += p[1];
+    s2 += p[2];
   }
   out[0] = static_cast<std::uint8_t>(BoxMean32(s0, m));
   out[1] = static_cast<std::uint8_t>(BoxMean32(s1, m));
@@ -60,48 +61,44 @@ inline void MeanOfBox(const std::uint8_t* p, std::uint32_t m, std::uint8_t* out)
 }
 
 #if defined(__SSE2__)
-// The mean of a box of 2 to 16 pixels (m = BoxReciprocal16 of its size) in
-// 16-bit lanes: each 8-byte load brings two pixels, whose sums are folded
-// together at the end. Reads up to 3 * count + 5 bytes from p and writes 4
-// bytes to out, the fourth one being the next pixel's to overwrite.
-template <std::uint32_t C>
-inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint16_t m, std::uint8_t* out) {
-  const __m128i zero = _mm_setzero_si128();
-  auto pair = [&](std::uint32_t k) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
-  };
-  __m128i acc = zero;
-  for (std::uint32_t k = 0; k + 2 <= C; k += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(pair(k), zero));
-  if constexpr (C % 2 == 1) {
-    const __m128i firstPixel = _mm_cvtsi32_si128(0xFFFFFF);
-    acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_and_si128(pair(C - 1), firstPixel), zero));
-  }
+// Box means in 16-bit lanes: each 8-byte load brings two pixels (and two
+// bytes beyond), whose sums are folded together at the end. A box of c
+// pixels reads up to 3 c + 5 bytes and writes 4, the fourth one being the
+// next pixel's to overwrite.
+inline __m128i PixelPair(const std::uint8_t* p, std::uint32_t k) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
+  return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+inline __m128i OnePixel(const std::uint8_t* p, std::uint32_t k) {
+  return _mm_and_si128(PixelPair(p, k), _mm_set_epi32(0, 0, 0xFFFF, -1));
+}
+// m and shift: BoxReciprocal16 and BoxShift16 of the box size.
+inline void StoreMean(__m128i pairSums, std::uint16_t m, std::uint32_t shift, std::uint8_t* out) {
   // Lanes 0..2 get the sums of blue, green and red; the others are unused.
-  acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 6));
-  const __m128i mean = _mm_mulhi_epu16(acc, _mm_set1_epi16(static_cast<short>(m)));
+  const __m128i sums = _mm_add_epi16(pairSums, _mm_srli_si128(pairSums, 6));
+  const __m128i high = _mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<short>(m)));
+  const __m128i mean = _mm_srl_epi16(high, _mm_cvtsi32_si128(static_cast<int>(shift)));
   const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
   std::memcpy(out, &v, 4);
 }
 
-// The same for boxes of 17 to kMaxBox16 pixels, whose means take a shift.
+// Boxes of 2 to 16 pixels: no shift.
+template <std::uint32_t C>
+inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint16_t m, std::uint8_t* out) {
+  __m128i acc = _mm_setzero_si128();
+  for (std::uint32_t k = 0; k + 2 <= C; k += 2) acc = _mm_add_epi16(acc, PixelPair(p, k));
+  if constexpr (C % 2 == 1) acc = _mm_add_epi16(acc, OnePixel(p, C - 1));
+  StoreMean(acc, m, 0, out);
+}
+
+// Boxes of 17 to kMaxBox16 pixels.
 inline void MeanOfWideBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
                               std::uint32_t shift, std::uint8_t* out) {
-  const __m128i zero = _mm_setzero_si128();
-  auto pair = [&](std::uint32_t k) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
-  };
-  __m128i acc = zero;
+  __m128i acc = _mm_setzero_si128();
   std::uint32_t k = 0;
-  for (; k + 2 <= count; k += 2) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(pair(k), zero));
-  if (k < count) {
-    const __m128i firstPixel = _mm_cvtsi32_si128(0xFFFFFF);
-    acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_and_si128(pair(k), firstPixel), zero));
-  }
-  acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 6));
-  const __m128i high = _mm_mulhi_epu16(acc, _mm_set1_epi16(static_cast<short>(m)));
-  const __m128i mean = _mm_srl_epi16(high, _mm_cvtsi32_si128(static_cast<int>(shift)));
-  const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
-  std::memcpy(out, &v, 4);
+  for (; k + 2 <= count; k += 2) acc = _mm_add_epi16(acc, PixelPair(p, k));
+  if (k < count) acc = _mm_add_epi16(acc, OnePixel(p, k));
+  StoreMean(acc, m, shift, out);
 }
 
 // Unrolled for each size, so that alternating box sizes cost a jump, not
@@ -128,30 +125,6 @@ inline bool MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint1
   }
 }
 #endif
-
-// Whether the box was small enough for MeanOfBox.
-inline bool MeanOfSmallBox(const std::uint8_t* p, std::uint32_t count, std::uint32_t m,
-                           std::uint8_t* out) {
-  switch (count) {
-    case 1: MeanOfBox<1>(p, m, out); return true;
-    case 2: MeanOfBox<2>(p, m, out); return true;
-    case 3: MeanOfBox<3>(p, m, out); return true;
-    case 4: MeanOfBox<4>(p, m, out); return true;
-    case 5: MeanOfBox<5>(p, m, out); return true;
-    case 6: MeanOfBox<6>(p, m, out); return true;
-    case 7: MeanOfBox<7>(p, m, out); return true;
-    case 8: MeanOfBox<8>(p, m, out); return true;
-    case 9: MeanOfBox<9>(p, m, out); return true;
-    case 10: MeanOfBox<10>(p, m, out); return true;
-    case 11: MeanOfBox<11>(p, m, out); return true;
-    case 12: MeanOfBox<12>(p, m, out); return true;
-    case 13: MeanOfBox<13>(p, m, out); return true;
-    case 14: MeanOfBox<14>(p, m, out); return true;
-    case 15: MeanOfBox<15>(p, m, out); return true;
-    case 16: MeanOfBox<16>(p, m, out); return true;
-    default: return false;
-  }
-}
 
 // out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) for boxes of
 // 2 <= c <= kMaxBox16 rows: the sums fit 16 bits, so sixteen bytes go at
@@ -304,7 +277,10 @@ struct TColumns {
         continue;
       }
 #endif
-      if (MeanOfSmallBox(p, d.count, d.mul32, out + 3 * k)) continue;
+      if (d.mul32 != 0) {
+        MeanOfBox(p, d.count, d.mul32, out + 3 * k);
+        continue;
+      }
       std::uint32_t sum[3];
       SumPixels(p, d.count, sum);
       out[3 * k] = static_cast<std::uint8_t>(d(sum[0]));
