@@ -230,6 +230,14 @@ struct TColumns {
   // Columns before this one have boxes that MeanOfBoxSse2 may read and
   // write whole words for without leaving the rows.
   std::int32_t wideEnd = 0;
+  // Those columns in 8 bytes each, when all their boxes have 2 to
+  // kMaxBox16 pixels (empty otherwise).
+  struct TBox {
+    std::uint32_t offset;  // of the first byte in the row
+    std::uint16_t mul16;
+    std::uint8_t count, shift16;
+  };
+  std::vector<TBox> boxes;
 
   TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
     const double sx = static_cast<double>(w2) / w;
@@ -251,6 +259,11 @@ struct TColumns {
     // Boxes end in order: the columns ending at least four pixels before
     // the row does, except the last output pixel, which has no next pixel.
     while (wideEnd < w2 - 1 && e[static_cast<std::size_t>(wideEnd)] <= w - 4) ++wideEnd;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(wideEnd) && div[k].mul16 != 0; ++k)
+      boxes.push_back(TBox{3 * static_cast<std::uint32_t>(r[k]), div[k].mul16,
+                           static_cast<std::uint8_t>(div[k].count),
+                           static_cast<std::uint8_t>(div[k].shift16)});
+    if (boxes.size() != static_cast<std::size_t>(wideEnd)) boxes.clear();
   }
 
   // One source row into one work row of dstW pixels.
@@ -266,17 +279,19 @@ struct TColumns {
       }
       return;
     }
-    for (std::int32_t j = 0; j < dstW; ++j) {
+    std::int32_t j = 0;
+#if defined(__SSE2__)
+    // The bulk of the row: one compact record per column, no other test.
+    for (const TBox& b : boxes) {
+      const std::uint8_t* p = src + b.offset;
+      std::uint8_t* o = out + 3 * static_cast<std::size_t>(j++);
+      if (!MeanOfBoxSse2(p, b.count, b.mul16, o)) MeanOfWideBoxSse2(p, b.count, b.mul16, b.shift16, o);
+    }
+#endif
+    for (; j < dstW; ++j) {
       const auto k = static_cast<std::size_t>(j);
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
       const TDivider& d = div[k];
-#if defined(__SSE2__)
-      if (j < wideEnd && d.mul16 != 0) {
-        if (!MeanOfBoxSse2(p, d.count, d.mul16, out + 3 * k))
-          MeanOfWideBoxSse2(p, d.count, d.mul16, d.shift16, out + 3 * k);
-        continue;
-      }
-#endif
       if (d.mul32 != 0) {
         MeanOfBox(p, d.count, d.mul32, out + 3 * k);
         continue;
