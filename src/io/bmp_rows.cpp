@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ie {
 
 static_assert(std::endian::native == std::endian::little,
@@ -94,14 +98,57 @@ TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A channel of eight 16-bit pixels at once: its shifts are the same for
+// every lane, and its value mask matters only in the low 16 bits (a pixel
+// has no more), so every lane gets exactly what TBmpChannel gives.
+struct TChannelSse2 {
+  explicit TChannelSse2(const TBmpChannel& c)
+      : low(_mm_cvtsi32_si128(static_cast<int>(c.fLow))),
+        up(_mm_cvtsi32_si128(static_cast<int>(c.fUp))),
+        down(_mm_cvtsi32_si128(static_cast<int>(c.fDown))),
+        mask(_mm_set1_epi16(static_cast<short>(c.fValueMask & 0xFFFF))) {}
+  __m128i operator()(__m128i w) const {
+    return _mm_srl_epi16(_mm_sll_epi16(_mm_and_si128(_mm_srl_epi16(w, low), mask), up), down);
+  }
+  __m128i low, up, down, mask;
+};
+
+}  // namespace
+#endif
+
 void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
                       std::uint8_t* dst) {
   if (width <= 0) return;
   const std::int32_t last = width - 1;
-  auto colour = [&](std::int32_t x) {
-    return bf.fLow[src[2 * static_cast<std::int64_t>(x)]] | bf.fHigh[src[2 * static_cast<std::int64_t>(x) + 1]];
+  std::int32_t x = 0;
+#if defined(__SSE2__)
+  // Eight pixels per step while a whole step and two bytes more stay in
+  // the row: the colours as blue | green << 8 | red << 16 in 32-bit lanes,
+  // stored two pixels (six bytes) per 8-byte store.
+  const TChannelSse2 r(bf.r), g(bf.g), b(bf.b);
+  for (; x + 9 <= width; x += 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * static_cast<std::int64_t>(x)));
+    const __m128i bg = _mm_or_si128(b(w), _mm_slli_epi16(g(w), 8));
+    const __m128i red = r(w);
+    const __m128i halves[2] = {_mm_unpacklo_epi16(bg, red), _mm_unpackhi_epi16(bg, red)};
+    std::uint8_t* out = dst + 3 * static_cast<std::int64_t>(x);
+    for (const __m128i& h : halves) {
+      for (const __m128i& q : {h, _mm_unpackhi_epi64(h, h)}) {
+        const auto two = static_cast<std::uint64_t>(_mm_cvtsi128_si64(q));
+        const std::uint64_t packed = (two & 0xFFFFFF) | ((two >> 32) << 24);
+        std::memcpy(out, &packed, 8);
+        out += 6;
+      }
+    }
+  }
+#endif
+  auto colour = [&](std::int32_t i) {
+    return bf.fLow[src[2 * static_cast<std::int64_t>(i)]] | bf.fHigh[src[2 * static_cast<std::int64_t>(i) + 1]];
   };
-  for (std::int32_t x = 0; x < last; ++x) {
+  for (; x < last; ++x) {
     const std::uint32_t v = colour(x);
     std::memcpy(dst + 3 * static_cast<std::int64_t>(x), &v, 4);
   }

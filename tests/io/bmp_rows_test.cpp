@@ -35,6 +35,25 @@ TEST(BmpRows, SixteenBitRowsGiveEachValuesChannelsUnderAnyMask) {
   }
 }
 
+TEST(BmpRows, SixteenBitRowsOfEveryShortWidthStopAtTheirEnd) {
+  // Widths around the eight-pixel steps: each pixel right, no byte beyond.
+  const TBmpBitfields bf(0xF800, 0x07E0, 0x001F);
+  for (std::int32_t width = 1; width <= 40; ++width) {
+    std::vector<std::uint8_t> src(2 * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 97 + width);
+    std::vector<std::uint8_t> dst(3 * static_cast<std::size_t>(width) + 8, 0x5A);
+    ExpandBmp16ToRGB(src.data(), width, bf, dst.data());
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::uint32_t w = src[2 * x] | (src[2 * x + 1] << 8);
+      ASSERT_EQ(dst[3 * x], bf.b(w)) << width << " " << x;
+      ASSERT_EQ(dst[3 * x + 1], bf.g(w)) << width << " " << x;
+      ASSERT_EQ(dst[3 * x + 2], bf.r(w)) << width << " " << x;
+    }
+    for (std::size_t i = 3 * static_cast<std::size_t>(width); i < dst.size(); ++i)
+      ASSERT_EQ(dst[i], 0x5A) << width;
+  }
+}
+
 TEST(BmpRows, FillRgbAlternatesTwoColoursAndStopsAtTheCount) {
   const std::uint32_t a = 0x112233, b = 0xAABBCC;
   for (std::int32_t count = 0; count <= 40; ++count) {
