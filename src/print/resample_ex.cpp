@@ -82,13 +82,14 @@ inline void StoreMean(__m128i pairSums, std::uint16_t m, std::uint32_t shift, st
   std::memcpy(out, &v, 4);
 }
 
-// Boxes of 2 to 16 pixels: no shift.
+// Boxes of 2 to 16 pixels: the reciprocal a constant, no shift.
 template <std::uint32_t C>
-inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint16_t m, std::uint8_t* out) {
+inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint8_t* out) {
+  static_assert(BoxShift16(C) == 0);
   __m128i acc = _mm_setzero_si128();
   for (std::uint32_t k = 0; k + 2 <= C; k += 2) acc = _mm_add_epi16(acc, PixelPair(p, k));
   if constexpr (C % 2 == 1) acc = _mm_add_epi16(acc, OnePixel(p, C - 1));
-  StoreMean(acc, m, 0, out);
+  StoreMean(acc, BoxReciprocal16(C), 0, out);
 }
 
 // Boxes of 17 to kMaxBox16 pixels.
@@ -103,24 +104,23 @@ inline void MeanOfWideBoxSse2(const std::uint8_t* p, std::uint32_t count, std::u
 
 // Unrolled for each size, so that alternating box sizes cost a jump, not
 // mispredicted loop ends. Whether the box had 2 to 16 pixels.
-inline bool MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
-                          std::uint8_t* out) {
+inline bool MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint8_t* out) {
   switch (count) {
-    case 2: MeanOfBoxSse2<2>(p, m, out); return true;
-    case 3: MeanOfBoxSse2<3>(p, m, out); return true;
-    case 4: MeanOfBoxSse2<4>(p, m, out); return true;
-    case 5: MeanOfBoxSse2<5>(p, m, out); return true;
-    case 6: MeanOfBoxSse2<6>(p, m, out); return true;
-    case 7: MeanOfBoxSse2<7>(p, m, out); return true;
-    case 8: MeanOfBoxSse2<8>(p, m, out); return true;
-    case 9: MeanOfBoxSse2<9>(p, m, out); return true;
-    case 10: MeanOfBoxSse2<10>(p, m, out); return true;
-    case 11: MeanOfBoxSse2<11>(p, m, out); return true;
-    case 12: MeanOfBoxSse2<12>(p, m, out); return true;
-    case 13: MeanOfBoxSse2<13>(p, m, out); return true;
-    case 14: MeanOfBoxSse2<14>(p, m, out); return true;
-    case 15: MeanOfBoxSse2<15>(p, m, out); return true;
-    case 16: MeanOfBoxSse2<16>(p, m, out); return true;
+    case 2: MeanOfBoxSse2<2>(p, out); return true;
+    case 3: MeanOfBoxSse2<3>(p, out); return true;
+    case 4: MeanOfBoxSse2<4>(p, out); return true;
+    case 5: MeanOfBoxSse2<5>(p, out); return true;
+    case 6: MeanOfBoxSse2<6>(p, out); return true;
+    case 7: MeanOfBoxSse2<7>(p, out); return true;
+    case 8: MeanOfBoxSse2<8>(p, out); return true;
+    case 9: MeanOfBoxSse2<9>(p, out); return true;
+    case 10: MeanOfBoxSse2<10>(p, out); return true;
+    case 11: MeanOfBoxSse2<11>(p, out); return true;
+    case 12: MeanOfBoxSse2<12>(p, out); return true;
+    case 13: MeanOfBoxSse2<13>(p, out); return true;
+    case 14: MeanOfBoxSse2<14>(p, out); return true;
+    case 15: MeanOfBoxSse2<15>(p, out); return true;
+    case 16: MeanOfBoxSse2<16>(p, out); return true;
     default: return false;
   }
 }
@@ -285,7 +285,7 @@ struct TColumns {
     for (const TBox& b : boxes) {
       const std::uint8_t* p = src + b.offset;
       std::uint8_t* o = out + 3 * static_cast<std::size_t>(j++);
-      if (!MeanOfBoxSse2(p, b.count, b.mul16, o)) MeanOfWideBoxSse2(p, b.count, b.mul16, b.shift16, o);
+      if (!MeanOfBoxSse2(p, b.count, o)) MeanOfWideBoxSse2(p, b.count, b.mul16, b.shift16, o);
     }
 #endif
     for (; j < dstW; ++j) {
