@@ -76,7 +76,8 @@ test::TBmpDesc Desc(std::int32_t w, std::int32_t h, std::int32_t bits, std::uint
   s.compression = compression;
   const std::size_t n = static_cast<std::size_t>(w) * h;
   const std::uint32_t limit = bits <= 8 ? (1u << bits) : bits == 16 ? 65536u : bits == 24 ? (1u << 24) : 0u;
-  s.pixels = compression == 1 ? test::RunPixels(n, limit, 1) : test::RandomPixels(n, limit, 1);
+  const bool rle = compression == 1 || compression == 2;
+  s.pixels = rle ? test::RunPixels(n, limit, 1) : test::RandomPixels(n, limit, 1);
   if (bits <= 8) s.palette = test::TestPalette(std::size_t{1} << bits);
   if (bits == 1) s.palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
   if (compression == 3) {
@@ -179,13 +180,14 @@ int main(int argc, char** argv) {
       Make("24bit_6000x4000", Desc(6000, 4000, 24, 0)),
       Make("8bit_6000x4000", Desc(6000, 4000, 8, 0)),
       Make("rle8_6000x4000", Desc(6000, 4000, 8, 1)),
+      Make("rle4_6000x4000", Desc(6000, 4000, 4, 2)),
       Make("32bit_6000x4000", Desc(6000, 4000, 32, 0)),
       Make("16bit565_6000x4000", Desc(6000, 4000, 16, 3)),
       Make("1bit_12000x8000", Desc(12000, 8000, 1, 0)),
   };
   for (const TLayoutFile& f : files) {
     const std::string n = f.name;
-    const bool paletted = n.rfind("8bit", 0) == 0 || n.rfind("rle8", 0) == 0;
+    const bool paletted = n.rfind("8bit", 0) == 0 || n.rfind("rle", 0) == 0;
     auto reg = [&](const std::string& who, auto fn) {
       benchmark::RegisterBenchmark((n + "/" + who).c_str(), fn)->Unit(benchmark::kMillisecond)->Iterations(5);
     };

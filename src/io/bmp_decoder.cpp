@@ -168,15 +168,24 @@ std::vector<std::uint8_t> ReadRleData(TStream& s, std::int64_t claimed) {
   return data;
 }
 
-// RLE pixel sinks: palette indices, or colours through the palette.
+// RLE pixel sinks: palette indices, or colours through the palette. Each
+// pixel is written once, so the image is not cleared first; padding after
+// the pixels of a row is zeroed when the row is reached.
 struct TRleSinkBase {
   TIEBitmap& fBitmap;
   TProgressRec& fProgress;
   const bool& fAborting;
   std::int32_t fHeight;
+  std::int32_t fWidth;
+  std::size_t fPixelBytes;  // of a row, padding excluded
   std::uint8_t* fRow = nullptr;
 
-  void Row(std::int32_t r) { fRow = fBitmap.GetScanLine(r); }
+  void Row(std::int32_t r) {
+    fRow = fBitmap.GetScanLine(r);
+    const auto len = static_cast<std::size_t>(fBitmap.RowLen());
+    if (len > fPixelBytes) std::memset(fRow + fPixelBytes, 0, len - fPixelBytes);
+  }
+  void ZeroRow(std::int32_t r) { ClearRow(fBitmap, r); }
   bool EndOfLine(std::int32_t y) {
     if (fProgress.fOnProgress)
       fProgress.fOnProgress(fProgress.Sender, static_cast<std::int32_t>((fHeight - y) * fProgress.per1));
@@ -184,18 +193,49 @@ struct TRleSinkBase {
   }
 };
 
+// Runs are mostly a few pixels: a plain loop beats a call to memset or memcpy.
 struct TRleIndexSink : TRleSinkBase {
-  void Put(std::int32_t col, std::uint8_t v) { fRow[col] = v; }
+  void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
+    std::uint8_t* p = fRow + col;
+    if (count <= 8 && col + 8 <= fWidth) {
+      // As the RGB sink: one 8-byte store, the pixels after the run to be
+      // written later.
+      const std::uint64_t v = (a | (std::uint64_t{b} << 8)) * 0x0001000100010001u;
+      std::memcpy(p, &v, 8);
+      return;
+    }
+    if (a == b && count > 32) {
+      std::memset(p, a, static_cast<std::size_t>(count));
+      return;
+    }
+    for (std::int32_t i = 0; i < count; ++i) p[i] = (i & 1) ? b : a;
+  }
+  void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count) {
+    std::uint8_t* p = fRow + col;
+    for (std::int32_t i = 0; i < count; ++i) p[i] = indices[i];
+  }
+  void Zero(std::int32_t col, std::int32_t count) { Fill(col, count, 0, 0); }
 };
 
 struct TRleRGBSink : TRleSinkBase {
   const TBmpPaletteLut& fLut;
-  void Put(std::int32_t col, std::uint8_t v) {
-    const std::uint32_t c = fLut.fPacked[v];
-    std::uint8_t* p = fRow + 3 * static_cast<std::int64_t>(col);
-    p[0] = static_cast<std::uint8_t>(c);
-    p[1] = static_cast<std::uint8_t>(c >> 8);
-    p[2] = static_cast<std::uint8_t>(c >> 16);
+  std::uint8_t* At(std::int32_t col) const { return fRow + 3 * static_cast<std::int64_t>(col); }
+  void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
+    const std::uint32_t ca = fLut.fPacked[a], cb = fLut.fPacked[b];
+    if (count <= 8 && col + 8 < fWidth) {
+      // A short run as eight 4-byte stores without a branch on its length:
+      // the pixels after it are the reader's to write or zero later.
+      std::uint8_t* p = At(col);
+      for (int i = 0; i < 8; ++i) std::memcpy(p + 3 * i, (i & 1) ? &cb : &ca, 4);
+      return;
+    }
+    FillRGB(At(col), count, ca, cb);
+  }
+  void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count) {
+    ExpandBmp8ToRGB(indices, count, fLut, At(col));
+  }
+  void Zero(std::int32_t col, std::int32_t count) {
+    std::memset(At(col), 0, 3 * static_cast<std::size_t>(count));
   }
 };
 
@@ -203,10 +243,9 @@ void DecodeRle(TStream& s, std::int64_t rleSize, bool rle4, bool native, bool to
                TIEBitmap& bitmap, const std::vector<TRGB>& colorMap, TProgressRec& progress,
                const bool& aborting) {
   const std::vector<std::uint8_t> data = ReadRleData(s, rleSize);
-  // Runs may skip pixels; those read as zero.
-  ClearImage(bitmap);
   const std::int32_t w = bitmap.Width(), h = bitmap.Height();
-  TRleSinkBase base{bitmap, progress, aborting, h};
+  const std::size_t pixelBytes = (native ? 1u : 3u) * static_cast<std::size_t>(w);
+  TRleSinkBase base{bitmap, progress, aborting, h, w, pixelBytes};
   if (native) {
     TRleIndexSink sink{base};
     DecodeBmpRle(data.data(), data.size(), rle4, w, h, topDown, sink);
@@ -481,10 +520,8 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       if (headerOnly) return;
       // Without explicit masks (compression 0, and any compression that
       // defines none) the pixels are 5-5-5.
-      const bool table = static_cast<std::int64_t>(w) * bitmap.Height() >= 65536;
-      const TBmpBitfields bf = compression == kBitfields
-                                   ? TBmpBitfields(masks[0], masks[1], masks[2], table)
-                                   : TBmpBitfields(0x7C00, 0x03E0, 0x001F, table);
+      const TBmpBitfields bf = compression == kBitfields ? TBmpBitfields(masks[0], masks[1], masks[2])
+                                                         : TBmpBitfields(0x7C00, 0x03E0, 0x001F);
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {

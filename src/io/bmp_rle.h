@@ -4,88 +4,132 @@
 // decode early, never read past the buffer or write outside the image.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace ie {
 
 // What the reader writes into. Sink must offer:
-//   void Row(std::int32_t row);              pixels go to image row `row` (0 = top) from now on
-//   void Put(std::int32_t col, std::uint8_t index);  0 <= col < width
-//   bool EndOfLine(std::int32_t y);           after each end of line, y the new file-order row
-//                                            (counting down from height - 1); false stops
+//   void Row(std::int32_t row);   pixels go to image row `row` (0 = top) from now on
+//   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b);
+//                                 count pixels from col, alternately indices a and b
+//   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count);
+//   void Zero(std::int32_t col, std::int32_t count);  pixels no record gives
+//   void ZeroRow(std::int32_t row);                   a whole row no record reaches
+//   bool EndOfLine(std::int32_t y);  after each end of line, y the new file-order row
+//                                    (counting down from height - 1); false stops
+// Columns always lie within 0 .. width - 1, counts are at least 1.
 //
 // Rows run in file order from the bottom (or from the top when `topDown`).
 // An RLE8 pixel beyond the end of a row lands on the last column; an RLE4
 // pixel there is dropped. A delta that moves past the last row ends the decode.
-// The caller guarantees width >= 1 and height >= 1.
+// Every pixel ends up written by a record or as zero, so the image need not
+// be cleared first. Pixels of the current row from the reader's position on
+// are written later in any case: a sink may store past the end of a run
+// there (within the row) when that is quicker. The caller guarantees width >= 1 and
+// height >= 1.
 template <class Sink>
 void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
                   std::int32_t height, bool topDown, Sink& sink) {
   std::int64_t y = height - 1;  // file-order row counter, counting down
   std::int64_t x = 0;           // 64 bits: deltas may push it far beyond any width
-  auto imageRow = [&] { return static_cast<std::int32_t>(topDown ? height - 1 - y : y); };
-  auto put = [&](std::uint8_t v) {
-    if (x < width) {
-      sink.Put(static_cast<std::int32_t>(x), v);
-    } else if (!rle4) {
-      sink.Put(width - 1, v);
-    }
-    ++x;
+  auto imageRow = [&](std::int64_t fileRow) {
+    return static_cast<std::int32_t>(topDown ? height - 1 - fileRow : fileRow);
+  };
+  // Pixels of the current row from x up to `to` that no record gives.
+  auto zeroTo = [&](std::int64_t to) {
+    to = std::min<std::int64_t>(to, width);
+    if (x < to) sink.Zero(static_cast<std::int32_t>(x), static_cast<std::int32_t>(to - x));
+  };
+  // count pixels alternately a and b from x; RLE8 ones past the row end
+  // land on its last column, which keeps the last of them.
+  auto fill = [&](std::int64_t count, std::uint8_t a, std::uint8_t b) {
+    const std::int64_t inside = std::clamp<std::int64_t>(width - x, 0, count);
+    if (inside > 0) sink.Fill(static_cast<std::int32_t>(x), static_cast<std::int32_t>(inside), a, b);
+    if (!rle4 && inside < count) sink.Fill(width - 1, 1, a, a);  // RLE8: a == b
+    x += count;
+  };
+  auto copy = [&](const std::uint8_t* indices, std::int64_t count) {
+    const std::int64_t inside = std::clamp<std::int64_t>(width - x, 0, count);
+    if (inside > 0) sink.Copy(static_cast<std::int32_t>(x), indices, static_cast<std::int32_t>(inside));
+    if (!rle4 && inside < count) sink.Fill(width - 1, 1, indices[count - 1], indices[count - 1]);
+    x += count;
   };
 
-  sink.Row(imageRow());
-  std::size_t p = 0;
-  while (size - p >= 2) {
-    const std::uint8_t n = data[p];
-    const std::uint8_t v = data[p + 1];
-    p += 2;
-    if (n != 0) {  // encoded run: n pixels of v (RLE4: its two nibbles in turn)
-      if (rle4) {
-        const std::uint8_t hi = v >> 4, lo = v & 15;
-        for (int i = 0; i < n; ++i) put((i & 1) ? lo : hi);
-      } else {
-        for (int i = 0; i < n; ++i) put(v);
+  // The records, until one ends the decode or the data ends.
+  auto records = [&] {
+    sink.Row(imageRow(y));
+    std::uint8_t nibbles[256];
+    std::size_t p = 0;
+    while (size - p >= 2) {
+      const std::uint8_t n = data[p];
+      const std::uint8_t v = data[p + 1];
+      p += 2;
+      if (n != 0) {  // encoded run: n pixels of v (RLE4: its two nibbles in turn)
+        if (rle4)
+          fill(n, static_cast<std::uint8_t>(v >> 4), static_cast<std::uint8_t>(v & 15));
+        else
+          fill(n, v, v);
+        continue;
       }
-      continue;
-    }
-    switch (v) {
-      case 0:  // end of line
-        if (--y < 0) return;
-        x = 0;
-        sink.Row(imageRow());
-        if (!sink.EndOfLine(static_cast<std::int32_t>(y))) return;
-        break;
-      case 1:  // end of bitmap
-        return;
-      case 2: {  // delta: right by dx, dy rows further on in file order
-        if (size - p < 2) return;
-        x += data[p];
-        y -= data[p + 1];
-        p += 2;
-        if (y < 0) return;
-        sink.Row(imageRow());
-        break;
-      }
-      default: {  // absolute run of v literal pixels, padded to an even record length
-        const std::size_t bytes = rle4 ? (v + 1u) / 2u : v;
-        const std::size_t avail = bytes < size - p ? bytes : size - p;
-        if (rle4) {
-          const std::size_t pixels = v < 2 * avail ? v : 2 * avail;
-          for (std::size_t i = 0; i < pixels; ++i) {
-            const std::uint8_t b = data[p + i / 2];
-            put((i & 1) ? (b & 15) : (b >> 4));
+      switch (v) {
+        case 0:  // end of line
+          zeroTo(width);
+          if (--y < 0) return;
+          x = 0;
+          sink.Row(imageRow(y));
+          if (!sink.EndOfLine(static_cast<std::int32_t>(y))) return;
+          break;
+        case 1:  // end of bitmap
+          return;
+        case 2: {  // delta: right by dx, dy rows further on in file order
+          if (size - p < 2) return;
+          const std::int64_t dx = data[p], dy = data[p + 1];
+          p += 2;
+          if (dy == 0) {
+            zeroTo(x + dx);
+            x += dx;
+            break;
           }
-        } else {
-          for (std::size_t i = 0; i < avail; ++i) put(data[p + i]);
+          zeroTo(width);
+          const std::int64_t to = y - dy;
+          for (--y; y > to && y >= 0; --y) sink.ZeroRow(imageRow(y));
+          if (y < 0) return;
+          x += dx;
+          sink.Row(imageRow(y));
+          const std::int64_t skipped = x;
+          x = 0;
+          zeroTo(skipped);
+          x = skipped;
+          break;
         }
-        if (avail < bytes) return;
-        p += bytes;
-        if ((bytes & 1) && p < size) ++p;
-        break;
+        default: {  // absolute run of v literal pixels, padded to an even record length
+          const std::size_t bytes = rle4 ? (v + 1u) / 2u : v;
+          const std::size_t avail = bytes < size - p ? bytes : size - p;
+          if (rle4) {
+            const std::size_t pixels = v < 2 * avail ? v : 2 * avail;
+            for (std::size_t i = 0; i < pixels; ++i) {
+              const std::uint8_t b = data[p + i / 2];
+              nibbles[i] = static_cast<std::uint8_t>((i & 1) ? (b & 15) : (b >> 4));
+            }
+            if (pixels > 0) copy(nibbles, static_cast<std::int64_t>(pixels));
+          } else if (avail > 0) {
+            copy(data + p, static_cast<std::int64_t>(avail));
+          }
+          if (avail < bytes) return;
+          p += bytes;
+          if ((bytes & 1) && p < size) ++p;
+          break;
+        }
       }
     }
-  }
+  };
+  records();
+  // What the records left: the rest of the current row and the rows after it.
+  if (y < 0) return;
+  zeroTo(width);
+  for (--y; y >= 0; --y) sink.ZeroRow(imageRow(y));
 }
 
 }  // namespace ie

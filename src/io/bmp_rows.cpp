@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ie {
 
 static_assert(std::endian::native == std::endian::little,
@@ -49,6 +53,21 @@ void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPale
   }
 }
 
+void FillRGB(std::uint8_t* dst, std::int32_t count, std::uint32_t a, std::uint32_t b) {
+  if (count <= 0) return;
+  // Most runs are a few pixels: one 4-byte store each, whose fourth byte
+  // the next pixel overwrites. Long ones go eight pixels (24 bytes, whole
+  // periods of the pattern) at a time.
+  std::int32_t i = 0;
+  if (count > 16) {
+    std::uint8_t block[24 + 1];
+    for (int k = 0; k < 8; ++k) std::memcpy(block + 3 * k, (k & 1) ? &b : &a, 4);
+    for (; i + 8 < count; i += 8) std::memcpy(dst + 3 * static_cast<std::int64_t>(i), block, 24);
+  }
+  for (; i + 1 < count; ++i) std::memcpy(dst + 3 * static_cast<std::int64_t>(i), (i & 1) ? &b : &a, 4);
+  Store(dst, i, i + 1, (i & 1) ? b : a);
+}
+
 void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst) {
   for (std::int32_t x = 0; x < width; ++x) {
     const std::uint8_t b = src[x >> 1];
@@ -68,28 +87,72 @@ TBmpChannel::TBmpChannel(std::uint32_t mask) {
   }
 }
 
-TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue, bool table)
+TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
     : r(red), g(green), b(blue) {
-  if (!table) return;
-  fPacked.resize(65536);
-  for (std::uint32_t w = 0; w < 65536; ++w)
-    fPacked[w] = b(w) | (static_cast<std::uint32_t>(g(w)) << 8) | (static_cast<std::uint32_t>(r(w)) << 16);
+  auto packed = [&](std::uint32_t w) {
+    return b(w) | (static_cast<std::uint32_t>(g(w)) << 8) | (static_cast<std::uint32_t>(r(w)) << 16);
+  };
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    fLow[v] = packed(v);
+    fHigh[v] = packed(v << 8);
+  }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// A channel of eight 16-bit pixels at once: its shifts are the same for
+// every lane, and its value mask matters only in the low 16 bits (a pixel
+// has no more), so every lane gets exactly what TBmpChannel gives.
+struct TChannelSse2 {
+  explicit TChannelSse2(const TBmpChannel& c)
+      : low(_mm_cvtsi32_si128(static_cast<int>(c.fLow))),
+        up(_mm_cvtsi32_si128(static_cast<int>(c.fUp))),
+        down(_mm_cvtsi32_si128(static_cast<int>(c.fDown))),
+        mask(_mm_set1_epi16(static_cast<short>(c.fValueMask & 0xFFFF))) {}
+  __m128i operator()(__m128i w) const {
+    return _mm_srl_epi16(_mm_sll_epi16(_mm_and_si128(_mm_srl_epi16(w, low), mask), up), down);
+  }
+  __m128i low, up, down, mask;
+};
+
+}  // namespace
+#endif
 
 void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
                       std::uint8_t* dst) {
-  for (std::int32_t x = 0; x < width; ++x) {
-    const std::uint32_t w = src[2 * static_cast<std::int64_t>(x)] |
-                            (static_cast<std::uint32_t>(src[2 * static_cast<std::int64_t>(x) + 1]) << 8);
-    if (!bf.fPacked.empty()) {
-      Store(dst, x, width, bf.fPacked[w]);
-    } else {
-      std::uint8_t* p = dst + 3 * static_cast<std::int64_t>(x);
-      p[0] = bf.b(w);
-      p[1] = bf.g(w);
-      p[2] = bf.r(w);
+  if (width <= 0) return;
+  const std::int32_t last = width - 1;
+  std::int32_t x = 0;
+#if defined(__SSE2__)
+  // Eight pixels per step while a whole step and two bytes more stay in
+  // the row: the colours as blue | green << 8 | red << 16 in 32-bit lanes,
+  // stored two pixels (six bytes) per 8-byte store.
+  const TChannelSse2 r(bf.r), g(bf.g), b(bf.b);
+  for (; x + 9 <= width; x += 8) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * static_cast<std::int64_t>(x)));
+    const __m128i bg = _mm_or_si128(b(w), _mm_slli_epi16(g(w), 8));
+    const __m128i red = r(w);
+    const __m128i halves[2] = {_mm_unpacklo_epi16(bg, red), _mm_unpackhi_epi16(bg, red)};
+    std::uint8_t* out = dst + 3 * static_cast<std::int64_t>(x);
+    for (const __m128i& h : halves) {
+      for (const __m128i& q : {h, _mm_unpackhi_epi64(h, h)}) {
+        const auto two = static_cast<std::uint64_t>(_mm_cvtsi128_si64(q));
+        const std::uint64_t packed = (two & 0xFFFFFF) | ((two >> 32) << 24);
+        std::memcpy(out, &packed, 8);
+        out += 6;
+      }
     }
   }
+#endif
+  auto colour = [&](std::int32_t i) {
+    return bf.fLow[src[2 * static_cast<std::int64_t>(i)]] | bf.fHigh[src[2 * static_cast<std::int64_t>(i) + 1]];
+  };
+  for (; x < last; ++x) {
+    const std::uint32_t v = colour(x);
+    std::memcpy(dst + 3 * static_cast<std::int64_t>(x), &v, 4);
+  }
+  Store(dst, last, width, colour(last));
 }
 
 void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,

@@ -24,6 +24,9 @@ void ExpandBmp8ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPale
                      std::uint8_t* dst);
 void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
                      std::uint8_t* dst);
+// `count` pixels alternately of packed colours a and b (a run of one colour
+// when they are equal); dst holds 3 * count bytes.
+void FillRGB(std::uint8_t* dst, std::int32_t count, std::uint32_t a, std::uint32_t b);
 // One index byte per pixel, high nibble first.
 void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst);
 
@@ -40,13 +43,14 @@ struct TBmpChannel {
   std::int32_t fBits = 0;
 };
 
-// The three channels. For large images every 16-bit value's colour is
-// looked up once (`table`): a lookup per pixel beats three masked shifts,
-// but building the table costs more than a small image.
+// The three channels. A channel only selects and shifts bits, so a pixel's
+// colour is that of its low byte OR that of its high byte: two tables of 256
+// colours (2 KiB, cache-resident) give every 16-bit value's colour.
 struct TBmpBitfields {
-  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue, bool table = false);
+  TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
   TBmpChannel r, g, b;
-  std::vector<std::uint32_t> fPacked;  // 65536 entries, blue | green << 8 | red << 16, or none
+  // blue | green << 8 | red << 16 of the low byte and of the high byte
+  std::array<std::uint32_t, 256> fLow{}, fHigh{};
 };
 
 // 16-bit little-endian pixels to blue, green, red.

@@ -9,10 +9,23 @@
 #include <memory>
 #include <span>
 
+#include "platform/big_buffer.h"
 #include "platform/bitmap.h"
 #include "platform/dib_info.h"
 
 namespace ie {
+
+// Large blocks are pages of the system (huge pages, like the images'),
+// given back with their length; small ones are heap memory.
+struct TPackedDibFree {
+  std::size_t mapped = 0;
+  void operator()(std::uint8_t* p) const {
+    if (mapped != 0)
+      FreeSystemPages(p, mapped);
+    else
+      std::free(p);
+  }
+};
 
 class TPackedDib {
  public:
@@ -43,10 +56,7 @@ class TPackedDib {
   }
 
  private:
-  struct TFree {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<std::uint8_t, TFree> fData;
+  std::unique_ptr<std::uint8_t, TPackedDibFree> fData;
   std::size_t fSize = 0;
 };
 

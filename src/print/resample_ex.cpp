@@ -14,6 +14,7 @@
 
 #include "image/iebitmap.h"
 #include "print/print_layout.h"
+#include "print/resample_divide.h"
 
 namespace ie {
 
@@ -21,18 +22,140 @@ namespace {
 
 constexpr std::int32_t kOne = 131072;  // 1.0 in 17-bit fixed point
 
-// floor(s / c) as (s * m) >> 40, exact while 255 * c * c < 2^40, that is
-// for boxes below 65,000 pixels; larger boxes divide.
+// floor(s / c) for a sum s of c bytes: a 32-bit multiply for boxes up to
+// kMaxBox32 pixels, (s * m) >> 40 up to 65,000 (exact while
+// 255 * c * c < 2^40), a divide beyond.
 struct TDivider {
   std::uint32_t count = 1;
-  std::uint64_t mul = 0;
+  std::uint16_t mul16 = 0;  // for 2 <= count <= kMaxBox16
+  std::uint32_t shift16 = 0;
+  std::uint32_t mul32 = 0;
+  std::uint64_t mul40 = 0;
 
   explicit TDivider(std::uint32_t c = 1)
-      : count(c), mul(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
+      : count(c),
+        mul16(c >= 2 && c <= kMaxBox16 ? BoxReciprocal16(c) : 0),
+        shift16(c >= 2 && c <= kMaxBox16 ? BoxShift16(c) : 0),
+        mul32(c <= kMaxBox32 ? BoxReciprocal32(c) : 0),
+        mul40(c < 65000 ? ((std::uint64_t{1} << 40) + c - 1) / c : 0) {}
   std::uint32_t operator()(std::uint64_t s) const {
-    return mul ? static_cast<std::uint32_t>((s * mul) >> 40) : static_cast<std::uint32_t>(s / count);
+    if (mul32) return BoxMean32(static_cast<std::uint32_t>(s), mul32);
+    return mul40 ? static_cast<std::uint32_t>((s * mul40) >> 40) : static_cast<std::uint32_t>(s / count);
   }
 };
+
+// The mean of a box of up to kMaxBox32 pixels, a byte at a time: for the
+// last columns of a row, whose boxes reach its end, and where there is no
+// vector unit.
+inline void MeanOfBox(const std::uint8_t* p, std::uint32_t count, std::uint32_t m,
+                      std::uint8_t* out) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+  for (const std::uint8_t* end = p + 3 * static_cast<std::size_t>(count); p < end; p += 3) {
+    s0 += p[0];
+    s1 += p[1];
+    s2 += p[2];
+  }
+  out[0] = static_cast<std::uint8_t>(BoxMean32(s0, m));
+  out[1] = static_cast<std::uint8_t>(BoxMean32(s1, m));
+  out[2] = static_cast<std::uint8_t>(BoxMean32(s2, m));
+}
+
+#if defined(__SSE2__)
+// Box means in 16-bit lanes: each 8-byte load brings two pixels (and two
+// bytes beyond), whose sums are folded together at the end. A box of c
+// pixels reads up to 3 c + 5 bytes and writes 4, the fourth one being the
+// next pixel's to overwrite.
+inline __m128i PixelPair(const std::uint8_t* p, std::uint32_t k) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 * static_cast<std::size_t>(k)));
+  return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+inline __m128i OnePixel(const std::uint8_t* p, std::uint32_t k) {
+  return _mm_and_si128(PixelPair(p, k), _mm_set_epi32(0, 0, 0xFFFF, -1));
+}
+// m and shift: BoxReciprocal16 and BoxShift16 of the box size.
+inline void StoreMean(__m128i pairSums, std::uint16_t m, std::uint32_t shift, std::uint8_t* out) {
+  // Lanes 0..2 get the sums of blue, green and red; the others are unused.
+  const __m128i sums = _mm_add_epi16(pairSums, _mm_srli_si128(pairSums, 6));
+  const __m128i high = _mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<short>(m)));
+  const __m128i mean = _mm_srl_epi16(high, _mm_cvtsi32_si128(static_cast<int>(shift)));
+  const int v = _mm_cvtsi128_si32(_mm_packus_epi16(mean, mean));
+  std::memcpy(out, &v, 4);
+}
+
+// Boxes of 2 to 16 pixels: the reciprocal a constant, no shift.
+template <std::uint32_t C>
+inline void MeanOfBoxSse2(const std::uint8_t* p, std::uint8_t* out) {
+  static_assert(BoxShift16(C) == 0);
+  __m128i acc = _mm_setzero_si128();
+  for (std::uint32_t k = 0; k + 2 <= C; k += 2) acc = _mm_add_epi16(acc, PixelPair(p, k));
+  if constexpr (C % 2 == 1) acc = _mm_add_epi16(acc, OnePixel(p, C - 1));
+  StoreMean(acc, BoxReciprocal16(C), 0, out);
+}
+
+// Boxes of 17 to kMaxBox16 pixels.
+inline void MeanOfWideBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint16_t m,
+                              std::uint32_t shift, std::uint8_t* out) {
+  __m128i acc = _mm_setzero_si128();
+  std::uint32_t k = 0;
+  for (; k + 2 <= count; k += 2) acc = _mm_add_epi16(acc, PixelPair(p, k));
+  if (k < count) acc = _mm_add_epi16(acc, OnePixel(p, k));
+  StoreMean(acc, m, shift, out);
+}
+
+// Unrolled for each size, so that alternating box sizes cost a jump, not
+// mispredicted loop ends. Whether the box had 2 to 16 pixels.
+inline bool MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint8_t* out) {
+  switch (count) {
+    case 2: MeanOfBoxSse2<2>(p, out); return true;
+    case 3: MeanOfBoxSse2<3>(p, out); return true;
+    case 4: MeanOfBoxSse2<4>(p, out); return true;
+    case 5: MeanOfBoxSse2<5>(p, out); return true;
+    case 6: MeanOfBoxSse2<6>(p, out); return true;
+    case 7: MeanOfBoxSse2<7>(p, out); return true;
+    case 8: MeanOfBoxSse2<8>(p, out); return true;
+    case 9: MeanOfBoxSse2<9>(p, out); return true;
+    case 10: MeanOfBoxSse2<10>(p, out); return true;
+    case 11: MeanOfBoxSse2<11>(p, out); return true;
+    case 12: MeanOfBoxSse2<12>(p, out); return true;
+    case 13: MeanOfBoxSse2<13>(p, out); return true;
+    case 14: MeanOfBoxSse2<14>(p, out); return true;
+    case 15: MeanOfBoxSse2<15>(p, out); return true;
+    case 16: MeanOfBoxSse2<16>(p, out); return true;
+    default: return false;
+  }
+}
+#endif
+
+// out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) for boxes of
+// 2 <= c <= kMaxBox16 rows: the sums fit 16 bits, so sixteen bytes go at
+// once and the sums never leave registers.
+void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint8_t* out, std::size_t n) {
+  const std::uint16_t m = BoxReciprocal16(static_cast<std::uint32_t>(c));
+  const std::uint32_t shift = BoxShift16(static_cast<std::uint32_t>(c));
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mm = _mm_set1_epi16(static_cast<short>(m));
+  const __m128i sh = _mm_cvtsi32_si128(static_cast<int>(shift));
+  for (; i + 16 <= n; i += 16) {
+    __m128i lo = zero, hi = zero;
+    for (std::int32_t k = 0; k < c; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    // Means are at most 255: the signed saturation keeps them.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(_mm_srl_epi16(_mm_mulhi_epu16(lo, mm), sh),
+                                      _mm_srl_epi16(_mm_mulhi_epu16(hi, mm), sh)));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::uint32_t sum = 0;
+    for (std::int32_t k = 0; k < c; ++k) sum += rows[k][i];
+    out[i] = static_cast<std::uint8_t>(BoxMean16(sum, m, shift));
+  }
+}
 
 // Sums of the blue, green and red bytes of `count` pixels from p.
 #if defined(__SSE2__)
@@ -104,6 +227,17 @@ struct TColumns {
   bool enlarge = false;
   std::vector<std::int32_t> r, e, f;
   std::vector<TDivider> div;
+  // Columns before this one have boxes that MeanOfBoxSse2 may read and
+  // write whole words for without leaving the rows.
+  std::int32_t wideEnd = 0;
+  // Those columns in 8 bytes each, when all their boxes have 2 to
+  // kMaxBox16 pixels (empty otherwise).
+  struct TBox {
+    std::uint32_t offset;  // of the first byte in the row
+    std::uint16_t mul16;
+    std::uint8_t count, shift16;
+  };
+  std::vector<TBox> boxes;
 
   TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
     const double sx = static_cast<double>(w2) / w;
@@ -122,6 +256,14 @@ struct TColumns {
       e[k] = std::clamp(TruncToInt(std::min(j + 1, w2 - 1) / sx + 1e-10), r[k], w - 1);
       div[k] = TDivider(static_cast<std::uint32_t>(e[k] - r[k] + 1));
     }
+    // Boxes end in order: the columns ending at least four pixels before
+    // the row does, except the last output pixel, which has no next pixel.
+    while (wideEnd < w2 - 1 && e[static_cast<std::size_t>(wideEnd)] <= w - 4) ++wideEnd;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(wideEnd) && div[k].mul16 != 0; ++k)
+      boxes.push_back(TBox{3 * static_cast<std::uint32_t>(r[k]), div[k].mul16,
+                           static_cast<std::uint8_t>(div[k].count),
+                           static_cast<std::uint8_t>(div[k].shift16)});
+    if (boxes.size() != static_cast<std::size_t>(wideEnd)) boxes.clear();
   }
 
   // One source row into one work row of dstW pixels.
@@ -137,30 +279,28 @@ struct TColumns {
       }
       return;
     }
-    for (std::int32_t j = 0; j < dstW; ++j) {
+    std::int32_t j = 0;
+#if defined(__SSE2__)
+    // The bulk of the row: one compact record per column, no other test.
+    for (const TBox& b : boxes) {
+      const std::uint8_t* p = src + b.offset;
+      std::uint8_t* o = out + 3 * static_cast<std::size_t>(j++);
+      if (!MeanOfBoxSse2(p, b.count, o)) MeanOfWideBoxSse2(p, b.count, b.mul16, b.shift16, o);
+    }
+#endif
+    for (; j < dstW; ++j) {
       const auto k = static_cast<std::size_t>(j);
       const std::uint8_t* p = src + 3 * static_cast<std::int64_t>(r[k]);
-      const std::uint32_t s0 = p[0], s1 = p[1], s2 = p[2];
-      const std::uint32_t count = div[k].count;
-      // Boxes of two or three pixels (a page-sized reduction) unrolled.
-      if (count == 2) {
-        out[3 * k] = static_cast<std::uint8_t>((s0 + p[3]) >> 1);
-        out[3 * k + 1] = static_cast<std::uint8_t>((s1 + p[4]) >> 1);
-        out[3 * k + 2] = static_cast<std::uint8_t>((s2 + p[5]) >> 1);
-        continue;
-      }
-      if (count == 3) {
-        // floor(s / 3) for s < 768: (s * 43691) >> 17.
-        out[3 * k] = static_cast<std::uint8_t>(((s0 + p[3] + p[6]) * 43691u) >> 17);
-        out[3 * k + 1] = static_cast<std::uint8_t>(((s1 + p[4] + p[7]) * 43691u) >> 17);
-        out[3 * k + 2] = static_cast<std::uint8_t>(((s2 + p[5] + p[8]) * 43691u) >> 17);
+      const TDivider& d = div[k];
+      if (d.mul32 != 0) {
+        MeanOfBox(p, d.count, d.mul32, out + 3 * k);
         continue;
       }
       std::uint32_t sum[3];
-      SumPixels(p, count, sum);
-      out[3 * k] = static_cast<std::uint8_t>(div[k](sum[0]));
-      out[3 * k + 1] = static_cast<std::uint8_t>(div[k](sum[1]));
-      out[3 * k + 2] = static_cast<std::uint8_t>(div[k](sum[2]));
+      SumPixels(p, d.count, sum);
+      out[3 * k] = static_cast<std::uint8_t>(d(sum[0]));
+      out[3 * k + 1] = static_cast<std::uint8_t>(d(sum[1]));
+      out[3 * k + 2] = static_cast<std::uint8_t>(d(sum[2]));
     }
   }
 };
@@ -206,15 +346,16 @@ class TRows {
   std::vector<std::uint8_t*> fTable;
 };
 
-// The last three work rows, so that rows shared by neighbouring
-// destination rows are computed once and a box of three rows can be read
-// at once.
+// The last work rows, so that rows shared by neighbouring destination rows
+// are computed once and the rows of a box can be read at once.
 class TWorkRows {
  public:
-  TWorkRows(const TColumns& cols, TRows& src) : fCols(cols), fSrc(src) {
+  // Room for `slots` rows (at least one).
+  TWorkRows(const TColumns& cols, TRows& src, std::size_t slots)
+      : fCols(cols), fSrc(src), fSlots(std::max<std::size_t>(slots, 1)) {
     for (auto& s : fSlots) s.data.resize(3 * static_cast<std::size_t>(cols.dstW));
   }
-  // The address stays valid until three other rows have been asked for.
+  // The address stays valid until `slots` - 1 other rows have been asked for.
   const std::uint8_t* Get(std::int32_t y) {
     ++fClock;
     TSlot* oldest = &fSlots[0];
@@ -239,7 +380,7 @@ class TWorkRows {
   };
   const TColumns& fCols;
   TRows& fSrc;
-  TSlot fSlots[3];
+  std::vector<TSlot> fSlots;
   std::uint64_t fClock = 0;
 };
 
@@ -255,7 +396,10 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
   const double sy = static_cast<double>(h2) / h;
   const bool enlarge = sy > 1;
   const std::size_t n = 3 * static_cast<std::size_t>(cols.dstW);
-  TWorkRows work(cols, src);
+  // A box spans at most h / h2 + 2 rows; those summed at once must all be
+  // at hand.
+  const std::size_t boxRows = std::min<std::size_t>(kMaxBox16, static_cast<std::size_t>(h / h2) + 2);
+  TWorkRows work(cols, src, enlarge ? 3 : boxRows + 1);
   std::vector<std::uint32_t> acc(n);
   for (std::int32_t j = j0; j < j1; ++j) {
     const TRowSpan s = RowSpan(j, h, h2, enlarge, sy);
@@ -268,21 +412,14 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
       continue;
     }
     const std::int32_t count = s.hi - s.lo + 1;
-    if (count <= 3) {
-      // Boxes of one to three rows (a page-sized reduction) without sums.
-      const std::uint8_t* a = work.Get(s.lo);
-      const std::uint8_t* b = work.Get(std::min(s.lo + 1, s.hi));
-      const std::uint8_t* c = work.Get(s.hi);
-      std::uint8_t* out = dst.row(j);
-      if (count == 1) {
-        std::memcpy(out, a, n);
-      } else if (count == 2) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] + c[i]) >> 1);
-      } else {
-        // floor(s / 3) for s < 768: (s * 43691) >> 17.
-        for (std::size_t i = 0; i < n; ++i)
-          out[i] = static_cast<std::uint8_t>(((std::uint32_t{a[i]} + b[i] + c[i]) * 43691u) >> 17);
-      }
+    if (count == 1) {
+      std::memcpy(dst.row(j), work.Get(s.lo), n);
+      continue;
+    }
+    if (count <= static_cast<std::int32_t>(kMaxBox16)) {
+      const std::uint8_t* rows[kMaxBox16];
+      for (std::int32_t k = 0; k < count; ++k) rows[k] = work.Get(s.lo + k);
+      MeansOfRows(rows, count, dst.row(j), n);
       continue;
     }
     std::fill(acc.begin(), acc.end(), 0u);
@@ -290,9 +427,13 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
       const std::uint8_t* w = work.Get(y);
       for (std::size_t i = 0; i < n; ++i) acc[i] += w[i];
     }
-    const TDivider div(static_cast<std::uint32_t>(s.hi - s.lo + 1));
+    const TDivider div(static_cast<std::uint32_t>(count));
     std::uint8_t* out = dst.row(j);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
+    if (div.mul32 != 0) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(BoxMean32(acc[i], div.mul32));
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(div(acc[i]));
+    }
   }
 }
 

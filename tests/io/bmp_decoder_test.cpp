@@ -3,8 +3,10 @@
 // a picture computed from the writer's input, not from the decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -644,6 +646,21 @@ TEST(BmpDamage, RleSizeIsBoundByTheStream) {
   }
 }
 
+// Every byte of a container's rows set to something no decode writes by
+// itself, so that a reused container shows what a decode left alone.
+void Scribble(TIEBitmap& b) {
+  for (std::int32_t y = 0; y < b.Height(); ++y)
+    std::memset(b.GetScanLine(y), 0xA5, static_cast<std::size_t>(b.RowLen()));
+}
+
+void ExpectSameRows(TIEBitmap& got, TIEBitmap& want, const char* name) {
+  ASSERT_EQ(got.Height(), want.Height()) << name;
+  ASSERT_EQ(got.RowLen(), want.RowLen()) << name;
+  for (std::int32_t y = 0; y < got.Height(); ++y)
+    ASSERT_EQ(std::memcmp(got.GetScanLine(y), want.GetScanLine(y), static_cast<std::size_t>(got.RowLen())), 0)
+        << name << " row " << y;
+}
+
 // RLE records written by hand, decoded into an 8 x 3 bottom-up image whose
 // palette maps index i to blue i.
 struct TRleCase {
@@ -705,6 +722,107 @@ TEST(BmpDamage, RleRecords) {
         for (std::int32_t x = 0; x < 8; ++x)
           EXPECT_EQ(PixelAt(d->bitmap, x, y), c.picture[static_cast<std::size_t>(y) * 8 + x])
               << c.name << " at " << x << "," << y << (native ? " native" : "");
+      // Into the same container again, over other pixels: every byte of
+      // every row, padding included, comes out as from fresh memory.
+      auto reused = Decode(WriteBmp(s), {.native = native});
+      Scribble(reused->bitmap);
+      DecodeInto(*reused, WriteBmp(s), {.native = native});
+      ExpectSameRows(reused->bitmap, d->bitmap, c.name);
+    }
+  }
+}
+
+// The records read plainly, a pixel at a time, into a picture of indices
+// (top row first), -1 where no record wrote.
+std::vector<int> PlainRle(const std::vector<std::uint8_t>& data, bool rle4, int w, int h) {
+  std::vector<int> out(static_cast<std::size_t>(w) * h, -1);
+  long long x = 0, y = h - 1;
+  auto put = [&](int v) {
+    if (x < w || !rle4) out[static_cast<std::size_t>(y) * w + std::min<long long>(x, w - 1)] = v;
+    ++x;
+  };
+  for (std::size_t p = 0; p + 2 <= data.size();) {
+    const int n = data[p], v = data[p + 1];
+    p += 2;
+    if (n > 0) {
+      for (int i = 0; i < n; ++i) put(!rle4 ? v : i % 2 ? v & 15 : v >> 4);
+    } else if (v == 0) {
+      if (--y < 0) break;
+      x = 0;
+    } else if (v == 1) {
+      break;
+    } else if (v == 2) {
+      if (p + 2 > data.size()) break;
+      x += data[p];
+      y -= data[p + 1];
+      p += 2;
+      if (y < 0) break;
+    } else {
+      const std::size_t bytes = rle4 ? (v + 1) / 2 : v;
+      const std::size_t avail = std::min(bytes, data.size() - p);
+      const std::size_t pixels = rle4 ? std::min<std::size_t>(v, 2 * avail) : avail;
+      for (std::size_t i = 0; i < pixels; ++i)
+        put(!rle4 ? data[p + i] : i % 2 ? data[p + i / 2] & 15 : data[p + i / 2] >> 4);
+      if (avail < bytes) break;
+      p += bytes + (bytes & 1);
+    }
+  }
+  return out;
+}
+
+TEST(BmpDamage, RandomRleStreamsMatchThePlainReadingFreshOrReused) {
+  // Runs long and short, literal runs, line ends, deltas across and down,
+  // early ends and cut data, in pictures narrower and wider than the runs.
+  std::mt19937 rng(16);
+  auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int t = 0; t < 400; ++t) {
+    const bool rle4 = t % 2 == 1;
+    const int w = 1 + below(t % 5 == 0 ? 300 : 40), h = 1 + below(12);
+    std::vector<std::uint8_t> data;
+    const int records = below(60);
+    for (int r = 0; r < records; ++r) {
+      const int kind = below(10);
+      const auto index = [&] { return std::uint8_t(below(256)); };
+      if (kind < 4) {
+        data.insert(data.end(), {std::uint8_t(1 + below(kind == 0 ? 255 : 12)), index()});
+      } else if (kind < 6) {
+        const int n = 3 + below(kind == 4 ? 252 : 20);
+        data.insert(data.end(), {0, std::uint8_t(n)});
+        const int bytes = rle4 ? (n + 1) / 2 : n;
+        for (int i = 0; i < bytes + (bytes & 1); ++i) data.push_back(index());
+      } else if (kind < 8) {
+        data.insert(data.end(), {0, 0});
+      } else if (kind == 8) {
+        data.insert(data.end(), {0, 2, std::uint8_t(below(w + 5)), std::uint8_t(below(3))});
+      } else if (below(4) == 0) {
+        data.insert(data.end(), {0, 1});
+      }
+    }
+    // The writer encodes its own pixels when given no data.
+    if (data.empty()) data = {0, 1};
+    if (t % 4 == 3) data.resize(static_cast<std::size_t>(1 + below(static_cast<int>(data.size()))));
+    const auto want = PlainRle(data, rle4, w, h);
+    TBmpDesc s;
+    s.bitCount = rle4 ? 4 : 8;
+    s.compression = rle4 ? 2 : 1;
+    s.width = w;
+    s.height = h;
+    s.palette = test::TestPalette(rle4 ? 16 : 256);
+    s.rawPixelData = data;
+    for (bool native : {false, true}) {
+      auto fresh = Decode(WriteBmp(s), {.native = native});
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          // Pixels no record gives are zero, not the colour of index 0.
+          const int i = want[static_cast<std::size_t>(y) * w + x];
+          const std::uint32_t expected = i < 0 ? 0 : native ? i : Rgb(s.palette[static_cast<std::size_t>(i)]);
+          ASSERT_EQ(PixelAt(fresh->bitmap, x, y), expected)
+              << "case " << t << " " << w << "x" << h << " at " << x << "," << y << " native " << native;
+        }
+      Scribble(fresh->bitmap);
+      auto again = Decode(WriteBmp(s), {.native = native});
+      DecodeInto(*fresh, WriteBmp(s), {.native = native});
+      ExpectSameRows(fresh->bitmap, again->bitmap, "random case");
     }
   }
 }

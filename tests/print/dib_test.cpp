@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "image/iebitmap.h"
 #include "platform/bitmap.h"
@@ -16,6 +18,30 @@ const std::uint8_t* Row(const TPackedDib& dib, int memoryRow) {
   const TBitmapInfoHeader h = dib.Header();
   const int rowBytes = (h.biWidth * h.biBitCount + 31) / 32 * 4;
   return dib.Bits().data() + rowBytes * memoryRow;
+}
+
+TEST(TPackedDib, BlocksOnEitherSideOfThePageThresholdAreZeroAndOwned) {
+  // Below the threshold the heap, from it on pages of the system: both
+  // zero, both writable to the last byte, both handed over by a move.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, kBigBufferThreshold - 1,
+                                 kBigBufferThreshold, kBigBufferThreshold * 5 + 123}) {
+    TPackedDib dib = TPackedDib::Allocate(size);
+    ASSERT_FALSE(dib.Empty()) << size;
+    ASSERT_EQ(dib.Size(), size);
+    for (std::size_t i = 0; i < size; i += 4093) ASSERT_EQ(dib.Data()[i], 0) << size << " " << i;
+    EXPECT_EQ(dib.Data()[size - 1], 0);
+    dib.Data()[size - 1] = 0xAB;
+    TPackedDib moved = std::move(dib);
+    EXPECT_TRUE(dib.Empty());
+    ASSERT_EQ(moved.Size(), size);
+    EXPECT_EQ(moved.Data()[size - 1], 0xAB);
+  }
+  // A size no system grants gives an empty block, not a crash.
+  for (const std::size_t size : {SIZE_MAX - 10, std::size_t{1} << 62}) {
+    const TPackedDib dib = TPackedDib::Allocate(size);
+    EXPECT_TRUE(dib.Empty());
+    EXPECT_EQ(dib.Size(), 0u);
+  }
 }
 
 TEST(CopyBitmaptoDIBEx, HeaderAndSizeByFormat) {

@@ -2,12 +2,15 @@
 // (24-bit), 1-bit to grey levels, and nearest neighbour in any format.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "image/iebitmap.h"
 #include "print/resample_1bit.h"
+#include "print/resample_divide.h"
 #include "print/resample_ex.h"
 #include "print/stretch_nearest.h"
 
@@ -149,6 +152,62 @@ TEST(ResampleEx, MatchesThePlainTwoPassesAtAnySizeThreadsAndStorage) {
               << " threads " << threads << " file " << (minFileSize == 0);
       }
     }
+  }
+}
+
+// ResampleEx of w x h pixels px in memory equals the plain passes.
+void ExpectReference(const std::vector<std::uint8_t>& px, int w, int h, int w2, int h2,
+                     int threads) {
+  const auto want = Reference(px, w, h, w2, h2);
+  TIEBitmap s(w, h, ie24RGB), d(w2, h2, ie24RGB);
+  for (int y = 0; y < h; ++y) std::memcpy(s.GetScanLine(y), &px[3 * std::size_t(w) * y], 3 * w);
+  ASSERT_TRUE(ResampleEx(s, d, threads));
+  for (int y = 0; y < h2; ++y)
+    ASSERT_EQ(std::memcmp(d.GetScanLine(y), &want[3 * std::size_t(w2) * y], 3 * w2), 0)
+        << w << "x" << h << " -> " << w2 << "x" << h2 << " row " << y << " threads " << threads;
+}
+
+TEST(ResampleEx, BoxMeansByMultiplyEqualTheDivideForEverySumOfEveryBox) {
+  // Every sum s of c bytes (0 <= s <= 255 c) for every box the multiplies
+  // are used for.
+  for (std::uint32_t c = 1; c <= kMaxBox32; ++c) {
+    const std::uint32_t m = BoxReciprocal32(c);
+    for (std::uint32_t sum = 0; sum <= 255 * c; ++sum)
+      ASSERT_EQ(BoxMean32(sum, m), sum / c) << sum << " / " << c;
+  }
+  for (std::uint32_t c = 2; c <= kMaxBox16; ++c) {
+    // The reciprocal must not have been cut to 16 bits.
+    const std::uint32_t shift = BoxShift16(c);
+    ASSERT_EQ(BoxReciprocal16(c), ((1u << (16 + shift)) + c - 1) / c) << c;
+    const std::uint16_t m = BoxReciprocal16(c);
+    for (std::uint32_t sum = 0; sum <= 255 * c; ++sum)
+      ASSERT_EQ(BoxMean16(sum, m, shift), sum / c) << sum << " / " << c;
+  }
+}
+
+TEST(ResampleEx, MatchesThePlainTwoPassesOverRandomSizesRatiosAndBrightPictures) {
+  // Reductions from barely to 25x each way (boxes of every size the
+  // unrolled and the shifted 16-bit paths take), enlargements, and pixels
+  // near 255 so that sums reach the top of their range.
+  std::mt19937 rng(16);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(rng); };
+  for (int t = 0; t < 300; ++t) {
+    const int w = 1 + static_cast<int>(rng() % 700), h = 1 + static_cast<int>(rng() % 90);
+    const double rx = t % 10 == 0 ? uniform(0.3, 1) : std::exp(uniform(0, std::log(25)));
+    const double ry = t % 7 == 0 ? uniform(0.4, 1) : std::exp(uniform(0, std::log(25)));
+    const int w2 = std::max(1, static_cast<int>(w / rx)), h2 = std::max(1, static_cast<int>(h / ry));
+    std::vector<std::uint8_t> px(3 * static_cast<std::size_t>(w) * h);
+    const bool bright = t % 3 == 0;
+    for (auto& b : px) b = bright ? std::uint8_t(255 - rng() % 3) : std::uint8_t(rng());
+    ExpectReference(px, w, h, w2, h2, 1 + t % 2);
+  }
+  // Boxes of 129 to 256 pixels (32-bit multiplies) and of more (wider
+  // ones), across and down.
+  for (const auto& [w, h, w2, h2] : {std::array{1000, 400, 5, 2}, std::array{1500, 5, 4, 1},
+                                     std::array{3, 700, 2, 2}, std::array{2000, 600, 7, 2}}) {
+    std::vector<std::uint8_t> px(3 * static_cast<std::size_t>(w) * h);
+    for (auto& b : px) b = std::uint8_t(255 - rng() % 2);
+    ExpectReference(px, w, h, w2, h2, 1);
   }
 }
 

@@ -1,0 +1,76 @@
+// Row expansions the decoder builds on, checked over every input value.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "io/bmp_rows.h"
+
+namespace ie {
+namespace {
+
+TEST(BmpRows, SixteenBitRowsGiveEachValuesChannelsUnderAnyMask) {
+  // One row of all 65,536 values: the colour from the split tables equals
+  // the channels taken from the whole value, for narrow, wide, stacked,
+  // gapped and empty masks.
+  const std::uint32_t masks[][3] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F},
+                                    {0x0F00, 0x00F0, 0x000F}, {0x001F, 0x07E0, 0xF800},
+                                    {0xFFF0, 0, 0x000F},      {0x0FF0, 0xF00F, 0x0180},
+                                    {0xFFFF, 0x00FF, 0xFF00}};
+  std::vector<std::uint8_t> src(2 * 65536);
+  for (std::uint32_t w = 0; w < 65536; ++w) {
+    src[2 * w] = static_cast<std::uint8_t>(w);
+    src[2 * w + 1] = static_cast<std::uint8_t>(w >> 8);
+  }
+  for (const auto& m : masks) {
+    const TBmpBitfields bf(m[0], m[1], m[2]);
+    std::vector<std::uint8_t> dst(3 * 65536 + 1, 0x5A);
+    ExpandBmp16ToRGB(src.data(), 65536, bf, dst.data());
+    for (std::uint32_t w = 0; w < 65536; ++w) {
+      ASSERT_EQ(dst[3 * w], bf.b(w)) << std::hex << m[0] << " " << w;
+      ASSERT_EQ(dst[3 * w + 1], bf.g(w)) << std::hex << m[1] << " " << w;
+      ASSERT_EQ(dst[3 * w + 2], bf.r(w)) << std::hex << m[2] << " " << w;
+    }
+    EXPECT_EQ(dst.back(), 0x5A);  // nothing past the row
+  }
+}
+
+TEST(BmpRows, SixteenBitRowsOfEveryShortWidthStopAtTheirEnd) {
+  // Widths around the eight-pixel steps: each pixel right, no byte beyond.
+  const TBmpBitfields bf(0xF800, 0x07E0, 0x001F);
+  for (std::int32_t width = 1; width <= 40; ++width) {
+    std::vector<std::uint8_t> src(2 * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 97 + width);
+    std::vector<std::uint8_t> dst(3 * static_cast<std::size_t>(width) + 8, 0x5A);
+    ExpandBmp16ToRGB(src.data(), width, bf, dst.data());
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::uint32_t w = src[2 * x] | (src[2 * x + 1] << 8);
+      ASSERT_EQ(dst[3 * x], bf.b(w)) << width << " " << x;
+      ASSERT_EQ(dst[3 * x + 1], bf.g(w)) << width << " " << x;
+      ASSERT_EQ(dst[3 * x + 2], bf.r(w)) << width << " " << x;
+    }
+    for (std::size_t i = 3 * static_cast<std::size_t>(width); i < dst.size(); ++i)
+      ASSERT_EQ(dst[i], 0x5A) << width;
+  }
+}
+
+TEST(BmpRows, FillRgbAlternatesTwoColoursAndStopsAtTheCount) {
+  const std::uint32_t a = 0x112233, b = 0xAABBCC;
+  for (std::int32_t count = 0; count <= 40; ++count) {
+    for (const bool same : {true, false}) {
+      std::vector<std::uint8_t> dst(3 * static_cast<std::size_t>(count) + 4, 0x5A);
+      FillRGB(dst.data(), count, a, same ? a : b);
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t c = same || i % 2 == 0 ? a : b;
+        ASSERT_EQ(dst[3 * i], c & 0xFF) << count << " " << i;
+        ASSERT_EQ(dst[3 * i + 1], (c >> 8) & 0xFF) << count << " " << i;
+        ASSERT_EQ(dst[3 * i + 2], c >> 16) << count << " " << i;
+      }
+      for (std::size_t i = 3 * static_cast<std::size_t>(count); i < dst.size(); ++i)
+        ASSERT_EQ(dst[i], 0x5A) << count;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ie
