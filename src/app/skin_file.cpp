@@ -14,6 +14,15 @@
 namespace ie {
 namespace {
 
+// Messages are appended piece by piece: g++ 12 at -O3 reports a false overlap
+// in the inlined operator+ of a pointer and a string.
+template <typename... T>
+std::string Concat(const T&... parts) {
+  std::string s;
+  (s += ... += parts);
+  return s;
+}
+
 // A file descriptor closed with its scope.
 struct TFile {
   explicit TFile(int f) : fd(f) {}
@@ -59,29 +68,29 @@ class TSkinReader {
 
   TSkinData Read() {
     if (fText.size() > kMaxSkinFileSize)
-      FailFile("it is larger than " + std::to_string(kMaxSkinFileSize) + " bytes");
+      FailFile(Concat("it is larger than ", std::to_string(kMaxSkinFileSize), " bytes"));
     size_t pos = 0;
     while (pos < fText.size()) {
       size_t end = fText.find('\n', pos);
       if (end == std::string::npos) end = fText.size();
       ++fLine;
       if (end - pos > kMaxSkinLineLength)
-        Fail("the line is longer than " + std::to_string(kMaxSkinLineLength) + " characters");
+        Fail(Concat("the line is longer than ", std::to_string(kMaxSkinLineLength), " characters"));
       Line(fText.substr(pos, end - pos));
       pos = end + 1;
     }
     if (!fSawSkin) FailFile("it has no [Skin] section");
     for (const std::string& role : RequiredSkinPaletteRoles())
-      if (!fData.Find(role)) FailFile("the palette has no " + role + " colour");
+      if (!fData.Find(role)) FailFile(Concat("the palette has no ", role, " colour"));
     return std::move(fData);
   }
 
  private:
   [[noreturn]] void FailFile(const std::string& what) const {
-    throw EInvalidSkin("Skin file \"" + fFileName + "\" is not valid: " + what);
+    throw EInvalidSkin(Concat("Skin file \"", fFileName, "\" is not valid: ", what));
   }
   [[noreturn]] void Fail(const std::string& what) const {
-    FailFile("line " + std::to_string(fLine) + ": " + what);
+    FailFile(Concat("line ", std::to_string(fLine), ": ", what));
   }
 
   void Line(const std::string& raw) {
@@ -105,9 +114,9 @@ class TSkinReader {
     const std::string key = Trim(line.substr(0, eq));
     const std::string value = Trim(line.substr(eq + 1));
     if (key.empty()) Fail("a key name is missing before \"=\"");
-    if (fSection.empty()) Fail("\"" + Shown(key) + "\" comes before the [Skin] section");
+    if (fSection.empty()) Fail(Concat("\"", Shown(key), "\" comes before the [Skin] section"));
     if (!fKeys.insert(key).second)
-      Fail("\"" + Shown(key) + "\" is given twice in [" + fSection + "]");
+      Fail(Concat("\"", Shown(key), "\" is given twice in [", fSection, "]"));
     Value(key, value);
   }
 
@@ -116,9 +125,9 @@ class TSkinReader {
                                             "Metrics", "Buttons", "StyleSheet"};
     if (std::find_if(std::begin(kSections), std::end(kSections),
                      [&](const char* s) { return name == s; }) == std::end(kSections))
-      Fail("unknown section [" + Shown(name) + "]");
+      Fail(Concat("unknown section [", Shown(name), "]"));
     if (!fSawSkin && name != "Skin") Fail("the file must begin with the [Skin] section");
-    if (!fSections.insert(name).second) Fail("the section [" + name + "] is given twice");
+    if (!fSections.insert(name).second) Fail(Concat("the section [", name, "] is given twice"));
     fSawSkin = true;
     fSection = name;
     fKeys.clear();
@@ -127,7 +136,7 @@ class TSkinReader {
   void Value(const std::string& key, const std::string& value) {
     if (fSection == "Skin") {
       if (key == "Format") {
-        if (value != "1") Fail("format \"" + Shown(value) + "\" is not supported (only 1 is)");
+        if (value != "1") Fail(Concat("format \"", Shown(value), "\" is not supported (only 1 is)"));
         return;
       }
       if (key == "Title" || key == "Author") return;  // for people only
@@ -138,7 +147,7 @@ class TSkinReader {
         group.push_back({key, Color(value)});
         return;
       }
-      Fail("unknown palette role \"" + Shown(key) + "\"");
+      Fail(Concat("unknown palette role \"", Shown(key), "\""));
     } else if (fSection == "Font") {
       if (key == "Family") {
         if (value.empty() || value.size() > 100) Fail("a font family has 1 to 100 characters");
@@ -175,12 +184,12 @@ class TSkinReader {
     } else if (fSection == "StyleSheet") {
       Fail("style sheet lines begin with \"|\"");
     }
-    Fail("unknown key \"" + Shown(key) + "\" in [" + fSection + "]");
+    Fail(Concat("unknown key \"", Shown(key), "\" in [", fSection, "]"));
   }
 
   TSkinColor Color(const std::string& value) const {
     const auto c = ParseSkinColor(value);
-    if (!c) Fail("\"" + Shown(value) + "\" is not a colour of the form #rrggbb");
+    if (!c) Fail(Concat("\"", Shown(value), "\" is not a colour of the form #rrggbb"));
     return *c;
   }
 
@@ -189,8 +198,8 @@ class TSkinReader {
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
     if (ec != std::errc() || end != value.data() + value.size() || value.empty() || v < lo ||
         v > hi)
-      Fail("\"" + Shown(value) + "\" is not a whole number from " + std::to_string(lo) + " to " +
-           std::to_string(hi));
+      Fail(Concat("\"", Shown(value), "\" is not a whole number from ", std::to_string(lo), " to ",
+                  std::to_string(hi)));
     return v;
   }
 

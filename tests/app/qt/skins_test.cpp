@@ -252,8 +252,13 @@ TEST_F(Skins, ClosedSelectorKeysApplyAtOnce) {
 
 TEST_F(Skins, OpenGridKeys) {
   // Twenty more skins: more than the five rows the grid shows at once.
-  for (int i = 0; i < 20; ++i)
-    std::ofstream(folder / ("Z" + std::to_string(100 + i) + ".asz")) << kDark;
+  for (int i = 0; i < 20; ++i) {
+    // Appended, not added: g++ 12 at -O3 warns falsely on a literal + string.
+    std::string name = "Z";
+    name += std::to_string(100 + i);
+    name += ".asz";
+    std::ofstream(folder / name) << kDark;
+  }
   TForm1 form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
