@@ -73,15 +73,7 @@ struct TOptions {
 
 TOptions Parse(int argc, char** argv) {
   TOptions o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (!a.starts_with("--")) {
-      if (!o.input.empty()) throw TUsageError("more than one input: " + a);
-      o.input = a;
-      continue;
-    }
-    if (i + 1 >= argc) throw TUsageError(a + ": value missing");
-    const std::string v = argv[++i];
+  tools::ForEachArgument(argc, argv, o.input, {}, [&](const std::string& a, const std::string& v) {
     if (a == "--out") o.out = v;
     else if (a == "--trace") o.trace = v;
     else if (a == "--paper") o.paper = Numbers(a, v, 2);
@@ -93,7 +85,7 @@ TOptions Parse(int argc, char** argv) {
     else if (a == "--position") o.position = WholeNumber(a, v, 0, 8);
     else if (a == "--size") o.size = WholeNumber(a, v, 0, 3);
     else throw TUsageError("unknown option " + a);
-  }
+  });
   if (o.input.empty() || o.out.empty()) throw TUsageError("INPUT and --out are required");
   for (double d : o.dpi)
     if (!(d >= 1 && d <= 100000) || d != static_cast<int>(d))

@@ -48,20 +48,10 @@ struct TOptions {
 
 TOptions Parse(int argc, char** argv) {
   TOptions o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (!a.starts_with("--")) {
-      if (!o.input.empty()) throw TUsageError("more than one input: " + a);
-      o.input = a;
-      continue;
-    }
-    if (a == "--list") {
-      o.list = true;
-      continue;
-    }
-    if (i + 1 >= argc) throw TUsageError(a + ": value missing");
-    const std::string v = argv[++i];
-    if (a == "--printer") o.printer = v;
+  tools::ForEachArgument(argc, argv, o.input, {"--list"}, [&](const std::string& a,
+                                                              const std::string& v) {
+    if (a == "--list") o.list = true;
+    else if (a == "--printer") o.printer = v;
     else if (a == "--pdf") o.pdf = v;
     else if (a == "--paper") o.paper = Numbers(a, v, 2);
     else if (a == "--dpi") o.dpi = WholeNumber(a, v, 1, 10000);
@@ -72,7 +62,7 @@ TOptions Parse(int argc, char** argv) {
     else if (a == "--size") o.size = WholeNumber(a, v, 0, 3);
     else if (a == "--copies") o.copies = WholeNumber(a, v, 1, 999);
     else throw TUsageError("unknown option " + a);
-  }
+  });
   if (o.list) return o;
   if (o.input.empty()) throw TUsageError("INPUT is required");
   if (!o.printer.empty() && !o.pdf.empty()) throw TUsageError("--printer and --pdf exclude each other");

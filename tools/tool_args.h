@@ -2,8 +2,10 @@
 // lists and whole numbers their options take.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -46,6 +48,29 @@ inline int WholeNumber(const std::string& option, const std::string& text, int l
     throw TUsageError(option + ": expected a whole number from " + std::to_string(lo) + " to " +
                       std::to_string(hi));
   return v;
+}
+
+// Walks the command line: the one argument without "--" is the input, the
+// flags in `flags` stand alone, every other option takes the next argument
+// as its value and goes to `option`, which raises TUsageError for one it
+// does not know.
+inline void ForEachArgument(
+    int argc, char** argv, std::string& input, const std::vector<std::string>& flags,
+    const std::function<void(const std::string& option, const std::string& value)>& option) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (!a.starts_with("--")) {
+      if (!input.empty()) throw TUsageError("more than one input: " + a);
+      input = a;
+      continue;
+    }
+    if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
+      option(a, "");
+      continue;
+    }
+    if (i + 1 >= argc) throw TUsageError(a + ": value missing");
+    option(a, argv[++i]);
+  }
 }
 
 }  // namespace ie::tools
