@@ -13,7 +13,9 @@
 #endif
 
 #include "image/iebitmap.h"
+#include "platform/cpu_features.h"
 #include "print/print_layout.h"
+#include "print/resample_avx2.h"
 #include "print/resample_divide.h"
 
 namespace ie {
@@ -129,10 +131,11 @@ inline bool MeanOfBoxSse2(const std::uint8_t* p, std::uint32_t count, std::uint8
 // out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) for boxes of
 // 2 <= c <= kMaxBox16 rows: the sums fit 16 bits, so sixteen bytes go at
 // once and the sums never leave registers.
-void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint8_t* out, std::size_t n) {
+void MeansOfRows(const std::uint8_t* const* rows, std::int32_t c, std::uint8_t* out, std::size_t n,
+                 bool avx2) {
   const std::uint16_t m = BoxReciprocal16(static_cast<std::uint32_t>(c));
   const std::uint32_t shift = BoxShift16(static_cast<std::uint32_t>(c));
-  std::size_t i = 0;
+  std::size_t i = avx2 ? MeansOfRowsAvx2(rows, c, m, shift, out, n) : 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i mm = _mm_set1_epi16(static_cast<short>(m));
@@ -238,6 +241,11 @@ struct TColumns {
     std::uint8_t count, shift16;
   };
   std::vector<TBox> boxes;
+  // With AVX2: the first columns in pairs, when their boxes have 2 to
+  // kMaxPairBox pixels (wide: some more than 4).
+  bool avx2 = false;
+  std::vector<TBoxPair> pairs;
+  bool pairsWide = false;
 
   TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
     const double sx = static_cast<double>(w2) / w;
@@ -264,6 +272,27 @@ struct TColumns {
                            static_cast<std::uint8_t>(div[k].count),
                            static_cast<std::uint8_t>(div[k].shift16)});
     if (boxes.size() != static_cast<std::size_t>(wideEnd)) boxes.clear();
+    avx2 = VectorLevel() == TVectorLevel::Avx2 && HaveAvx2Kernels();
+    if (avx2 && !enlarge) PairColumns();
+  }
+
+  void PairColumns() {
+    // Columns whose boxes fit, in order; the last output pixel is left out,
+    // as the pair's stores reach one byte past its second pixel.
+    const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(srcW);
+    auto fits = [&](std::size_t k, std::int64_t reach) {
+      return div[k].count >= 2 && div[k].count <= kMaxPairBox && 3 * std::int64_t{r[k]} + reach <= rowBytes;
+    };
+    std::size_t end = 0;
+    while (end + 1 < static_cast<std::size_t>(dstW) && fits(end, 16)) {
+      pairsWide = pairsWide || div[end].count > 4;
+      ++end;
+    }
+    if (pairsWide)
+      while (end > 0 && !fits(end - 1, 28)) --end;
+    for (std::size_t k = 0; k + 1 < end; k += 2)
+      pairs.push_back(TBoxPair{3 * static_cast<std::uint32_t>(r[k]), 3 * static_cast<std::uint32_t>(r[k + 1]),
+                               BoxPairKind(div[k].count, div[k + 1].count)});
   }
 
   // One source row into one work row of dstW pixels.
@@ -280,11 +309,16 @@ struct TColumns {
       return;
     }
     std::int32_t j = 0;
+    if (!pairs.empty()) {
+      BoxPairsAvx2(src, pairs.data(), pairs.size(), pairsWide, out);
+      j = 2 * static_cast<std::int32_t>(pairs.size());
+    }
 #if defined(__SSE2__)
     // The bulk of the row: one compact record per column, no other test.
-    for (const TBox& b : boxes) {
+    for (; j < static_cast<std::int32_t>(boxes.size()); ++j) {
+      const TBox& b = boxes[static_cast<std::size_t>(j)];
       const std::uint8_t* p = src + b.offset;
-      std::uint8_t* o = out + 3 * static_cast<std::size_t>(j++);
+      std::uint8_t* o = out + 3 * static_cast<std::size_t>(j);
       if (!MeanOfBoxSse2(p, b.count, o)) MeanOfWideBoxSse2(p, b.count, b.mul16, b.shift16, o);
     }
 #endif
@@ -419,7 +453,7 @@ void ResampleRows(const TColumns& cols, TRows& src, const TTarget& dst, std::int
     if (count <= static_cast<std::int32_t>(kMaxBox16)) {
       const std::uint8_t* rows[kMaxBox16];
       for (std::int32_t k = 0; k < count; ++k) rows[k] = work.Get(s.lo + k);
-      MeansOfRows(rows, count, dst.row(j), n);
+      MeansOfRows(rows, count, dst.row(j), n, cols.avx2);
       continue;
     }
     std::fill(acc.begin(), acc.end(), 0u);

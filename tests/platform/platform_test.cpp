@@ -6,6 +6,7 @@
 
 #include "common/temp_dir.h"
 #include "platform/checked.h"
+#include "platform/cpu_features.h"
 #include "platform/locale.h"
 #include "platform/stream.h"
 #include "platform/sysutils.h"
@@ -151,6 +152,15 @@ TEST(Streams, MemoryStreamReadsWritesAndSeeks) {
   EXPECT_EQ(s.Data()[7], 0);
   s.SetSize(2);
   EXPECT_EQ(s.Position(), 2);
+}
+
+TEST(VectorLevel, ACapLowersTheLevelAndLiftingItRestoresTheProcessors) {
+  // The vector tests rely on this to run the baseline forms as well.
+  const TVectorLevel best = VectorLevel();
+  LimitVectorLevel(TVectorLevel::Base);
+  EXPECT_EQ(VectorLevel(), TVectorLevel::Base);
+  LimitVectorLevel(TVectorLevel::Avx2);
+  EXPECT_EQ(VectorLevel(), best);
 }
 
 }  // namespace

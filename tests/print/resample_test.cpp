@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/iebitmap.h"
+#include "platform/cpu_features.h"
 #include "print/resample_1bit.h"
 #include "print/resample_divide.h"
 #include "print/resample_ex.h"
@@ -124,6 +125,12 @@ std::vector<std::uint8_t> Reference(const std::vector<std::uint8_t>& src, int w,
   return out;
 }
 
+// Every vector form the processor has, then the cap lifted again.
+constexpr TVectorLevel kLevels[] = {TVectorLevel::Base, TVectorLevel::Avx2};
+struct TLevelCap {
+  ~TLevelCap() { LimitVectorLevel(TVectorLevel::Avx2); }
+};
+
 TEST(ResampleEx, MatchesThePlainTwoPassesAtAnySizeThreadsAndStorage) {
   struct Case {
     int w, h, w2, h2;
@@ -144,13 +151,17 @@ TEST(ResampleEx, MatchesThePlainTwoPassesAtAnySizeThreadsAndStorage) {
       ASSERT_TRUE(s.Allocate(k.w, k.h, ie24RGB));
       ASSERT_TRUE(d.Allocate(k.w2, k.h2, ie24RGB));
       for (int y = 0; y < k.h; ++y) std::memcpy(s.GetScanLine(y), &px[3 * k.w * y], 3 * k.w);
-      for (const int threads : {1, 3}) {
-        ASSERT_TRUE(ResampleEx(s, d, threads));
-        for (int y = 0; y < k.h2; ++y)
-          ASSERT_EQ(std::memcmp(d.GetScanLine(y), &want[3 * k.w2 * y], 3 * k.w2), 0)
-              << k.w << "x" << k.h << " -> " << k.w2 << "x" << k.h2 << " row " << y
-              << " threads " << threads << " file " << (minFileSize == 0);
-      }
+      const TLevelCap cap;
+      for (const TVectorLevel level : kLevels)
+        for (const int threads : {1, 3}) {
+          LimitVectorLevel(level);
+          ASSERT_TRUE(ResampleEx(s, d, threads));
+          for (int y = 0; y < k.h2; ++y)
+            ASSERT_EQ(std::memcmp(d.GetScanLine(y), &want[3 * k.w2 * y], 3 * k.w2), 0)
+                << k.w << "x" << k.h << " -> " << k.w2 << "x" << k.h2 << " row " << y
+                << " threads " << threads << " file " << (minFileSize == 0) << " level "
+                << static_cast<int>(level);
+        }
     }
   }
 }
@@ -161,10 +172,15 @@ void ExpectReference(const std::vector<std::uint8_t>& px, int w, int h, int w2, 
   const auto want = Reference(px, w, h, w2, h2);
   TIEBitmap s(w, h, ie24RGB), d(w2, h2, ie24RGB);
   for (int y = 0; y < h; ++y) std::memcpy(s.GetScanLine(y), &px[3 * std::size_t(w) * y], 3 * w);
-  ASSERT_TRUE(ResampleEx(s, d, threads));
-  for (int y = 0; y < h2; ++y)
-    ASSERT_EQ(std::memcmp(d.GetScanLine(y), &want[3 * std::size_t(w2) * y], 3 * w2), 0)
-        << w << "x" << h << " -> " << w2 << "x" << h2 << " row " << y << " threads " << threads;
+  const TLevelCap cap;
+  for (const TVectorLevel level : kLevels) {
+    LimitVectorLevel(level);
+    ASSERT_TRUE(ResampleEx(s, d, threads));
+    for (int y = 0; y < h2; ++y)
+      ASSERT_EQ(std::memcmp(d.GetScanLine(y), &want[3 * std::size_t(w2) * y], 3 * w2), 0)
+          << w << "x" << h << " -> " << w2 << "x" << h2 << " row " << y << " threads " << threads
+          << " level " << static_cast<int>(level);
+  }
 }
 
 TEST(ResampleEx, BoxMeansByMultiplyEqualTheDivideForEverySumOfEveryBox) {

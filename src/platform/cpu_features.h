@@ -1,0 +1,18 @@
+// Which vector instructions the fast paths may use. Each fast path keeps a
+// baseline form that gives the same bytes, so a cap only changes speed; tests
+// lower it to run both forms on one machine.
+#pragma once
+
+namespace ie {
+
+enum class TVectorLevel { Base, Avx2 };
+
+// The best level this processor offers, lowered by LimitVectorLevel (and
+// from the start by IE_VECTOR_LEVEL=base in the environment).
+TVectorLevel VectorLevel();
+
+// Caps VectorLevel (Avx2 lifts the cap again). Takes effect for work
+// started afterwards.
+void LimitVectorLevel(TVectorLevel cap);
+
+}  // namespace ie

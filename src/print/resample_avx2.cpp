@@ -1,0 +1,147 @@
+#include "print/resample_avx2.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define IE_AVX2_KERNELS 1
+#include <immintrin.h>
+#endif
+
+#include <array>
+#include <cstring>
+
+#include "print/resample_divide.h"
+
+namespace ie {
+
+#if defined(IE_AVX2_KERNELS)
+
+namespace {
+
+// The rows are read once and far apart: asking for the bytes a little ahead
+// overlaps the wait for memory with the work on earlier boxes.
+constexpr std::size_t kPrefetchAhead = 1024;
+
+// Per pair of counts: the byte weights of pixels 0..3 and 4..7 (1 inside the
+// box, 0 beyond it) for each half of a register, and the reciprocals.
+struct TPairConstants {
+  alignas(32) std::uint8_t weightsLo[32];
+  alignas(32) std::uint8_t weightsHi[32];
+  alignas(32) std::uint16_t mul[16];
+};
+
+// A box's 16 bytes hold pixels 0..4; this shuffle makes pairs of one
+// channel, two pixels apart in a lane: (B0 B1)(G0 G1)(R0 R1)(0)(B2 B3)...
+constexpr std::array<std::int8_t, 16> kPairs = {0, 3, 1, 4, 2, 5, -1, -1, 6, 9, 7, 10, 8, 11, -1, -1};
+
+void FillWeights(std::uint8_t* w, std::uint32_t count, std::uint32_t first) {
+  for (int i = 0; i < 16; ++i) {
+    const std::uint32_t pixel = first + (i < 8 ? 0 : 2) + static_cast<std::uint32_t>(i % 2);
+    w[i] = kPairs[static_cast<std::size_t>(i)] >= 0 && pixel < count ? 1 : 0;
+  }
+}
+
+const std::array<TPairConstants, (kMaxPairBox - 1) * (kMaxPairBox - 1)>& PairConstants() {
+  static const auto table = [] {
+    std::array<TPairConstants, (kMaxPairBox - 1) * (kMaxPairBox - 1)> t{};
+    for (std::uint32_t a = 2; a <= kMaxPairBox; ++a)
+      for (std::uint32_t b = 2; b <= kMaxPairBox; ++b) {
+        TPairConstants& k = t[BoxPairKind(a, b)];
+        FillWeights(k.weightsLo, a, 0);
+        FillWeights(k.weightsLo + 16, b, 0);
+        FillWeights(k.weightsHi, a, 4);
+        FillWeights(k.weightsHi + 16, b, 4);
+        // Boxes of up to 16 pixels need no shift after the high half.
+        static_assert(BoxShift16(kMaxPairBox) == 0);
+        for (int i = 0; i < 8; ++i) {
+          k.mul[i] = BoxReciprocal16(a);
+          k.mul[8 + i] = BoxReciprocal16(b);
+        }
+      }
+    return t;
+  }();
+  return table;
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadTwo(const std::uint8_t* a, const std::uint8_t* b) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+template <bool kWide>
+__attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBoxPair* pairs,
+                                              std::size_t n, std::uint8_t* out) {
+  const auto& table = PairConstants();
+  const __m256i shuffle = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairs.data())));
+  for (std::size_t k = 0; k < n; ++k, out += 6) {
+    const TBoxPair& p = pairs[k];
+    const TPairConstants& c = table[p.kind];
+    const std::uint8_t* a = src + p.offset0;
+    const std::uint8_t* b = src + p.offset1;
+    _mm_prefetch(reinterpret_cast<const char*>(a + kPrefetchAhead), _MM_HINT_T0);
+    __m256i sums = _mm256_maddubs_epi16(
+        _mm256_shuffle_epi8(LoadTwo(a, b), shuffle),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsLo)));
+    if constexpr (kWide)
+      sums = _mm256_add_epi16(
+          sums, _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadTwo(a + 12, b + 12), shuffle),
+                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsHi))));
+    // Lanes 0..2 of each half: blue, green, red of its box.
+    sums = _mm256_add_epi16(sums, _mm256_shuffle_epi32(sums, 0xEE));
+    const __m256i means =
+        _mm256_mulhi_epu16(sums, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mul)));
+    const __m256i bytes = _mm256_packus_epi16(means, means);
+    const int first = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+    const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + 3, &second, 4);
+  }
+}
+
+}  // namespace
+
+bool HaveAvx2Kernels() { return true; }
+
+void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n, bool wide,
+                  std::uint8_t* out) {
+  if (wide)
+    BoxPairs<true>(src, pairs, n, out);
+  else
+    BoxPairs<false>(src, pairs, n, out);
+}
+
+__attribute__((target("avx2"))) std::size_t MeansOfRowsAvx2(const std::uint8_t* const* rows,
+                                                            std::int32_t c, std::uint16_t m,
+                                                            std::uint32_t shift, std::uint8_t* out,
+                                                            std::size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mm = _mm256_set1_epi16(static_cast<short>(m));
+  const __m128i sh = _mm_cvtsi32_si128(static_cast<int>(shift));
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i lo = zero, hi = zero;
+    for (std::int32_t k = 0; k < c; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+      lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+      hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+    }
+    // Unpacking and packing both work within halves, so the order is kept.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_packus_epi16(_mm256_srl_epi16(_mm256_mulhi_epu16(lo, mm), sh),
+                                            _mm256_srl_epi16(_mm256_mulhi_epu16(hi, mm), sh)));
+  }
+  return i;
+}
+
+#else
+
+bool HaveAvx2Kernels() { return false; }
+void BoxPairsAvx2(const std::uint8_t*, const TBoxPair*, std::size_t, bool, std::uint8_t*) {}
+std::size_t MeansOfRowsAvx2(const std::uint8_t* const*, std::int32_t, std::uint16_t, std::uint32_t,
+                            std::uint8_t*, std::size_t) {
+  return 0;
+}
+
+#endif
+
+}  // namespace ie

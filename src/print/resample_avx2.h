@@ -1,0 +1,43 @@
+// The resampler's box means with AVX2, two output columns at a time: for the
+// reductions below about 7x, where every source row yields many short boxes
+// and the baseline's one-box-at-a-time code is the bottleneck. Results are the
+// same bytes as the baseline's (floor of sum / count, by the same exact
+// reciprocals).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ie {
+
+// Boxes of this many pixels at most go in pairs.
+inline constexpr std::uint32_t kMaxPairBox = 8;
+
+// Two neighbouring output columns of the pass along a row.
+struct TBoxPair {
+  std::uint32_t offset0, offset1;  // of each box's first byte in the row
+  std::uint32_t kind;              // BoxPairKind of the two pixel counts
+};
+
+constexpr std::uint32_t BoxPairKind(std::uint32_t count0, std::uint32_t count1) {
+  return (count0 - 2) * (kMaxPairBox - 1) + (count1 - 2);
+}
+
+// Whether this build carries the kernels (x86-64 with GCC or Clang); the
+// processor must also have AVX2 to run them.
+bool HaveAvx2Kernels();
+
+// The box means of pairs[0 .. n) of the row at src, pair k into out + 6 k;
+// the byte after the last pair is written over too. Every box has 2 to
+// kMaxPairBox pixels, and `wide` is set when any has more than 4. The row
+// must hold 16 bytes from each offset (28 when wide).
+void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n, bool wide,
+                  std::uint8_t* out);
+
+// out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) by the 16-bit
+// reciprocal m and shift of c, for 2 <= c <= 128, in blocks of 32 bytes.
+// Returns how many leading bytes it did (a multiple of 32).
+std::size_t MeansOfRowsAvx2(const std::uint8_t* const* rows, std::int32_t c, std::uint16_t m,
+                            std::uint32_t shift, std::uint8_t* out, std::size_t n);
+
+}  // namespace ie
