@@ -28,14 +28,21 @@ struct TPairConstants {
   alignas(32) std::uint16_t mul[16];
 };
 
-// A box's 16 bytes hold pixels 0..4; this shuffle makes pairs of one
-// channel, two pixels apart in a lane: (B0 B1)(G0 G1)(R0 R1)(0)(B2 B3)...
-constexpr std::array<std::int8_t, 16> kPairs = {0, 3, 1, 4, 2, 5, -1, -1, 6, 9, 7, 10, 8, 11, -1, -1};
+// A box's 16 bytes hold pixels 0..4; this shuffle groups pixels 0..3 by
+// channel, so that byte pairs (B0 B1)(B2 B3)(G0 G1)... add up to one
+// channel each.
+constexpr std::array<std::int8_t, 16> kByChannel = {0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1};
+
+// Each half's box means (bytes 0, 4 and 8) to bytes 0..2 of the low half
+// and 3..5 of the high one.
+constexpr std::array<std::int8_t, 32> kGather = {0,  4,  8,  -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1, 0,  4,  8,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 void FillWeights(std::uint8_t* w, std::uint32_t count, std::uint32_t first) {
-  for (int i = 0; i < 16; ++i) {
-    const std::uint32_t pixel = first + (i < 8 ? 0 : 2) + static_cast<std::uint32_t>(i % 2);
-    w[i] = kPairs[static_cast<std::size_t>(i)] >= 0 && pixel < count ? 1 : 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::int8_t byte = kByChannel[i];
+    w[i] = byte >= 0 && first + static_cast<std::uint32_t>(byte / 3) < count ? 1 : 0;
   }
 }
 
@@ -61,40 +68,43 @@ const std::array<TPairConstants, (kMaxPairBox - 1) * (kMaxPairBox - 1)>& PairCon
   return table;
 }
 
+// a's 16 bytes in the low half, b's in the high one; a broadcast load and a
+// blend keep the processor's shuffle unit free for the work.
 __attribute__((target("avx2"))) inline __m256i LoadTwo(const std::uint8_t* a, const std::uint8_t* b) {
-  return _mm256_inserti128_si256(
+  return _mm256_blend_epi32(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))), 0xF0);
 }
 
 template <bool kWide>
 __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBoxPair* pairs,
                                               std::size_t n, std::uint8_t* out) {
   const auto& table = PairConstants();
-  const __m256i shuffle = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairs.data())));
+  const __m256i byChannel = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kByChannel.data())));
+  const __m256i gather = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kGather.data()));
+  const __m256i ones = _mm256_set1_epi16(1);
   for (std::size_t k = 0; k < n; ++k, out += 6) {
     const TBoxPair& p = pairs[k];
     const TPairConstants& c = table[p.kind];
     const std::uint8_t* a = src + p.offset0;
     const std::uint8_t* b = src + p.offset1;
     _mm_prefetch(reinterpret_cast<const char*>(a + kPrefetchAhead), _MM_HINT_T0);
-    __m256i sums = _mm256_maddubs_epi16(
-        _mm256_shuffle_epi8(LoadTwo(a, b), shuffle),
+    __m256i pairSums = _mm256_maddubs_epi16(
+        _mm256_shuffle_epi8(LoadTwo(a, b), byChannel),
         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsLo)));
     if constexpr (kWide)
-      sums = _mm256_add_epi16(
-          sums, _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadTwo(a + 12, b + 12), shuffle),
-                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsHi))));
-    // Lanes 0..2 of each half: blue, green, red of its box.
-    sums = _mm256_add_epi16(sums, _mm256_shuffle_epi32(sums, 0xEE));
-    const __m256i means =
-        _mm256_mulhi_epu16(sums, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mul)));
-    const __m256i bytes = _mm256_packus_epi16(means, means);
-    const int first = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
-    const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
-    std::memcpy(out, &first, 4);
-    std::memcpy(out + 3, &second, 4);
+      pairSums = _mm256_add_epi16(
+          pairSums, _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadTwo(a + 12, b + 12), byChannel),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsHi))));
+    // 32-bit lanes 0..2 of each half: the box's blue, green and red sums,
+    // below 2^16, so the 16-bit high product leaves the mean in the low byte.
+    const __m256i sums = _mm256_madd_epi16(pairSums, ones);
+    const __m256i means = _mm256_shuffle_epi8(
+        _mm256_mulhi_epu16(sums, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mul))), gather);
+    // Six bytes and two zeros, which the next pixel's store overwrites.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1)));
   }
 }
 

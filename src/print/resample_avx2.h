@@ -28,7 +28,7 @@ constexpr std::uint32_t BoxPairKind(std::uint32_t count0, std::uint32_t count1) 
 bool HaveAvx2Kernels();
 
 // The box means of pairs[0 .. n) of the row at src, pair k into out + 6 k;
-// the byte after the last pair is written over too. Every box has 2 to
+// the two bytes after the last pair are written over too. Every box has 2 to
 // kMaxPairBox pixels, and `wide` is set when any has more than 4. The row
 // must hold 16 bytes from each offset (28 when wide).
 void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n, bool wide,

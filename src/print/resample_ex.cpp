@@ -278,7 +278,7 @@ struct TColumns {
 
   void PairColumns() {
     // Columns whose boxes fit, in order; the last output pixel is left out,
-    // as the pair's stores reach one byte past its second pixel.
+    // as the pair's stores reach two bytes past its second pixel.
     const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(srcW);
     auto fits = [&](std::size_t k, std::int64_t reach) {
       return div[k].count >= 2 && div[k].count <= kMaxPairBox && 3 * std::int64_t{r[k]} + reach <= rowBytes;
