@@ -20,15 +20,15 @@ namespace {
 // overlaps the wait for memory with the work on earlier boxes.
 constexpr std::size_t kPrefetchAhead = 1024;
 
-// Per pair of counts: the byte weights of pixels 0..3 and 4..7 (1 inside the
-// box, 0 beyond it) for each half of a register, and the reciprocals.
+// Per pair of counts: the byte weights of each group of four pixels (1
+// inside the box, 0 beyond it) for each half of a register, and the
+// reciprocals.
 struct TPairConstants {
-  alignas(32) std::uint8_t weightsLo[32];
-  alignas(32) std::uint8_t weightsHi[32];
+  alignas(32) std::uint8_t weights[kMaxPairGroups][32];
   alignas(32) std::uint16_t mul[16];
 };
 
-// A box's 16 bytes hold pixels 0..4; this shuffle groups pixels 0..3 by
+// A group's 16 bytes hold pixels 0..4; this shuffle takes pixels 0..3 by
 // channel, so that byte pairs (B0 B1)(B2 B3)(G0 G1)... add up to one
 // channel each.
 constexpr std::array<std::int8_t, 16> kByChannel = {0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1};
@@ -52,10 +52,10 @@ const std::array<TPairConstants, (kMaxPairBox - 1) * (kMaxPairBox - 1)>& PairCon
     for (std::uint32_t a = 2; a <= kMaxPairBox; ++a)
       for (std::uint32_t b = 2; b <= kMaxPairBox; ++b) {
         TPairConstants& k = t[BoxPairKind(a, b)];
-        FillWeights(k.weightsLo, a, 0);
-        FillWeights(k.weightsLo + 16, b, 0);
-        FillWeights(k.weightsHi, a, 4);
-        FillWeights(k.weightsHi + 16, b, 4);
+        for (std::uint32_t g = 0; g < kMaxPairGroups; ++g) {
+          FillWeights(k.weights[g], a, 4 * g);
+          FillWeights(k.weights[g] + 16, b, 4 * g);
+        }
         // Boxes of up to 16 pixels need no shift after the high half.
         static_assert(BoxShift16(kMaxPairBox) == 0);
         for (int i = 0; i < 8; ++i) {
@@ -76,7 +76,7 @@ __attribute__((target("avx2"))) inline __m256i LoadTwo(const std::uint8_t* a, co
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))), 0xF0);
 }
 
-template <bool kWide>
+template <std::uint32_t kGroups>
 __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBoxPair* pairs,
                                               std::size_t n, std::uint8_t* out) {
   const auto& table = PairConstants();
@@ -90,13 +90,11 @@ __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBo
     const std::uint8_t* a = src + p.offset0;
     const std::uint8_t* b = src + p.offset1;
     _mm_prefetch(reinterpret_cast<const char*>(a + kPrefetchAhead), _MM_HINT_T0);
-    __m256i pairSums = _mm256_maddubs_epi16(
-        _mm256_shuffle_epi8(LoadTwo(a, b), byChannel),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsLo)));
-    if constexpr (kWide)
+    __m256i pairSums = _mm256_setzero_si256();
+    for (std::uint32_t g = 0; g < kGroups; ++g)
       pairSums = _mm256_add_epi16(
-          pairSums, _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadTwo(a + 12, b + 12), byChannel),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weightsHi))));
+          pairSums, _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadTwo(a + 12 * g, b + 12 * g), byChannel),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weights[g]))));
     // 32-bit lanes 0..2 of each half: the box's blue, green and red sums,
     // below 2^16, so the 16-bit high product leaves the mean in the low byte.
     const __m256i sums = _mm256_madd_epi16(pairSums, ones);
@@ -112,12 +110,14 @@ __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBo
 
 bool HaveAvx2Kernels() { return true; }
 
-void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n, bool wide,
-                  std::uint8_t* out) {
-  if (wide)
-    BoxPairs<true>(src, pairs, n, out);
-  else
-    BoxPairs<false>(src, pairs, n, out);
+void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n,
+                  std::uint32_t groups, std::uint8_t* out) {
+  switch (groups) {
+    case 1: BoxPairs<1>(src, pairs, n, out); break;
+    case 2: BoxPairs<2>(src, pairs, n, out); break;
+    case 3: BoxPairs<3>(src, pairs, n, out); break;
+    default: BoxPairs<4>(src, pairs, n, out); break;
+  }
 }
 
 __attribute__((target("avx2"))) std::size_t MeansOfRowsAvx2(const std::uint8_t* const* rows,
@@ -146,7 +146,7 @@ __attribute__((target("avx2"))) std::size_t MeansOfRowsAvx2(const std::uint8_t* 
 #else
 
 bool HaveAvx2Kernels() { return false; }
-void BoxPairsAvx2(const std::uint8_t*, const TBoxPair*, std::size_t, bool, std::uint8_t*) {}
+void BoxPairsAvx2(const std::uint8_t*, const TBoxPair*, std::size_t, std::uint32_t, std::uint8_t*) {}
 std::size_t MeansOfRowsAvx2(const std::uint8_t* const*, std::int32_t, std::uint16_t, std::uint32_t,
                             std::uint8_t*, std::size_t) {
   return 0;

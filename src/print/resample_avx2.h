@@ -1,5 +1,5 @@
 // The resampler's box means with AVX2, two output columns at a time: for the
-// reductions below about 7x, where every source row yields many short boxes
+// reductions below about 15x, where every source row yields many short boxes
 // and the baseline's one-box-at-a-time code is the bottleneck. Results are the
 // same bytes as the baseline's (floor of sum / count, by the same exact
 // reciprocals).
@@ -10,8 +10,13 @@
 
 namespace ie {
 
-// Boxes of this many pixels at most go in pairs.
-inline constexpr std::uint32_t kMaxPairBox = 8;
+// Boxes of this many pixels at most go in pairs, read in groups of four
+// pixels, 12 bytes apart, 16 bytes each.
+inline constexpr std::uint32_t kMaxPairBox = 16;
+inline constexpr std::uint32_t kMaxPairGroups = kMaxPairBox / 4;
+constexpr std::uint32_t PairGroups(std::uint32_t maxCount) { return (maxCount + 3) / 4; }
+// The bytes a box's groups reach from its offset.
+constexpr std::uint32_t PairReach(std::uint32_t groups) { return 12 * groups + 4; }
 
 // Two neighbouring output columns of the pass along a row.
 struct TBoxPair {
@@ -29,10 +34,10 @@ bool HaveAvx2Kernels();
 
 // The box means of pairs[0 .. n) of the row at src, pair k into out + 6 k;
 // the two bytes after the last pair are written over too. Every box has 2 to
-// kMaxPairBox pixels, and `wide` is set when any has more than 4. The row
-// must hold 16 bytes from each offset (28 when wide).
-void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n, bool wide,
-                  std::uint8_t* out);
+// kMaxPairBox pixels, and `groups` is PairGroups of the largest. The row
+// must hold PairReach(groups) bytes from each offset.
+void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n,
+                  std::uint32_t groups, std::uint8_t* out);
 
 // out[i] = floor((rows[0][i] + ... + rows[c - 1][i]) / c) by the 16-bit
 // reciprocal m and shift of c, for 2 <= c <= 128, in blocks of 32 bytes.

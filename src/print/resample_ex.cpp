@@ -242,10 +242,10 @@ struct TColumns {
   };
   std::vector<TBox> boxes;
   // With AVX2: the first columns in pairs, when their boxes have 2 to
-  // kMaxPairBox pixels (wide: some more than 4).
+  // kMaxPairBox pixels.
   bool avx2 = false;
   std::vector<TBoxPair> pairs;
-  bool pairsWide = false;
+  std::uint32_t pairGroups = 1;
 
   TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
     const double sx = static_cast<double>(w2) / w;
@@ -280,16 +280,15 @@ struct TColumns {
     // Columns whose boxes fit, in order; the last output pixel is left out,
     // as the pair's stores reach two bytes past its second pixel.
     const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(srcW);
-    auto fits = [&](std::size_t k, std::int64_t reach) {
-      return div[k].count >= 2 && div[k].count <= kMaxPairBox && 3 * std::int64_t{r[k]} + reach <= rowBytes;
+    auto fits = [&](std::size_t k, std::uint32_t groups) {
+      return div[k].count >= 2 && div[k].count <= kMaxPairBox &&
+             3 * std::int64_t{r[k]} + PairReach(groups) <= rowBytes;
     };
     std::size_t end = 0;
-    while (end + 1 < static_cast<std::size_t>(dstW) && fits(end, 16)) {
-      pairsWide = pairsWide || div[end].count > 4;
-      ++end;
-    }
-    if (pairsWide)
-      while (end > 0 && !fits(end - 1, 28)) --end;
+    std::uint32_t largest = 2;
+    while (end + 1 < static_cast<std::size_t>(dstW) && fits(end, 1)) largest = std::max(largest, div[end++].count);
+    pairGroups = PairGroups(largest);
+    while (end > 0 && !fits(end - 1, pairGroups)) --end;
     for (std::size_t k = 0; k + 1 < end; k += 2)
       pairs.push_back(TBoxPair{3 * static_cast<std::uint32_t>(r[k]), 3 * static_cast<std::uint32_t>(r[k + 1]),
                                BoxPairKind(div[k].count, div[k + 1].count)});
@@ -310,7 +309,7 @@ struct TColumns {
     }
     std::int32_t j = 0;
     if (!pairs.empty()) {
-      BoxPairsAvx2(src, pairs.data(), pairs.size(), pairsWide, out);
+      BoxPairsAvx2(src, pairs.data(), pairs.size(), pairGroups, out);
       j = 2 * static_cast<std::int32_t>(pairs.size());
     }
 #if defined(__SSE2__)
