@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -266,7 +267,9 @@ struct TColumns {
     }
     // Boxes end in order: the columns ending at least four pixels before
     // the row does, except the last output pixel, which has no next pixel.
-    while (wideEnd < w2 - 1 && e[static_cast<std::size_t>(wideEnd)] <= w - 4) ++wideEnd;
+    // (Offsets are 32-bit: rows beyond 4 GiB take the general path.)
+    if (3 * static_cast<std::int64_t>(w) <= std::numeric_limits<std::uint32_t>::max())
+      while (wideEnd < w2 - 1 && e[static_cast<std::size_t>(wideEnd)] <= w - 4) ++wideEnd;
     for (std::size_t k = 0; k < static_cast<std::size_t>(wideEnd) && div[k].mul16 != 0; ++k)
       boxes.push_back(TBox{3 * static_cast<std::uint32_t>(r[k]), div[k].mul16,
                            static_cast<std::uint8_t>(div[k].count),
@@ -280,17 +283,20 @@ struct TColumns {
     // Columns whose boxes fit, in order; the last output pixel is left out,
     // as the pair's stores reach two bytes past its second pixel.
     const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(srcW);
+    if (rowBytes > std::numeric_limits<std::uint32_t>::max()) return;  // offsets are 32-bit
     auto fits = [&](std::size_t k, std::uint32_t groups) {
       return div[k].count >= 2 && div[k].count <= kMaxPairBox &&
              3 * std::int64_t{r[k]} + PairReach(groups) <= rowBytes;
     };
     std::size_t end = 0;
     std::uint32_t largest = 2;
-    while (end + 1 < static_cast<std::size_t>(dstW) && fits(end, 1)) largest = std::max(largest, div[end++].count);
+    while (end + 1 < static_cast<std::size_t>(dstW) && fits(end, 1))
+      largest = std::max(largest, div[end++].count);
     pairGroups = PairGroups(largest);
     while (end > 0 && !fits(end - 1, pairGroups)) --end;
     for (std::size_t k = 0; k + 1 < end; k += 2)
-      pairs.push_back(TBoxPair{3 * static_cast<std::uint32_t>(r[k]), 3 * static_cast<std::uint32_t>(r[k + 1]),
+      pairs.push_back(TBoxPair{3 * static_cast<std::uint32_t>(r[k]),
+                               3 * static_cast<std::uint32_t>(r[k + 1]),
                                BoxPairKind(div[k].count, div[k + 1].count)});
   }
 
