@@ -120,17 +120,23 @@ void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n,
   }
 }
 
-__attribute__((target("avx2"))) std::size_t MeansOfRowsAvx2(const std::uint8_t* const* rows,
-                                                            std::int32_t c, std::uint16_t m,
-                                                            std::uint32_t shift, std::uint8_t* out,
-                                                            std::size_t n) {
+namespace {
+
+// kRows: the box's row count when it is fixed (2 or 3, the reductions below
+// 2x, where these means are a fair part of the work), else 0.
+template <std::int32_t kRows>
+__attribute__((target("avx2"))) std::size_t MeansOfRows(const std::uint8_t* const* rows,
+                                                        std::int32_t c, std::uint16_t m,
+                                                        std::uint32_t shift, std::uint8_t* out,
+                                                        std::size_t n) {
+  const std::int32_t count = kRows != 0 ? kRows : c;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i mm = _mm256_set1_epi16(static_cast<short>(m));
   const __m128i sh = _mm_cvtsi32_si128(static_cast<int>(shift));
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256i lo = zero, hi = zero;
-    for (std::int32_t k = 0; k < c; ++k) {
+    for (std::int32_t k = 0; k < count; ++k) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
       lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
       hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
@@ -141,6 +147,17 @@ __attribute__((target("avx2"))) std::size_t MeansOfRowsAvx2(const std::uint8_t* 
                                             _mm256_srl_epi16(_mm256_mulhi_epu16(hi, mm), sh)));
   }
   return i;
+}
+
+}  // namespace
+
+std::size_t MeansOfRowsAvx2(const std::uint8_t* const* rows, std::int32_t c, std::uint16_t m,
+                            std::uint32_t shift, std::uint8_t* out, std::size_t n) {
+  switch (c) {
+    case 2: return MeansOfRows<2>(rows, c, m, shift, out, n);
+    case 3: return MeansOfRows<3>(rows, c, m, shift, out, n);
+    default: return MeansOfRows<0>(rows, c, m, shift, out, n);
+  }
 }
 
 #else
