@@ -99,6 +99,35 @@ TEST(TBigBuffer, MovesHandOverOwnershipAndEveryMappingIsReleased) {
   EXPECT_EQ(AllocSystemPages(SIZE_MAX), nullptr);
 }
 
+// The "Size:" line of the mapping that starts at `p`, in KiB; 0 when none does.
+std::size_t MappingKiB(const void* p) {
+  char start[32];
+  std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)));
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    if (line.rfind(start, 0) == 0) inside = true;
+    if (inside && line.rfind("Size:", 0) == 0) return std::stoul(line.substr(5));
+  }
+  return 0;
+}
+
+// A big buffer's tail is a whole huge page too, not a run of small pages
+// that would each fault in on their own; freeing gives all of it back.
+TEST(TBigBuffer, BigBuffersMapWholeHugePages) {
+  for (const std::size_t n : {kHuge, kHuge + 1, 3 * kHuge - 4096, 5 * kHuge + 1500}) {
+    std::uint8_t* p = AllocSystemPages(n);
+    ASSERT_NE(p, nullptr) << n;
+    const std::size_t whole = (n + kHuge - 1) / kHuge * kHuge;
+    EXPECT_EQ(MappingKiB(p) * 1024, whole) << n;
+    EXPECT_TRUE(PageMapped(p + whole - 1)) << n;
+    FreeSystemPages(p, n);
+    EXPECT_FALSE(PageMapped(p)) << n;
+    EXPECT_FALSE(PageMapped(p + whole - 1)) << n;
+  }
+}
+
 TEST(TBigBuffer, LargeBuffersAskForHugePages) {
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
     GTEST_SKIP() << "kernel without transparent huge pages";
