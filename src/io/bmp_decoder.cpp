@@ -133,6 +133,19 @@ class TRowReader {
     }
   }
 
+  // The next n bytes, in place in the read-ahead buffer when they lie there
+  // whole (no copy), otherwise read into `scratch` (n bytes). Valid until
+  // the next call.
+  const std::uint8_t* Next(std::uint8_t* scratch, std::size_t n) {
+    if (fLen - fPos >= n) {
+      const std::uint8_t* p = fBuf.data() + fPos;
+      fPos += n;
+      return p;
+    }
+    Read(scratch, n);
+    return scratch;
+  }
+
   // Reads n bytes of which only the first `keep` go to dst.
   void ReadPart(std::uint8_t* dst, std::size_t n, std::size_t keep) {
     if (keep >= n) return Read(dst, n);
@@ -467,11 +480,11 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
         TRowReader reader(stream, fileRowLen * bitmap.Height());
         UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-          reader.Read(buf.data(), buf.size());
+          const std::uint8_t* src = reader.Next(buf.data(), buf.size());
           if (native) {
-            ExpandBmp4ToIndex(buf.data(), w, bitmap.GetScanLine(row));
+            ExpandBmp4ToIndex(src, w, bitmap.GetScanLine(row));
           } else {
-            ExpandBmp4ToRGB(buf.data(), w, lut, bitmap.GetScanLine(row));
+            ExpandBmp4ToRGB(src, w, lut, bitmap.GetScanLine(row));
           }
         });
       } else if (compression == kRLE4) {
@@ -496,15 +509,15 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         // consumes that row's bytes.
         for (std::int32_t y = h - 1; y >= 0; --y) {
           const std::int32_t row = topDown ? h - 1 - y : y;
-          reader.Read(buf.data(), buf.size());
+          const std::uint8_t* src = reader.Next(buf.data(), buf.size());
           if (!rowProgress.Step(y)) {
             for (std::int32_t rest = y; rest >= 0; --rest) ClearRow(bitmap, topDown ? h - 1 - rest : rest);
             break;
           }
           if (native) {
-            std::memcpy(bitmap.GetScanLine(row), buf.data(), static_cast<std::size_t>(w));
+            std::memcpy(bitmap.GetScanLine(row), src, static_cast<std::size_t>(w));
           } else {
-            ExpandBmp8ToRGB(buf.data(), w, lut, bitmap.GetScanLine(row));
+            ExpandBmp8ToRGB(src, w, lut, bitmap.GetScanLine(row));
           }
         }
       } else if (compression == kRLE8) {
@@ -525,8 +538,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        reader.Read(buf.data(), buf.size());
-        ExpandBmp16ToRGB(buf.data(), w, bf, bitmap.GetScanLine(row));
+        ExpandBmp16ToRGB(reader.Next(buf.data(), buf.size()), w, bf, bitmap.GetScanLine(row));
       });
       return;
     }
@@ -554,9 +566,8 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        reader.Read(buf.data(), buf.size());
         std::uint8_t* alpha = mask != nullptr ? mask->GetScanLine(row) : nullptr;
-        ExpandBmp32ToRGB(buf.data(), w, bitmap.GetScanLine(row), alpha);
+        ExpandBmp32ToRGB(reader.Next(buf.data(), buf.size()), w, bitmap.GetScanLine(row), alpha);
         if (alpha == nullptr) return;
         // What SetPixel would do for each pixel: grow the box over non-zero
         // values and keep track of full opacity.
