@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ie {
 
@@ -15,6 +16,7 @@ namespace ie {
 //   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b);
 //                                 count pixels from col, alternately indices a and b
 //   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count);
+//                                 indices holds at least max(count, 8) readable entries
 //   void Zero(std::int32_t col, std::int32_t count);  pixels no record gives
 //   void ZeroRow(std::int32_t row);                   a whole row no record reaches
 //   bool EndOfLine(std::int32_t y);  after each end of line, y the new file-order row
@@ -29,9 +31,13 @@ namespace ie {
 // are written later in any case: a sink may store past the end of a run
 // there (within the row) when that is quicker. The caller guarantees width >= 1 and
 // height >= 1.
-template <class Sink>
-void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
-                  std::int32_t height, bool topDown, Sink& sink) {
+namespace rle_detail {
+
+// The reader for one of the two encodings: the choice is made once per
+// decode rather than at every record.
+template <bool rle4, class Sink>
+void Decode(const std::uint8_t* data, std::size_t size, std::int32_t width, std::int32_t height,
+            bool topDown, Sink& sink) {
   std::int64_t y = height - 1;  // file-order row counter, counting down
   std::int64_t x = 0;           // 64 bits: deltas may push it far beyond any width
   auto imageRow = [&](std::int64_t fileRow) {
@@ -60,14 +66,16 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
   // The records, until one ends the decode or the data ends.
   auto records = [&] {
     sink.Row(imageRow(y));
-    std::uint8_t nibbles[256];
+    // RLE4 literals as one index per pixel, and RLE8 literals too short of
+    // eight readable bytes before the end of the data.
+    std::uint8_t nibbles[256] = {};
     std::size_t p = 0;
     while (size - p >= 2) {
       const std::uint8_t n = data[p];
       const std::uint8_t v = data[p + 1];
       p += 2;
       if (n != 0) {  // encoded run: n pixels of v (RLE4: its two nibbles in turn)
-        if (rle4)
+        if constexpr (rle4)
           fill(n, static_cast<std::uint8_t>(v >> 4), static_cast<std::uint8_t>(v & 15));
         else
           fill(n, v, v);
@@ -107,7 +115,7 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
         default: {  // absolute run of v literal pixels, padded to an even record length
           const std::size_t bytes = rle4 ? (v + 1u) / 2u : v;
           const std::size_t avail = bytes < size - p ? bytes : size - p;
-          if (rle4) {
+          if constexpr (rle4) {
             const std::size_t pixels = v < 2 * avail ? v : 2 * avail;
             for (std::size_t i = 0; i < pixels; ++i) {
               const std::uint8_t b = data[p + i / 2];
@@ -115,7 +123,12 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
             }
             if (pixels > 0) copy(nibbles, static_cast<std::int64_t>(pixels));
           } else if (avail > 0) {
-            copy(data + p, static_cast<std::int64_t>(avail));
+            const std::uint8_t* indices = data + p;
+            if (size - p < 8) {
+              std::memcpy(nibbles, indices, avail);
+              indices = nibbles;
+            }
+            copy(indices, static_cast<std::int64_t>(avail));
           }
           if (avail < bytes) return;
           p += bytes;
@@ -130,6 +143,17 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
   if (y < 0) return;
   zeroTo(width);
   for (--y; y >= 0; --y) sink.ZeroRow(imageRow(y));
+}
+
+}  // namespace rle_detail
+
+template <class Sink>
+void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
+                  std::int32_t height, bool topDown, Sink& sink) {
+  if (rle4)
+    rle_detail::Decode<true>(data, size, width, height, topDown, sink);
+  else
+    rle_detail::Decode<false>(data, size, width, height, topDown, sink);
 }
 
 }  // namespace ie

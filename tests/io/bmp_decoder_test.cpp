@@ -826,6 +826,13 @@ TEST(BmpDamage, RandomRleStreamsMatchThePlainReadingFreshOrReused) {
           ASSERT_EQ(PixelAt(fresh->bitmap, x, y), expected)
               << "case " << t << " " << w << "x" << h << " at " << x << "," << y << " native " << native;
         }
+      // Nothing lands past a row's last pixel: its padding stays zero.
+      const std::size_t pixelBytes = static_cast<std::size_t>(w) * (native ? 1 : 3);
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = fresh->bitmap.GetScanLine(y);
+        for (std::size_t i = pixelBytes; i < static_cast<std::size_t>(fresh->bitmap.RowLen()); ++i)
+          ASSERT_EQ(row[i], 0) << "case " << t << " row " << y << " byte " << i << " native " << native;
+      }
       Scribble(fresh->bitmap);
       auto again = Decode(WriteBmp(s), {.native = native});
       DecodeInto(*fresh, WriteBmp(s), {.native = native});
