@@ -183,7 +183,10 @@ std::int32_t Expand16Sse2(const std::uint8_t* src, std::int32_t x, std::int32_t 
 
 // Sixteen pixels (48 bytes, three whole 16-byte stores) per step: the blue
 // and green bytes of each half and the sixteen red bytes are shuffled into
-// place, each output vector from two or three sources.
+// place, each output vector from two or three sources. With `stream` the
+// output (16-byte aligned at x) bypasses the cache: a long row's pixels are
+// not read again soon, and the stores need not first fetch the lines.
+template <bool stream>
 __attribute__((target("ssse3"))) std::int32_t Expand16Ssse3(const std::uint8_t* src, std::int32_t x,
                                                             std::int32_t width, const TBitfieldsSse2& k,
                                                             std::uint8_t* dst) {
@@ -203,14 +206,25 @@ __attribute__((target("ssse3"))) std::int32_t Expand16Ssse3(const std::uint8_t* 
     k(_mm_loadu_si128(in), bg0, red0);
     k(_mm_loadu_si128(in + 1), bg1, red1);
     const __m128i reds = _mm_packus_epi16(red0, red1);  // values are at most 255: no saturation
+    const __m128i v[3] = {
+        _mm_or_si128(_mm_shuffle_epi8(bg0, bg0a), _mm_shuffle_epi8(reds, rda)),
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bg0, bg0b), _mm_shuffle_epi8(bg1, bg1b)),
+                     _mm_shuffle_epi8(reds, rdb)),
+        _mm_or_si128(_mm_shuffle_epi8(bg1, bg1c), _mm_shuffle_epi8(reds, rdc))};
     auto* out = reinterpret_cast<__m128i*>(dst + 3 * static_cast<std::int64_t>(x));
-    _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(bg0, bg0a), _mm_shuffle_epi8(reds, rda)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bg0, bg0b), _mm_shuffle_epi8(bg1, bg1b)),
-                                           _mm_shuffle_epi8(reds, rdb)));
-    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_shuffle_epi8(bg1, bg1c), _mm_shuffle_epi8(reds, rdc)));
+    for (int i = 0; i < 3; ++i) {
+      if constexpr (stream)
+        _mm_stream_si128(out + i, v[i]);
+      else
+        _mm_storeu_si128(out + i, v[i]);
+    }
   }
+  if constexpr (stream) _mm_sfence();  // the streamed stores in order with what follows
   return x;
 }
+
+// From this many pixels on a row's output is streamed past the cache.
+constexpr std::int32_t kStreamWidth = 2048;
 
 #endif
 
@@ -228,7 +242,16 @@ void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBit
 #if defined(__SSE2__)
   if (kernel != TRowKernel::kPortable) {
     const TBitfieldsSse2 k(bf);
-    if (kernel == TRowKernel::kSsse3) x = Expand16Ssse3(src, x, width, k, dst);
+    if (kernel == TRowKernel::kSsse3 && width >= kStreamWidth) {
+      // Pixels one at a time up to the first 16-byte boundary of the
+      // output: 3 * x covers every residue modulo 16, and 11 * 3 = 1 there.
+      const auto misalign = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dst) & 15);
+      const auto lead = static_cast<std::int32_t>(((16 - misalign) * 11) & 15);
+      Expand16Tail(src, 0, lead, bf, dst);
+      x = Expand16Ssse3<true>(src, lead, width, k, dst);
+    } else if (kernel == TRowKernel::kSsse3) {
+      x = Expand16Ssse3<false>(src, x, width, k, dst);
+    }
     x = Expand16Sse2(src, x, width, k, dst);
   }
 #else

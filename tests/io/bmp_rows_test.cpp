@@ -49,12 +49,16 @@ TEST(BmpRows, SixteenBitRowsGiveEachValuesChannelsUnderAnyMask) {
 }
 
 TEST(BmpRows, SixteenBitRowsOfEveryShortWidthStopAtTheirEnd) {
-  // Widths around the eight- and sixteen-pixel steps, from any start
-  // alignment, through every kernel: each pixel right, no byte beyond.
+  // Widths around the eight- and sixteen-pixel steps and around the width
+  // from which rows are streamed, from any output alignment, through every
+  // kernel: each pixel right, no byte before or beyond.
   const TBmpBitfields bf(0xF800, 0x07E0, 0x001F);
+  std::vector<std::int32_t> widths;
+  for (std::int32_t width = 1; width <= 70; ++width) widths.push_back(width);
+  for (const std::int32_t width : {2047, 2048, 2049, 2063, 2064, 3001}) widths.push_back(width);
   for (const TRowKernel kernel : Kernels()) {
-    for (std::int32_t width = 1; width <= 70; ++width) {
-      for (const std::size_t offset : {0, 1}) {
+    for (const std::int32_t width : widths) {
+      for (std::size_t offset = 0; offset < 16; ++offset) {
         std::vector<std::uint8_t> src(2 * static_cast<std::size_t>(width) + offset);
         for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 97 + width);
         std::vector<std::uint8_t> dst(3 * static_cast<std::size_t>(width) + 8 + offset, 0x5A);
