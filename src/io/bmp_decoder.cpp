@@ -215,13 +215,16 @@ struct TRleSinkBase {
 
 // Runs are mostly a few pixels: a plain loop beats a call to memset or memcpy.
 struct TRleIndexSink : TRleSinkBase {
+  void Fill8(std::int32_t col, std::uint8_t a, std::uint8_t b) {
+    const std::uint64_t v = (a | (std::uint64_t{b} << 8)) * 0x0001000100010001u;
+    std::memcpy(fRow + col, &v, 8);
+  }
   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
     std::uint8_t* p = fRow + col;
     if (count <= 8 && col + 8 <= fWidth) {
       // As the RGB sink: one 8-byte store, the pixels after the run to be
       // written later.
-      const std::uint64_t v = (a | (std::uint64_t{b} << 8)) * 0x0001000100010001u;
-      std::memcpy(p, &v, 8);
+      Fill8(col, a, b);
       return;
     }
     if (a == b && count > 32) {
@@ -276,6 +279,7 @@ struct TRleRGBSink : TRleSinkBase {
   const TBmpPaletteLut& fLut;
   const TRleRuns& fRuns;
   std::uint8_t* At(std::int32_t col) const { return fRow + 3 * static_cast<std::int64_t>(col); }
+  void Fill8(std::int32_t col, std::uint8_t a, std::uint8_t b) { std::memcpy(At(col), fRuns.Block(a, b), 24); }
   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
     const std::uint8_t* block = fRuns.Block(a, b);
     std::uint8_t* p = At(col);

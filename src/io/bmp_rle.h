@@ -9,12 +9,18 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ie {
 
 // What the reader writes into. Sink must offer:
 //   void Row(std::int32_t row);   pixels go to image row `row` (0 = top) from now on
 //   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b);
 //                                 count pixels from col, alternately indices a and b
+//   void Fill8(std::int32_t col, std::uint8_t a, std::uint8_t b);
+//                                 the same for eight pixels; col + 8 <= width
 //   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count);
 //                                 indices holds at least max(count, 8) readable entries
 //   void Zero(std::int32_t col, std::int32_t count);  pixels no record gives
@@ -68,9 +74,22 @@ void Decode(const std::uint8_t* data, std::size_t size, std::int32_t width, std:
     sink.Row(imageRow(y));
     // RLE4 literals as one index per pixel, and RLE8 literals too short of
     // eight readable bytes before the end of the data.
-    std::uint8_t nibbles[256] = {};
+    // Room for a last step of sixteen past the longest run.
+    std::uint8_t nibbles[256 + 16] = {};
     std::size_t p = 0;
     while (size - p >= 2) {
+      // Most records are short encoded runs inside the row: each as eight
+      // pixels with no test of its length, the pixels past it written later.
+      while (size - p >= 2 && data[p] != 0 && data[p] <= 8 && x + 8 <= width) {
+        const std::uint8_t v = data[p + 1];
+        if constexpr (rle4)
+          sink.Fill8(static_cast<std::int32_t>(x), static_cast<std::uint8_t>(v >> 4), static_cast<std::uint8_t>(v & 15));
+        else
+          sink.Fill8(static_cast<std::int32_t>(x), v, v);
+        x += data[p];
+        p += 2;
+      }
+      if (size - p < 2) break;
       const std::uint8_t n = data[p];
       const std::uint8_t v = data[p + 1];
       p += 2;
@@ -117,7 +136,19 @@ void Decode(const std::uint8_t* data, std::size_t size, std::int32_t width, std:
           const std::size_t avail = bytes < size - p ? bytes : size - p;
           if constexpr (rle4) {
             const std::size_t pixels = v < 2 * avail ? v : 2 * avail;
-            for (std::size_t i = 0; i < pixels; ++i) {
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen pixels per step from eight bytes, while eight remain in
+            // the data (they may run past the record; the extra pixels are
+            // never copied).
+            const __m128i low = _mm_set1_epi8(15);
+            for (; i < pixels && size - (p + i / 2) >= 8; i += 16) {
+              const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + p + i / 2));
+              const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(nibbles + i), _mm_unpacklo_epi8(hi, _mm_and_si128(b, low)));
+            }
+#endif
+            for (; i < pixels; ++i) {
               const std::uint8_t b = data[p + i / 2];
               nibbles[i] = static_cast<std::uint8_t>((i & 1) ? (b & 15) : (b >> 4));
             }
