@@ -126,27 +126,26 @@ void Expand16Tail(const std::uint8_t* src, std::int32_t x, std::int32_t width, c
 
 #if defined(__SSE2__)
 
-// A channel of eight 16-bit pixels at once. The channel's bits, masked in
-// place, need one shift to land on their 8-bit value: left when the field is
-// narrower than 8 bits and sits low, right otherwise; the bits a right shift
-// drops are those TBmpChannel drops. Only one of the two counts is non-zero
-// (a count of 16 or more gives 0, as it must: the field lies above the
-// pixel). `high` puts the value into the lane's high byte instead.
+// A channel of eight 16-bit pixels at once. The bits TBmpChannel keeps,
+// masked in place, need one shift to land on their 8-bit value: left when
+// the field is narrower than 8 bits and sits low, right otherwise. Only one
+// of the two counts is non-zero (a count of 16 or more gives 0, as it must:
+// the field lies above the pixel). `high` puts the value into the lane's
+// high byte instead.
 struct TChannelSse2 {
   TChannelSse2(const TBmpChannel& c, bool high) {
     // Where the field's lowest kept bit is, and where it must go.
-    const std::int32_t from = static_cast<std::int32_t>(c.fLow + c.fDown);
-    const std::int32_t to = static_cast<std::int32_t>(c.fUp) + (high ? 8 : 0);
-    const std::uint32_t field = c.fValueMask << c.fLow;  // fValueMask is 0 for an empty mask
-    mask = _mm_set1_epi16(static_cast<short>(field & 0xFFFF));
-    left = _mm_cvtsi32_si128(to > from ? to - from : 0);
-    right = _mm_cvtsi32_si128(from > to ? from - to : 0);
-    keep = _mm_set1_epi16(static_cast<short>(high ? 0xFF00 : 0x00FF));
+    const std::uint32_t from = c.fLow + c.fDown;  // at most 31 + 24
+    const std::uint32_t to = c.fUp + (high ? 8u : 0u);
+    // The field (fValueMask is 0 for an empty mask) without the low bits
+    // that a channel wider than 8 bits drops.
+    const std::uint64_t kept = (std::uint64_t{c.fValueMask} << c.fLow) & ~((std::uint64_t{1} << from) - 1);
+    mask = _mm_set1_epi16(static_cast<short>(kept & 0xFFFF));
+    left = _mm_cvtsi32_si128(static_cast<int>(to > from ? to - from : 0));
+    right = _mm_cvtsi32_si128(static_cast<int>(from > to ? from - to : 0));
   }
-  __m128i operator()(__m128i w) const {
-    return _mm_and_si128(_mm_srl_epi16(_mm_sll_epi16(_mm_and_si128(w, mask), left), right), keep);
-  }
-  __m128i mask, left, right, keep;
+  __m128i operator()(__m128i w) const { return _mm_srl_epi16(_mm_sll_epi16(_mm_and_si128(w, mask), left), right); }
+  __m128i mask, left, right;
 };
 
 // Blue | green << 8 and red of eight pixels in 16-bit lanes.
