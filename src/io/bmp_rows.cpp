@@ -4,8 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ie {
@@ -101,7 +100,9 @@ TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32
 
 TRowKernel BestRowKernel() {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-  static const TRowKernel best = __builtin_cpu_supports("ssse3") ? TRowKernel::kSsse3 : TRowKernel::kSse2;
+  static const TRowKernel best = __builtin_cpu_supports("avx2")    ? TRowKernel::kAvx2
+                                  : __builtin_cpu_supports("ssse3") ? TRowKernel::kSsse3
+                                                                    : TRowKernel::kSse2;
   return best;
 #else
   return TRowKernel::kPortable;
@@ -180,45 +181,79 @@ std::int32_t Expand16Sse2(const std::uint8_t* src, std::int32_t x, std::int32_t 
   return x;
 }
 
-// Sixteen pixels (48 bytes, three whole 16-byte stores) per step: the blue
-// and green bytes of each half and the sixteen red bytes are shuffled into
-// place, each output vector from two or three sources. With `stream` the
-// output (16-byte aligned at x) bypasses the cache: a long row's pixels are
-// not read again soon, and the stores need not first fetch the lines.
+// The shuffles that put sixteen pixels' bytes in order. Output byte i is
+// channel i % 3 of pixel i / 3; blue and green of pixel p are bytes 2p,
+// 2p + 1 of its half (pixels 0-7, 8-15), red byte p of the reds.
+struct TShuffle16 {
+  static constexpr char Z = -128;  // a shuffle index that gives 0
+  __m128i bg0a = _mm_setr_epi8(0, 1, Z, 2, 3, Z, 4, 5, Z, 6, 7, Z, 8, 9, Z, 10);
+  __m128i rda = _mm_setr_epi8(Z, Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z);
+  __m128i bg0b = _mm_setr_epi8(11, Z, 12, 13, Z, 14, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+  __m128i bg1b = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, Z, 2, 3, Z, 4, 5);
+  __m128i rdb = _mm_setr_epi8(Z, 5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z);
+  __m128i bg1c = _mm_setr_epi8(Z, 6, 7, Z, 8, 9, Z, 10, 11, Z, 12, 13, Z, 14, 15, Z);
+  __m128i rdc = _mm_setr_epi8(10, Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15);
+};
+
+// Sixteen pixels as 48 bytes in three whole 16-byte stores, each from two
+// or three shuffled sources. With `stream` the output (16-byte aligned)
+// bypasses the cache: a long row's pixels are not read again soon, and the
+// stores need not first fetch the lines.
+template <bool stream>
+__attribute__((target("ssse3"), always_inline)) inline void Put16(const TShuffle16& s, __m128i bg0, __m128i bg1,
+                                                                   __m128i reds, std::uint8_t* dst) {
+  const __m128i v[3] = {
+      _mm_or_si128(_mm_shuffle_epi8(bg0, s.bg0a), _mm_shuffle_epi8(reds, s.rda)),
+      _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bg0, s.bg0b), _mm_shuffle_epi8(bg1, s.bg1b)),
+                   _mm_shuffle_epi8(reds, s.rdb)),
+      _mm_or_si128(_mm_shuffle_epi8(bg1, s.bg1c), _mm_shuffle_epi8(reds, s.rdc))};
+  auto* out = reinterpret_cast<__m128i*>(dst);
+  for (int i = 0; i < 3; ++i) {
+    if constexpr (stream)
+      _mm_stream_si128(out + i, v[i]);
+    else
+      _mm_storeu_si128(out + i, v[i]);
+  }
+}
+
+// Sixteen pixels per step, the channels of each eight at a time.
 template <bool stream>
 __attribute__((target("ssse3"))) std::int32_t Expand16Ssse3(const std::uint8_t* src, std::int32_t x,
                                                             std::int32_t width, const TBitfieldsSse2& k,
                                                             std::uint8_t* dst) {
-  constexpr char Z = -128;  // a shuffle index that gives 0
-  // Output byte i of the step is channel i % 3 of pixel i / 3; blue and
-  // green of pixel p are bytes 2p, 2p + 1 of its half, red byte p of reds.
-  const __m128i bg0a = _mm_setr_epi8(0, 1, Z, 2, 3, Z, 4, 5, Z, 6, 7, Z, 8, 9, Z, 10);
-  const __m128i rda = _mm_setr_epi8(Z, Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z);
-  const __m128i bg0b = _mm_setr_epi8(11, Z, 12, 13, Z, 14, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z);
-  const __m128i bg1b = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, Z, 2, 3, Z, 4, 5);
-  const __m128i rdb = _mm_setr_epi8(Z, 5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z);
-  const __m128i bg1c = _mm_setr_epi8(Z, 6, 7, Z, 8, 9, Z, 10, 11, Z, 12, 13, Z, 14, 15, Z);
-  const __m128i rdc = _mm_setr_epi8(10, Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15);
+  const TShuffle16 s;
   for (; x + 16 <= width; x += 16) {
     const auto* in = reinterpret_cast<const __m128i*>(src + 2 * static_cast<std::int64_t>(x));
     __m128i bg0, red0, bg1, red1;
     k(_mm_loadu_si128(in), bg0, red0);
     k(_mm_loadu_si128(in + 1), bg1, red1);
     const __m128i reds = _mm_packus_epi16(red0, red1);  // values are at most 255: no saturation
-    const __m128i v[3] = {
-        _mm_or_si128(_mm_shuffle_epi8(bg0, bg0a), _mm_shuffle_epi8(reds, rda)),
-        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bg0, bg0b), _mm_shuffle_epi8(bg1, bg1b)),
-                     _mm_shuffle_epi8(reds, rdb)),
-        _mm_or_si128(_mm_shuffle_epi8(bg1, bg1c), _mm_shuffle_epi8(reds, rdc))};
-    auto* out = reinterpret_cast<__m128i*>(dst + 3 * static_cast<std::int64_t>(x));
-    for (int i = 0; i < 3; ++i) {
-      if constexpr (stream)
-        _mm_stream_si128(out + i, v[i]);
-      else
-        _mm_storeu_si128(out + i, v[i]);
-    }
+    Put16<stream>(s, bg0, bg1, reds, dst + 3 * static_cast<std::int64_t>(x));
   }
   if constexpr (stream) _mm_sfence();  // the streamed stores in order with what follows
+  return x;
+}
+
+__attribute__((target("avx2"))) inline __m256i Channel256(__m256i w, const TChannelSse2& c) {
+  return _mm256_srl_epi16(_mm256_sll_epi16(_mm256_and_si256(w, _mm256_broadcastsi128_si256(c.mask)), c.left),
+                          c.right);
+}
+
+// The same with the channels of all sixteen pixels in one step.
+template <bool stream>
+__attribute__((target("avx2"))) std::int32_t Expand16Avx2(const std::uint8_t* src, std::int32_t x,
+                                                          std::int32_t width, const TBitfieldsSse2& k,
+                                                          std::uint8_t* dst) {
+  const TShuffle16 s;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * static_cast<std::int64_t>(x)));
+    const __m256i bg = _mm256_or_si256(Channel256(w, k.b), Channel256(w, k.g));
+    const __m256i red = Channel256(w, k.r);
+    const __m128i reds = _mm_packus_epi16(_mm256_castsi256_si128(red), _mm256_extracti128_si256(red, 1));
+    Put16<stream>(s, _mm256_castsi256_si128(bg), _mm256_extracti128_si256(bg, 1), reds,
+                  dst + 3 * static_cast<std::int64_t>(x));
+  }
+  if constexpr (stream) _mm_sfence();
   return x;
 }
 
@@ -241,15 +276,18 @@ void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBit
 #if defined(__SSE2__)
   if (kernel != TRowKernel::kPortable) {
     const TBitfieldsSse2 k(bf);
-    if (kernel == TRowKernel::kSsse3 && width >= kStreamWidth) {
+    const bool stream = width >= kStreamWidth;
+    if (kernel >= TRowKernel::kSsse3 && stream) {
       // Pixels one at a time up to the first 16-byte boundary of the
       // output: 3 * x covers every residue modulo 16, and 11 * 3 = 1 there.
       const auto misalign = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dst) & 15);
-      const auto lead = static_cast<std::int32_t>(((16 - misalign) * 11) & 15);
-      Expand16Tail(src, 0, lead, bf, dst);
-      x = Expand16Ssse3<true>(src, lead, width, k, dst);
+      x = static_cast<std::int32_t>(((16 - misalign) * 11) & 15);
+      Expand16Tail(src, 0, x, bf, dst);
+    }
+    if (kernel == TRowKernel::kAvx2) {
+      x = stream ? Expand16Avx2<true>(src, x, width, k, dst) : Expand16Avx2<false>(src, x, width, k, dst);
     } else if (kernel == TRowKernel::kSsse3) {
-      x = Expand16Ssse3<false>(src, x, width, k, dst);
+      x = stream ? Expand16Ssse3<true>(src, x, width, k, dst) : Expand16Ssse3<false>(src, x, width, k, dst);
     }
     x = Expand16Sse2(src, x, width, k, dst);
   }

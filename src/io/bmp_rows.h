@@ -53,9 +53,10 @@ struct TBmpBitfields {
   std::array<std::uint32_t, 256> fLow{}, fHigh{};
 };
 
-// The instruction sets a row kernel may use. kSse2 is the x86-64 baseline;
-// kSsse3 is taken only when the processor has it.
-enum class TRowKernel { kPortable, kSse2, kSsse3 };
+// The instruction sets a row kernel may use, each including those before
+// it. kSse2 is the x86-64 baseline; the others are taken only when the
+// processor has them.
+enum class TRowKernel { kPortable, kSse2, kSsse3, kAvx2 };
 // The fastest kernel this build and this processor can run.
 TRowKernel BestRowKernel();
 

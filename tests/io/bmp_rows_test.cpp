@@ -12,9 +12,9 @@ namespace {
 // Every kernel this processor can run: the portable one always, the
 // vector ones up to the best.
 std::vector<TRowKernel> Kernels() {
-  std::vector<TRowKernel> all{TRowKernel::kPortable};
-  if (BestRowKernel() >= TRowKernel::kSse2) all.push_back(TRowKernel::kSse2);
-  if (BestRowKernel() >= TRowKernel::kSsse3) all.push_back(TRowKernel::kSsse3);
+  std::vector<TRowKernel> all;
+  for (const TRowKernel k : {TRowKernel::kPortable, TRowKernel::kSse2, TRowKernel::kSsse3, TRowKernel::kAvx2})
+    if (k <= BestRowKernel()) all.push_back(k);
   return all;
 }
 
