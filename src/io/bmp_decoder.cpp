@@ -133,6 +133,19 @@ class TRowReader {
     }
   }
 
+  // The next n bytes, in place in the read-ahead buffer when they lie there
+  // whole (no copy), otherwise read into `scratch` (n bytes). Valid until
+  // the next call.
+  const std::uint8_t* Next(std::uint8_t* scratch, std::size_t n) {
+    if (fLen - fPos >= n) {
+      const std::uint8_t* p = fBuf.data() + fPos;
+      fPos += n;
+      return p;
+    }
+    Read(scratch, n);
+    return scratch;
+  }
+
   // Reads n bytes of which only the first `keep` go to dst.
   void ReadPart(std::uint8_t* dst, std::size_t n, std::size_t keep) {
     if (keep >= n) return Read(dst, n);
@@ -159,12 +172,19 @@ class TRowReader {
   bool fEnd = false;  // the stream gave less than asked: it has ended
 };
 
-// RLE data held in memory; never more than the stream still holds.
-std::vector<std::uint8_t> ReadRleData(TStream& s, std::int64_t claimed) {
+// RLE data held in memory; never more than the stream still holds. Not
+// cleared first: the read fills it (and zeroes what the stream fails to give).
+struct TRleData {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+TRleData ReadRleData(TStream& s, std::int64_t claimed) {
   const std::int64_t left = std::max<std::int64_t>(s.Size() - s.Position(), 0);
   const std::int64_t n = std::clamp<std::int64_t>(claimed, 0, left);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
-  ReadOrZero(s, data.data(), n);
+  TRleData data{std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(n)),
+                static_cast<std::size_t>(n)};
+  ReadOrZero(s, data.bytes.get(), n);
   return data;
 }
 
@@ -195,13 +215,16 @@ struct TRleSinkBase {
 
 // Runs are mostly a few pixels: a plain loop beats a call to memset or memcpy.
 struct TRleIndexSink : TRleSinkBase {
+  void Fill8(std::int32_t col, std::uint8_t a, std::uint8_t b) {
+    const std::uint64_t v = (a | (std::uint64_t{b} << 8)) * 0x0001000100010001u;
+    std::memcpy(fRow + col, &v, 8);
+  }
   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
     std::uint8_t* p = fRow + col;
     if (count <= 8 && col + 8 <= fWidth) {
       // As the RGB sink: one 8-byte store, the pixels after the run to be
       // written later.
-      const std::uint64_t v = (a | (std::uint64_t{b} << 8)) * 0x0001000100010001u;
-      std::memcpy(p, &v, 8);
+      Fill8(col, a, b);
       return;
     }
     if (a == b && count > 32) {
@@ -212,26 +235,73 @@ struct TRleIndexSink : TRleSinkBase {
   }
   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count) {
     std::uint8_t* p = fRow + col;
-    for (std::int32_t i = 0; i < count; ++i) p[i] = indices[i];
+    if (count <= 8 && col + 8 <= fWidth) {
+      std::memcpy(p, indices, 8);  // the reader guarantees eight readable indices
+      return;
+    }
+    std::memcpy(p, indices, static_cast<std::size_t>(count));
   }
   void Zero(std::int32_t col, std::int32_t count) { Fill(col, count, 0, 0); }
 };
 
+// The colours of a run, for each value of a run record's byte: sixteen
+// pixels, alternately its two nibbles' colours (RLE4) or all its colour
+// (RLE8). 48 bytes are whole periods of either, so a run of any length is
+// copies of the one block.
+class TRleRuns {
+ public:
+  static constexpr std::int32_t kPixels = 16;
+  TRleRuns(const TBmpPaletteLut& lut, bool rle4) : fRle4(rle4), fBlocks(256 * kBytes) {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      const std::uint32_t a = lut.fPacked[rle4 ? v >> 4 : v], b = lut.fPacked[rle4 ? v & 15 : v];
+      std::uint8_t* block = fBlocks.data() + v * kBytes;
+      for (std::int32_t i = 0; i < kPixels; ++i) {
+        const std::uint32_t c = (i & 1) ? b : a;
+        block[3 * i] = static_cast<std::uint8_t>(c);
+        block[3 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+        block[3 * i + 2] = static_cast<std::uint8_t>(c >> 16);
+      }
+    }
+  }
+  // The block of a run of indices a, b (the nibbles of an RLE4 byte; equal in RLE8).
+  const std::uint8_t* Block(std::uint8_t a, std::uint8_t b) const {
+    const std::uint32_t v = fRle4 ? ((a & 15u) << 4) | (b & 15u) : a;
+    return fBlocks.data() + v * kBytes;
+  }
+
+ private:
+  static constexpr std::size_t kBytes = 3 * kPixels;
+  bool fRle4;
+  std::vector<std::uint8_t> fBlocks;
+};
+
 struct TRleRGBSink : TRleSinkBase {
   const TBmpPaletteLut& fLut;
+  const TRleRuns& fRuns;
   std::uint8_t* At(std::int32_t col) const { return fRow + 3 * static_cast<std::int64_t>(col); }
+  void Fill8(std::int32_t col, std::uint8_t a, std::uint8_t b) { std::memcpy(At(col), fRuns.Block(a, b), 24); }
   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b) {
-    const std::uint32_t ca = fLut.fPacked[a], cb = fLut.fPacked[b];
-    if (count <= 8 && col + 8 < fWidth) {
-      // A short run as eight 4-byte stores without a branch on its length:
-      // the pixels after it are the reader's to write or zero later.
-      std::uint8_t* p = At(col);
-      for (int i = 0; i < 8; ++i) std::memcpy(p + 3 * i, (i & 1) ? &cb : &ca, 4);
+    const std::uint8_t* block = fRuns.Block(a, b);
+    std::uint8_t* p = At(col);
+    if (count <= 8 && col + 8 <= fWidth) {
+      // A short run as eight pixels without a branch on its length: the
+      // pixels after it are the reader's to write or zero later.
+      std::memcpy(p, block, 24);
       return;
     }
-    FillRGB(At(col), count, ca, cb);
+    std::int32_t i = 0;
+    for (; count - i >= TRleRuns::kPixels; i += TRleRuns::kPixels)
+      std::memcpy(p + 3 * static_cast<std::int64_t>(i), block, 3 * TRleRuns::kPixels);
+    std::memcpy(p + 3 * static_cast<std::int64_t>(i), block, 3 * static_cast<std::size_t>(count - i));
   }
   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count) {
+    if (count <= 8 && col + 9 <= fWidth) {
+      // As a short run: eight 4-byte stores, each one's fourth byte
+      // overwritten by the next pixel or written later by the reader.
+      std::uint8_t* p = At(col);
+      for (int i = 0; i < 8; ++i) std::memcpy(p + 3 * i, &fLut.fPacked[indices[i]], 4);
+      return;
+    }
     ExpandBmp8ToRGB(indices, count, fLut, At(col));
   }
   void Zero(std::int32_t col, std::int32_t count) {
@@ -242,17 +312,18 @@ struct TRleRGBSink : TRleSinkBase {
 void DecodeRle(TStream& s, std::int64_t rleSize, bool rle4, bool native, bool topDown,
                TIEBitmap& bitmap, const std::vector<TRGB>& colorMap, TProgressRec& progress,
                const bool& aborting) {
-  const std::vector<std::uint8_t> data = ReadRleData(s, rleSize);
+  const TRleData data = ReadRleData(s, rleSize);
   const std::int32_t w = bitmap.Width(), h = bitmap.Height();
   const std::size_t pixelBytes = (native ? 1u : 3u) * static_cast<std::size_t>(w);
   TRleSinkBase base{bitmap, progress, aborting, h, w, pixelBytes};
   if (native) {
     TRleIndexSink sink{base};
-    DecodeBmpRle(data.data(), data.size(), rle4, w, h, topDown, sink);
+    DecodeBmpRle(data.bytes.get(), data.size, rle4, w, h, topDown, sink);
   } else {
     const TBmpPaletteLut lut(colorMap);
-    TRleRGBSink sink{base, lut};
-    DecodeBmpRle(data.data(), data.size(), rle4, w, h, topDown, sink);
+    const TRleRuns runs(lut, rle4);
+    TRleRGBSink sink{base, lut, runs};
+    DecodeBmpRle(data.bytes.get(), data.size, rle4, w, h, topDown, sink);
   }
 }
 
@@ -467,11 +538,11 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
         TRowReader reader(stream, fileRowLen * bitmap.Height());
         UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-          reader.Read(buf.data(), buf.size());
+          const std::uint8_t* src = reader.Next(buf.data(), buf.size());
           if (native) {
-            ExpandBmp4ToIndex(buf.data(), w, bitmap.GetScanLine(row));
+            ExpandBmp4ToIndex(src, w, bitmap.GetScanLine(row));
           } else {
-            ExpandBmp4ToRGB(buf.data(), w, lut, bitmap.GetScanLine(row));
+            ExpandBmp4ToRGB(src, w, lut, bitmap.GetScanLine(row));
           }
         });
       } else if (compression == kRLE4) {
@@ -496,15 +567,15 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         // consumes that row's bytes.
         for (std::int32_t y = h - 1; y >= 0; --y) {
           const std::int32_t row = topDown ? h - 1 - y : y;
-          reader.Read(buf.data(), buf.size());
+          const std::uint8_t* src = reader.Next(buf.data(), buf.size());
           if (!rowProgress.Step(y)) {
             for (std::int32_t rest = y; rest >= 0; --rest) ClearRow(bitmap, topDown ? h - 1 - rest : rest);
             break;
           }
           if (native) {
-            std::memcpy(bitmap.GetScanLine(row), buf.data(), static_cast<std::size_t>(w));
+            std::memcpy(bitmap.GetScanLine(row), src, static_cast<std::size_t>(w));
           } else {
-            ExpandBmp8ToRGB(buf.data(), w, lut, bitmap.GetScanLine(row));
+            ExpandBmp8ToRGB(src, w, lut, bitmap.GetScanLine(row));
           }
         }
       } else if (compression == kRLE8) {
@@ -525,8 +596,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        reader.Read(buf.data(), buf.size());
-        ExpandBmp16ToRGB(buf.data(), w, bf, bitmap.GetScanLine(row));
+        ExpandBmp16ToRGB(reader.Next(buf.data(), buf.size()), w, bf, bitmap.GetScanLine(row));
       });
       return;
     }
@@ -554,9 +624,8 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
-        reader.Read(buf.data(), buf.size());
         std::uint8_t* alpha = mask != nullptr ? mask->GetScanLine(row) : nullptr;
-        ExpandBmp32ToRGB(buf.data(), w, bitmap.GetScanLine(row), alpha);
+        ExpandBmp32ToRGB(reader.Next(buf.data(), buf.size()), w, bitmap.GetScanLine(row), alpha);
         if (alpha == nullptr) return;
         // What SetPixel would do for each pixel: grow the box over non-zero
         // values and keep track of full opacity.

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ie {
 
@@ -14,7 +19,10 @@ namespace ie {
 //   void Row(std::int32_t row);   pixels go to image row `row` (0 = top) from now on
 //   void Fill(std::int32_t col, std::int32_t count, std::uint8_t a, std::uint8_t b);
 //                                 count pixels from col, alternately indices a and b
+//   void Fill8(std::int32_t col, std::uint8_t a, std::uint8_t b);
+//                                 the same for eight pixels; col + 8 <= width
 //   void Copy(std::int32_t col, const std::uint8_t* indices, std::int32_t count);
+//                                 indices holds at least max(count, 8) readable entries
 //   void Zero(std::int32_t col, std::int32_t count);  pixels no record gives
 //   void ZeroRow(std::int32_t row);                   a whole row no record reaches
 //   bool EndOfLine(std::int32_t y);  after each end of line, y the new file-order row
@@ -29,9 +37,13 @@ namespace ie {
 // are written later in any case: a sink may store past the end of a run
 // there (within the row) when that is quicker. The caller guarantees width >= 1 and
 // height >= 1.
-template <class Sink>
-void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
-                  std::int32_t height, bool topDown, Sink& sink) {
+namespace rle_detail {
+
+// The reader for one of the two encodings: the choice is made once per
+// decode rather than at every record.
+template <bool rle4, class Sink>
+void Decode(const std::uint8_t* data, std::size_t size, std::int32_t width, std::int32_t height,
+            bool topDown, Sink& sink) {
   std::int64_t y = height - 1;  // file-order row counter, counting down
   std::int64_t x = 0;           // 64 bits: deltas may push it far beyond any width
   auto imageRow = [&](std::int64_t fileRow) {
@@ -60,14 +72,29 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
   // The records, until one ends the decode or the data ends.
   auto records = [&] {
     sink.Row(imageRow(y));
-    std::uint8_t nibbles[256];
+    // RLE4 literals as one index per pixel, and RLE8 literals too short of
+    // eight readable bytes before the end of the data.
+    // Room for a last step of sixteen past the longest run.
+    std::uint8_t nibbles[256 + 16] = {};
     std::size_t p = 0;
     while (size - p >= 2) {
+      // Most records are short encoded runs inside the row: each as eight
+      // pixels with no test of its length, the pixels past it written later.
+      while (size - p >= 2 && data[p] != 0 && data[p] <= 8 && x + 8 <= width) {
+        const std::uint8_t v = data[p + 1];
+        if constexpr (rle4)
+          sink.Fill8(static_cast<std::int32_t>(x), static_cast<std::uint8_t>(v >> 4), static_cast<std::uint8_t>(v & 15));
+        else
+          sink.Fill8(static_cast<std::int32_t>(x), v, v);
+        x += data[p];
+        p += 2;
+      }
+      if (size - p < 2) break;
       const std::uint8_t n = data[p];
       const std::uint8_t v = data[p + 1];
       p += 2;
       if (n != 0) {  // encoded run: n pixels of v (RLE4: its two nibbles in turn)
-        if (rle4)
+        if constexpr (rle4)
           fill(n, static_cast<std::uint8_t>(v >> 4), static_cast<std::uint8_t>(v & 15));
         else
           fill(n, v, v);
@@ -107,15 +134,32 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
         default: {  // absolute run of v literal pixels, padded to an even record length
           const std::size_t bytes = rle4 ? (v + 1u) / 2u : v;
           const std::size_t avail = bytes < size - p ? bytes : size - p;
-          if (rle4) {
+          if constexpr (rle4) {
             const std::size_t pixels = v < 2 * avail ? v : 2 * avail;
-            for (std::size_t i = 0; i < pixels; ++i) {
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen pixels per step from eight bytes, while eight remain in
+            // the data (they may run past the record; the extra pixels are
+            // never copied).
+            const __m128i low = _mm_set1_epi8(15);
+            for (; i < pixels && size - (p + i / 2) >= 8; i += 16) {
+              const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + p + i / 2));
+              const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(nibbles + i), _mm_unpacklo_epi8(hi, _mm_and_si128(b, low)));
+            }
+#endif
+            for (; i < pixels; ++i) {
               const std::uint8_t b = data[p + i / 2];
               nibbles[i] = static_cast<std::uint8_t>((i & 1) ? (b & 15) : (b >> 4));
             }
             if (pixels > 0) copy(nibbles, static_cast<std::int64_t>(pixels));
           } else if (avail > 0) {
-            copy(data + p, static_cast<std::int64_t>(avail));
+            const std::uint8_t* indices = data + p;
+            if (size - p < 8) {
+              std::memcpy(nibbles, indices, avail);
+              indices = nibbles;
+            }
+            copy(indices, static_cast<std::int64_t>(avail));
           }
           if (avail < bytes) return;
           p += bytes;
@@ -130,6 +174,17 @@ void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::in
   if (y < 0) return;
   zeroTo(width);
   for (--y; y >= 0; --y) sink.ZeroRow(imageRow(y));
+}
+
+}  // namespace rle_detail
+
+template <class Sink>
+void DecodeBmpRle(const std::uint8_t* data, std::size_t size, bool rle4, std::int32_t width,
+                  std::int32_t height, bool topDown, Sink& sink) {
+  if (rle4)
+    rle_detail::Decode<true>(data, size, width, height, topDown, sink);
+  else
+    rle_detail::Decode<false>(data, size, width, height, topDown, sink);
 }
 
 }  // namespace ie

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ie {
@@ -98,41 +98,75 @@ TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32
   }
 }
 
-#if defined(__SSE2__)
+TRowKernel BestRowKernel() {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+  static const TRowKernel best = __builtin_cpu_supports("avx2")    ? TRowKernel::kAvx2
+                                  : __builtin_cpu_supports("ssse3") ? TRowKernel::kSsse3
+                                                                    : TRowKernel::kSse2;
+  return best;
+#else
+  return TRowKernel::kPortable;
+#endif
+}
+
 namespace {
 
-// A channel of eight 16-bit pixels at once: its shifts are the same for
-// every lane, and its value mask matters only in the low 16 bits (a pixel
-// has no more), so every lane gets exactly what TBmpChannel gives.
-struct TChannelSse2 {
-  explicit TChannelSse2(const TBmpChannel& c)
-      : low(_mm_cvtsi32_si128(static_cast<int>(c.fLow))),
-        up(_mm_cvtsi32_si128(static_cast<int>(c.fUp))),
-        down(_mm_cvtsi32_si128(static_cast<int>(c.fDown))),
-        mask(_mm_set1_epi16(static_cast<short>(c.fValueMask & 0xFFFF))) {}
-  __m128i operator()(__m128i w) const {
-    return _mm_srl_epi16(_mm_sll_epi16(_mm_and_si128(_mm_srl_epi16(w, low), mask), up), down);
+// Pixels from x on, one at a time through the two byte tables.
+void Expand16Tail(const std::uint8_t* src, std::int32_t x, std::int32_t width, const TBmpBitfields& bf,
+                  std::uint8_t* dst) {
+  auto colour = [&](std::int32_t i) {
+    return bf.fLow[src[2 * static_cast<std::int64_t>(i)]] | bf.fHigh[src[2 * static_cast<std::int64_t>(i) + 1]];
+  };
+  const std::int32_t last = width - 1;
+  for (; x < last; ++x) {
+    const std::uint32_t v = colour(x);
+    std::memcpy(dst + 3 * static_cast<std::int64_t>(x), &v, 4);
   }
-  __m128i low, up, down, mask;
+  if (x == last) Store(dst, last, width, colour(last));
+}
+
+#if defined(__SSE2__)
+
+// A channel of eight 16-bit pixels at once. The bits TBmpChannel keeps,
+// masked in place, need one shift to land on their 8-bit value: left when
+// the field is narrower than 8 bits and sits low, right otherwise. Only one
+// of the two counts is non-zero (a count of 16 or more gives 0, as it must:
+// the field lies above the pixel). `high` puts the value into the lane's
+// high byte instead.
+struct TChannelSse2 {
+  TChannelSse2(const TBmpChannel& c, bool high) {
+    // Where the field's lowest kept bit is, and where it must go.
+    const std::uint32_t from = c.fLow + c.fDown;  // at most 31 + 24
+    const std::uint32_t to = c.fUp + (high ? 8u : 0u);
+    // The field (fValueMask is 0 for an empty mask) without the low bits
+    // that a channel wider than 8 bits drops.
+    const std::uint64_t kept = (std::uint64_t{c.fValueMask} << c.fLow) & ~((std::uint64_t{1} << from) - 1);
+    mask = _mm_set1_epi16(static_cast<short>(kept & 0xFFFF));
+    left = _mm_cvtsi32_si128(static_cast<int>(to > from ? to - from : 0));
+    right = _mm_cvtsi32_si128(static_cast<int>(from > to ? from - to : 0));
+  }
+  __m128i operator()(__m128i w) const { return _mm_srl_epi16(_mm_sll_epi16(_mm_and_si128(w, mask), left), right); }
+  __m128i mask, left, right;
 };
 
-}  // namespace
-#endif
+// Blue | green << 8 and red of eight pixels in 16-bit lanes.
+struct TBitfieldsSse2 {
+  explicit TBitfieldsSse2(const TBmpBitfields& bf) : r(bf.r, false), g(bf.g, true), b(bf.b, false) {}
+  void operator()(__m128i w, __m128i& bg, __m128i& red) const {
+    bg = _mm_or_si128(b(w), g(w));
+    red = r(w);
+  }
+  TChannelSse2 r, g, b;
+};
 
-void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
-                      std::uint8_t* dst) {
-  if (width <= 0) return;
-  const std::int32_t last = width - 1;
-  std::int32_t x = 0;
-#if defined(__SSE2__)
-  // Eight pixels per step while a whole step and two bytes more stay in
-  // the row: the colours as blue | green << 8 | red << 16 in 32-bit lanes,
-  // stored two pixels (six bytes) per 8-byte store.
-  const TChannelSse2 r(bf.r), g(bf.g), b(bf.b);
+// Eight pixels per step while a whole step and two bytes more stay in the
+// row: the colours in 32-bit lanes, stored two pixels (six bytes) per
+// 8-byte store. Returns where it stopped.
+std::int32_t Expand16Sse2(const std::uint8_t* src, std::int32_t x, std::int32_t width,
+                          const TBitfieldsSse2& k, std::uint8_t* dst) {
   for (; x + 9 <= width; x += 8) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * static_cast<std::int64_t>(x)));
-    const __m128i bg = _mm_or_si128(b(w), _mm_slli_epi16(g(w), 8));
-    const __m128i red = r(w);
+    __m128i bg, red;
+    k(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * static_cast<std::int64_t>(x))), bg, red);
     const __m128i halves[2] = {_mm_unpacklo_epi16(bg, red), _mm_unpackhi_epi16(bg, red)};
     std::uint8_t* out = dst + 3 * static_cast<std::int64_t>(x);
     for (const __m128i& h : halves) {
@@ -144,15 +178,123 @@ void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBit
       }
     }
   }
-#endif
-  auto colour = [&](std::int32_t i) {
-    return bf.fLow[src[2 * static_cast<std::int64_t>(i)]] | bf.fHigh[src[2 * static_cast<std::int64_t>(i) + 1]];
-  };
-  for (; x < last; ++x) {
-    const std::uint32_t v = colour(x);
-    std::memcpy(dst + 3 * static_cast<std::int64_t>(x), &v, 4);
+  return x;
+}
+
+// The shuffles that put sixteen pixels' bytes in order. Output byte i is
+// channel i % 3 of pixel i / 3; blue and green of pixel p are bytes 2p,
+// 2p + 1 of its half (pixels 0-7, 8-15), red byte p of the reds.
+struct TShuffle16 {
+  static constexpr char Z = -128;  // a shuffle index that gives 0
+  __m128i bg0a = _mm_setr_epi8(0, 1, Z, 2, 3, Z, 4, 5, Z, 6, 7, Z, 8, 9, Z, 10);
+  __m128i rda = _mm_setr_epi8(Z, Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z);
+  __m128i bg0b = _mm_setr_epi8(11, Z, 12, 13, Z, 14, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+  __m128i bg1b = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, Z, 2, 3, Z, 4, 5);
+  __m128i rdb = _mm_setr_epi8(Z, 5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z);
+  __m128i bg1c = _mm_setr_epi8(Z, 6, 7, Z, 8, 9, Z, 10, 11, Z, 12, 13, Z, 14, 15, Z);
+  __m128i rdc = _mm_setr_epi8(10, Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15);
+};
+
+// Sixteen pixels as 48 bytes in three whole 16-byte stores, each from two
+// or three shuffled sources. With `stream` the output (16-byte aligned)
+// bypasses the cache: a long row's pixels are not read again soon, and the
+// stores need not first fetch the lines.
+template <bool stream>
+__attribute__((target("ssse3"), always_inline)) inline void Put16(const TShuffle16& s, __m128i bg0, __m128i bg1,
+                                                                   __m128i reds, std::uint8_t* dst) {
+  const __m128i v[3] = {
+      _mm_or_si128(_mm_shuffle_epi8(bg0, s.bg0a), _mm_shuffle_epi8(reds, s.rda)),
+      _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bg0, s.bg0b), _mm_shuffle_epi8(bg1, s.bg1b)),
+                   _mm_shuffle_epi8(reds, s.rdb)),
+      _mm_or_si128(_mm_shuffle_epi8(bg1, s.bg1c), _mm_shuffle_epi8(reds, s.rdc))};
+  auto* out = reinterpret_cast<__m128i*>(dst);
+  for (int i = 0; i < 3; ++i) {
+    if constexpr (stream)
+      _mm_stream_si128(out + i, v[i]);
+    else
+      _mm_storeu_si128(out + i, v[i]);
   }
-  Store(dst, last, width, colour(last));
+}
+
+// Sixteen pixels per step, the channels of each eight at a time.
+template <bool stream>
+__attribute__((target("ssse3"))) std::int32_t Expand16Ssse3(const std::uint8_t* src, std::int32_t x,
+                                                            std::int32_t width, const TBitfieldsSse2& k,
+                                                            std::uint8_t* dst) {
+  const TShuffle16 s;
+  for (; x + 16 <= width; x += 16) {
+    const auto* in = reinterpret_cast<const __m128i*>(src + 2 * static_cast<std::int64_t>(x));
+    __m128i bg0, red0, bg1, red1;
+    k(_mm_loadu_si128(in), bg0, red0);
+    k(_mm_loadu_si128(in + 1), bg1, red1);
+    const __m128i reds = _mm_packus_epi16(red0, red1);  // values are at most 255: no saturation
+    Put16<stream>(s, bg0, bg1, reds, dst + 3 * static_cast<std::int64_t>(x));
+  }
+  if constexpr (stream) _mm_sfence();  // the streamed stores in order with what follows
+  return x;
+}
+
+__attribute__((target("avx2"))) inline __m256i Channel256(__m256i w, const TChannelSse2& c) {
+  return _mm256_srl_epi16(_mm256_sll_epi16(_mm256_and_si256(w, _mm256_broadcastsi128_si256(c.mask)), c.left),
+                          c.right);
+}
+
+// The same with the channels of all sixteen pixels in one step.
+template <bool stream>
+__attribute__((target("avx2"))) std::int32_t Expand16Avx2(const std::uint8_t* src, std::int32_t x,
+                                                          std::int32_t width, const TBitfieldsSse2& k,
+                                                          std::uint8_t* dst) {
+  const TShuffle16 s;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * static_cast<std::int64_t>(x)));
+    const __m256i bg = _mm256_or_si256(Channel256(w, k.b), Channel256(w, k.g));
+    const __m256i red = Channel256(w, k.r);
+    const __m128i reds = _mm_packus_epi16(_mm256_castsi256_si128(red), _mm256_extracti128_si256(red, 1));
+    Put16<stream>(s, _mm256_castsi256_si128(bg), _mm256_extracti128_si256(bg, 1), reds,
+                  dst + 3 * static_cast<std::int64_t>(x));
+  }
+  if constexpr (stream) _mm_sfence();
+  return x;
+}
+
+// From this many pixels on a row's output is streamed past the cache.
+constexpr std::int32_t kStreamWidth = 2048;
+
+#endif
+
+}  // namespace
+
+void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
+                      std::uint8_t* dst) {
+  ExpandBmp16ToRGB(src, width, bf, dst, BestRowKernel());
+}
+
+void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
+                      std::uint8_t* dst, TRowKernel kernel) {
+  if (width <= 0) return;
+  std::int32_t x = 0;
+#if defined(__SSE2__)
+  if (kernel != TRowKernel::kPortable) {
+    const TBitfieldsSse2 k(bf);
+    const bool stream = width >= kStreamWidth;
+    if (kernel >= TRowKernel::kSsse3 && stream) {
+      // Pixels one at a time up to the first 16-byte boundary of the
+      // output: 3 * x covers every residue modulo 16, and 11 * 3 = 1 there.
+      const auto misalign = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(dst) & 15);
+      x = static_cast<std::int32_t>(((16 - misalign) * 11) & 15);
+      Expand16Tail(src, 0, x, bf, dst);
+    }
+    if (kernel == TRowKernel::kAvx2) {
+      x = stream ? Expand16Avx2<true>(src, x, width, k, dst) : Expand16Avx2<false>(src, x, width, k, dst);
+    } else if (kernel == TRowKernel::kSsse3) {
+      x = stream ? Expand16Ssse3<true>(src, x, width, k, dst) : Expand16Ssse3<false>(src, x, width, k, dst);
+    }
+    x = Expand16Sse2(src, x, width, k, dst);
+  }
+#else
+  (void)kernel;
+#endif
+  Expand16Tail(src, x, width, bf, dst);
 }
 
 void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,

@@ -53,9 +53,19 @@ struct TBmpBitfields {
   std::array<std::uint32_t, 256> fLow{}, fHigh{};
 };
 
-// 16-bit little-endian pixels to blue, green, red.
+// The instruction sets a row kernel may use, each including those before
+// it. kSse2 is the x86-64 baseline; the others are taken only when the
+// processor has them.
+enum class TRowKernel { kPortable, kSse2, kSsse3, kAvx2 };
+// The fastest kernel this build and this processor can run.
+TRowKernel BestRowKernel();
+
+// 16-bit little-endian pixels to blue, green, red, with the best kernel, or
+// with `kernel` (which the processor must support: at most BestRowKernel()).
 void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
                       std::uint8_t* dst);
+void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBitfields& bf,
+                      std::uint8_t* dst, TRowKernel kernel);
 // 32-bit blue, green, red, alpha pixels to blue, green, red; with `alpha`,
 // the fourth bytes go there, one per pixel.
 void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,

@@ -18,11 +18,16 @@ static std::size_t PageSize() noexcept {
   return page;
 }
 
-// The length actually mapped for `size` bytes: whole pages.
+// The length actually mapped for `size` bytes: whole pages, and whole huge
+// pages for big buffers. The kernel backs only whole aligned huge pages with
+// huge pages, so a tail of a few hundred KiB would otherwise fault in page by
+// page; under virtualisation each such fault costs more than zeroing a huge
+// page does.
 static bool MappedLength(std::size_t size, std::size_t& len) noexcept {
-  const auto padded = CheckedAdd<std::size_t>(size, PageSize() - 1);
+  const std::size_t unit = size >= kBigBufferThreshold ? kBigBufferThreshold : PageSize();
+  const auto padded = CheckedAdd<std::size_t>(size, unit - 1);
   if (!padded) return false;
-  len = *padded & ~(PageSize() - 1);
+  len = *padded & ~(unit - 1);
   return true;
 }
 

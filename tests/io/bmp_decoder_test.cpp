@@ -188,6 +188,13 @@ const TLayout kLayouts[] = {
     {"v5_16_565", 124, 16, 3, true, false, 6, 3, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM, 5, 3},
     {"v5_32", 124, 32, 0, false, false, 4, 4, -1, {}, ie24RGB, ioBMP_BM, 8, 4},
     {"one_pixel_24", 40, 24, 0, false, false, 1, 1, -1, {}, ie24RGB, ioBMP_BM3, 8, 3},
+    // More than the read-ahead holds, in rows it does not divide: rows are
+    // taken in place where whole and copied where they straddle a refill.
+    {"v3_16_565_rows_across_refills", 40, 16, 3, false, false, 1001, 150, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 5, 3},
+    {"v3_8_rows_across_refills", 40, 8, 0, true, false, 2047, 150, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
+    {"v3_8_native_rows_across_refills", 40, 8, 0, false, true, 2047, 150, 256, {}, ie8p, ioBMP_BM3, 8, 1},
+    {"v3_4_rows_across_refills", 40, 4, 0, false, false, 4095, 150, 16, {}, ie24RGB, ioBMP_BM3, 4, 1},
+    {"v3_32_rows_across_refills", 40, 32, 0, false, false, 523, 150, -1, {}, ie24RGB, ioBMP_BM3, 8, 4},
 };
 
 TBmpDesc DescOf(const TLayout& l, std::uint32_t seed) {
@@ -819,6 +826,13 @@ TEST(BmpDamage, RandomRleStreamsMatchThePlainReadingFreshOrReused) {
           ASSERT_EQ(PixelAt(fresh->bitmap, x, y), expected)
               << "case " << t << " " << w << "x" << h << " at " << x << "," << y << " native " << native;
         }
+      // Nothing lands past a row's last pixel: its padding stays zero.
+      const std::size_t pixelBytes = static_cast<std::size_t>(w) * (native ? 1 : 3);
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = fresh->bitmap.GetScanLine(y);
+        for (std::size_t i = pixelBytes; i < static_cast<std::size_t>(fresh->bitmap.RowLen()); ++i)
+          ASSERT_EQ(row[i], 0) << "case " << t << " row " << y << " byte " << i << " native " << native;
+      }
       Scribble(fresh->bitmap);
       auto again = Decode(WriteBmp(s), {.native = native});
       DecodeInto(*fresh, WriteBmp(s), {.native = native});

@@ -32,8 +32,9 @@ bool PageMapped(const void* p) {
   return ::mincore(base, 1, &vec) == 0;
 }
 
-// The VmFlags line of the mapping that starts at `p`, from /proc/self/smaps.
-std::string VmFlagsOf(const void* p) {
+// The line starting with `field` of the mapping that starts at `p`, from
+// /proc/self/smaps; "" when no mapping starts there.
+std::string SmapsLine(const void* p, const std::string& field) {
   char start[32];
   std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)));
   std::ifstream smaps("/proc/self/smaps");
@@ -41,10 +42,12 @@ std::string VmFlagsOf(const void* p) {
   bool inside = false;
   while (std::getline(smaps, line)) {
     if (line.rfind(start, 0) == 0) inside = true;
-    if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+    if (inside && line.rfind(field, 0) == 0) return line;
   }
   return {};
 }
+
+std::string VmFlagsOf(const void* p) { return SmapsLine(p, "VmFlags:"); }
 
 TEST(TBigBuffer, GivesZeroedWritableBytesFromTheHeapOrThePages) {
   const std::size_t sizes[] = {1, 4095, kHuge - 1, kHuge, kHuge + 1, 3 * kHuge + 4097};
@@ -97,6 +100,27 @@ TEST(TBigBuffer, MovesHandOverOwnershipAndEveryMappingIsReleased) {
 
   EXPECT_EQ(AllocSystemPages(0), nullptr);
   EXPECT_EQ(AllocSystemPages(SIZE_MAX), nullptr);
+}
+
+// The size of the mapping that starts at `p`, in KiB; 0 when none does.
+std::size_t MappingKiB(const void* p) {
+  const std::string line = SmapsLine(p, "Size:");
+  return line.empty() ? 0 : std::stoul(line.substr(5));
+}
+
+// A big buffer's tail is a whole huge page too, not a run of small pages
+// that would each fault in on their own; freeing gives all of it back.
+TEST(TBigBuffer, BigBuffersMapWholeHugePages) {
+  for (const std::size_t n : {kHuge, kHuge + 1, 3 * kHuge - 4096, 5 * kHuge + 1500}) {
+    std::uint8_t* p = AllocSystemPages(n);
+    ASSERT_NE(p, nullptr) << n;
+    const std::size_t whole = (n + kHuge - 1) / kHuge * kHuge;
+    EXPECT_EQ(MappingKiB(p) * 1024, whole) << n;
+    EXPECT_TRUE(PageMapped(p + whole - 1)) << n;
+    FreeSystemPages(p, n);
+    EXPECT_FALSE(PageMapped(p)) << n;
+    EXPECT_FALSE(PageMapped(p + whole - 1)) << n;
+  }
 }
 
 TEST(TBigBuffer, LargeBuffersAskForHugePages) {
