@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
+
 namespace ie {
 
 static_assert(std::endian::native == std::endian::little,
@@ -100,10 +102,12 @@ TBmpBitfields::TBmpBitfields(std::uint32_t red, std::uint32_t green, std::uint32
 
 TRowKernel BestRowKernel() {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-  static const TRowKernel best = __builtin_cpu_supports("avx2")    ? TRowKernel::kAvx2
-                                  : __builtin_cpu_supports("ssse3") ? TRowKernel::kSsse3
-                                                                    : TRowKernel::kSse2;
-  return best;
+  switch (VectorLevel()) {
+    case TVectorLevel::Avx2: return TRowKernel::kAvx2;
+    case TVectorLevel::Ssse3: return TRowKernel::kSsse3;
+    case TVectorLevel::Base: break;
+  }
+  return TRowKernel::kSse2;
 #else
   return TRowKernel::kPortable;
 #endif

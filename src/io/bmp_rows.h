@@ -57,7 +57,8 @@ struct TBmpBitfields {
 // it. kSse2 is the x86-64 baseline; the others are taken only when the
 // processor has them.
 enum class TRowKernel { kPortable, kSse2, kSsse3, kAvx2 };
-// The fastest kernel this build and this processor can run.
+// The fastest kernel this build and this processor can run, within
+// VectorLevel().
 TRowKernel BestRowKernel();
 
 // 16-bit little-endian pixels to blue, green, red, with the best kernel, or

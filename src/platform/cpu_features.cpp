@@ -11,6 +11,7 @@ namespace {
 TVectorLevel Detected() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (__builtin_cpu_supports("avx2")) return TVectorLevel::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return TVectorLevel::Ssse3;
 #endif
   return TVectorLevel::Base;
 }

@@ -5,7 +5,9 @@
 
 namespace ie {
 
-enum class TVectorLevel { Base, Avx2 };
+// Each level includes those before it; Base is the build's own baseline
+// (SSE2 on x86-64).
+enum class TVectorLevel { Base, Ssse3, Avx2 };
 
 // The best level this processor offers, lowered by LimitVectorLevel (and
 // from the start by IE_VECTOR_LEVEL=base in the environment).
