@@ -55,21 +55,6 @@ void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPale
   }
 }
 
-void FillRGB(std::uint8_t* dst, std::int32_t count, std::uint32_t a, std::uint32_t b) {
-  if (count <= 0) return;
-  // Most runs are a few pixels: one 4-byte store each, whose fourth byte
-  // the next pixel overwrites. Long ones go eight pixels (24 bytes, whole
-  // periods of the pattern) at a time.
-  std::int32_t i = 0;
-  if (count > 16) {
-    std::uint8_t block[24 + 1];
-    for (int k = 0; k < 8; ++k) std::memcpy(block + 3 * k, (k & 1) ? &b : &a, 4);
-    for (; i + 8 < count; i += 8) std::memcpy(dst + 3 * static_cast<std::int64_t>(i), block, 24);
-  }
-  for (; i + 1 < count; ++i) std::memcpy(dst + 3 * static_cast<std::int64_t>(i), (i & 1) ? &b : &a, 4);
-  Store(dst, i, i + 1, (i & 1) ? b : a);
-}
-
 void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst) {
   for (std::int32_t x = 0; x < width; ++x) {
     const std::uint8_t b = src[x >> 1];

@@ -24,9 +24,6 @@ void ExpandBmp8ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPale
                      std::uint8_t* dst);
 void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
                      std::uint8_t* dst);
-// `count` pixels alternately of packed colours a and b (a run of one colour
-// when they are equal); dst holds 3 * count bytes.
-void FillRGB(std::uint8_t* dst, std::int32_t count, std::uint32_t a, std::uint32_t b);
 // One index byte per pixel, high nibble first.
 void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst);
 

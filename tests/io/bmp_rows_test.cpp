@@ -80,23 +80,5 @@ TEST(BmpRows, SixteenBitRowsOfEveryShortWidthStopAtTheirEnd) {
   }
 }
 
-TEST(BmpRows, FillRgbAlternatesTwoColoursAndStopsAtTheCount) {
-  const std::uint32_t a = 0x112233, b = 0xAABBCC;
-  for (std::int32_t count = 0; count <= 40; ++count) {
-    for (const bool same : {true, false}) {
-      std::vector<std::uint8_t> dst(3 * static_cast<std::size_t>(count) + 4, 0x5A);
-      FillRGB(dst.data(), count, a, same ? a : b);
-      for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t c = same || i % 2 == 0 ? a : b;
-        ASSERT_EQ(dst[3 * i], c & 0xFF) << count << " " << i;
-        ASSERT_EQ(dst[3 * i + 1], (c >> 8) & 0xFF) << count << " " << i;
-        ASSERT_EQ(dst[3 * i + 2], c >> 16) << count << " " << i;
-      }
-      for (std::size_t i = 3 * static_cast<std::size_t>(count); i < dst.size(); ++i)
-        ASSERT_EQ(dst[i], 0x5A) << count;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace ie
