@@ -106,9 +106,72 @@ __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBo
   }
 }
 
+// Per pair of twins (two boxes within one 16-byte read, in each half of a
+// register): shuffles that give, for each of the twins' six output bytes,
+// the bytes of its box's first two pixels side by side (to be added by a
+// multiply-add) and of its third pixel widened to 16 bits (or zero), and
+// the reciprocals of the two boxes.
+struct TQuadConstants {
+  alignas(32) std::int8_t firstTwo[32];
+  alignas(32) std::int8_t third[32];
+  alignas(32) std::uint16_t mul[16];
+};
+
+void FillTwin(std::int8_t* firstTwo, std::int8_t* third, std::uint16_t* mul, std::uint32_t twin) {
+  const std::uint32_t counts[2] = {2 + twin / 4, 2 + twin % 2};
+  const std::uint32_t starts[2] = {0, 1 + (twin / 2) % 2};
+  for (int i = 0; i < 8; ++i) {
+    const bool used = i < 6;
+    const std::uint32_t box = i < 3 ? 0 : 1, channel = static_cast<std::uint32_t>(i % 3);
+    const auto at = [&](std::uint32_t pixel) { return static_cast<std::int8_t>(3 * (starts[box] + pixel) + channel); };
+    firstTwo[2 * i] = used ? at(0) : -1;
+    firstTwo[2 * i + 1] = used ? at(1) : -1;
+    third[2 * i] = used && counts[box] == 3 ? at(2) : -1;
+    third[2 * i + 1] = -1;
+    mul[i] = BoxReciprocal16(counts[box]);
+  }
+}
+
+const std::array<TQuadConstants, 64>& QuadConstants() {
+  static const auto table = [] {
+    std::array<TQuadConstants, 64> t{};
+    for (std::uint32_t low = 0; low < 8; ++low)
+      for (std::uint32_t high = 0; high < 8; ++high) {
+        TQuadConstants& k = t[BoxQuadKind(low, high)];
+        FillTwin(k.firstTwo, k.third, k.mul, low);
+        FillTwin(k.firstTwo + 16, k.third + 16, k.mul + 8, high);
+      }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 bool HaveAvx2Kernels() { return true; }
+
+__attribute__((target("avx2"))) void BoxQuadsAvx2(const std::uint8_t* src, const TBoxPair* quads,
+                                                  std::size_t n, std::uint8_t* out) {
+  const auto& table = QuadConstants();
+  const __m256i ones = _mm256_set1_epi8(1);
+  for (std::size_t k = 0; k < n; ++k, out += 12) {
+    const TBoxPair& q = quads[k];
+    const TQuadConstants& c = table[q.kind];
+    const std::uint8_t* a = src + q.offset0;
+    _mm_prefetch(reinterpret_cast<const char*>(a + kPrefetchAhead), _MM_HINT_T0);
+    const __m256i pixels = LoadTwo(a, src + q.offset1);
+    const __m256i sums = _mm256_add_epi16(
+        _mm256_maddubs_epi16(
+            _mm256_shuffle_epi8(pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.firstTwo))), ones),
+        _mm256_shuffle_epi8(pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.third))));
+    const __m256i means = _mm256_mulhi_epu16(sums, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mul)));
+    const __m256i bytes = _mm256_packus_epi16(means, means);
+    // Six bytes and two zeros from each half, the zeros for the next
+    // store to overwrite.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(bytes, 1));
+  }
+}
 
 void BoxPairsAvx2(const std::uint8_t* src, const TBoxPair* pairs, std::size_t n,
                   std::uint32_t groups, std::uint8_t* out) {
@@ -164,6 +227,7 @@ std::size_t MeansOfRowsAvx2(const std::uint8_t* const* rows, std::int32_t c, std
 
 bool HaveAvx2Kernels() { return false; }
 void BoxPairsAvx2(const std::uint8_t*, const TBoxPair*, std::size_t, std::uint32_t, std::uint8_t*) {}
+void BoxQuadsAvx2(const std::uint8_t*, const TBoxPair*, std::size_t, std::uint8_t*) {}
 std::size_t MeansOfRowsAvx2(const std::uint8_t* const*, std::int32_t, std::uint16_t, std::uint32_t,
                             std::uint8_t*, std::size_t) {
   return 0;

@@ -243,10 +243,11 @@ struct TColumns {
   };
   std::vector<TBox> boxes;
   // With AVX2: the first columns in pairs, when their boxes have 2 to
-  // kMaxPairBox pixels.
+  // kMaxPairBox pixels, or four at a time (pairColumns) up to 2x.
   bool avx2 = false;
   std::vector<TBoxPair> pairs;
   std::uint32_t pairGroups = 1;
+  std::int32_t pairColumns = 2;
 
   TColumns(std::int32_t w, std::int32_t w2) : srcW(w), dstW(w2) {
     const double sx = static_cast<double>(w2) / w;
@@ -281,7 +282,7 @@ struct TColumns {
 
   void PairColumns() {
     // Columns whose boxes fit, in order; the last output pixel is left out,
-    // as the pair's stores reach two bytes past its second pixel.
+    // as the stores reach two bytes past a record's last pixel.
     const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(srcW);
     if (rowBytes > std::numeric_limits<std::uint32_t>::max()) return;  // offsets are 32-bit
     auto fits = [&](std::size_t k, std::uint32_t groups) {
@@ -294,10 +295,22 @@ struct TColumns {
       largest = std::max(largest, div[end++].count);
     pairGroups = PairGroups(largest);
     while (end > 0 && !fits(end - 1, pairGroups)) --end;
+    auto offset = [&](std::size_t k) { return 3 * static_cast<std::uint32_t>(r[k]); };
+    // Up to 2x: boxes of 2 or 3 pixels, each starting 1 or 2 after the last.
+    bool twins = largest <= 3;
+    for (std::size_t k = 0; twins && k + 1 < end; ++k) twins = r[k + 1] - r[k] >= 1 && r[k + 1] - r[k] <= 2;
+    if (twins) {
+      auto twin = [&](std::size_t k) {
+        return BoxTwinKind(div[k].count, static_cast<std::uint32_t>(r[k + 1] - r[k]), div[k + 1].count);
+      };
+      for (std::size_t k = 0; k + 3 < end; k += 4)
+        pairs.push_back(TBoxPair{offset(k), offset(k + 2), BoxQuadKind(twin(k), twin(k + 2))});
+      pairColumns = 4;
+      return;
+    }
     for (std::size_t k = 0; k + 1 < end; k += 2)
-      pairs.push_back(TBoxPair{3 * static_cast<std::uint32_t>(r[k]),
-                               3 * static_cast<std::uint32_t>(r[k + 1]),
-                               BoxPairKind(div[k].count, div[k + 1].count)});
+      pairs.push_back(TBoxPair{offset(k), offset(k + 1), BoxPairKind(div[k].count, div[k + 1].count)});
+    pairColumns = 2;
   }
 
   // One source row into one work row of dstW pixels.
@@ -315,8 +328,11 @@ struct TColumns {
     }
     std::int32_t j = 0;
     if (!pairs.empty()) {
-      BoxPairsAvx2(src, pairs.data(), pairs.size(), pairGroups, out);
-      j = 2 * static_cast<std::int32_t>(pairs.size());
+      if (pairColumns == 4)
+        BoxQuadsAvx2(src, pairs.data(), pairs.size(), out);
+      else
+        BoxPairsAvx2(src, pairs.data(), pairs.size(), pairGroups, out);
+      j = pairColumns * static_cast<std::int32_t>(pairs.size());
     }
 #if defined(__SSE2__)
     // The bulk of the row: one compact record per column, no other test.
