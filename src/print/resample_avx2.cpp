@@ -76,6 +76,11 @@ __attribute__((target("avx2"))) inline __m256i LoadTwo(const std::uint8_t* a, co
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))), 0xF0);
 }
 
+// One of the tables' 32-byte aligned constants.
+__attribute__((target("avx2"))) inline __m256i Constant(const void* p) {
+  return _mm256_load_si256(static_cast<const __m256i*>(p));
+}
+
 template <std::uint32_t kGroups>
 __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBoxPair* pairs,
                                               std::size_t n, std::uint8_t* out) {
@@ -94,12 +99,12 @@ __attribute__((target("avx2"))) void BoxPairs(const std::uint8_t* src, const TBo
     for (std::uint32_t g = 0; g < kGroups; ++g)
       pairSums = _mm256_add_epi16(
           pairSums, _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadTwo(a + 12 * g, b + 12 * g), byChannel),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.weights[g]))));
+                                         Constant(c.weights[g])));
     // 32-bit lanes 0..2 of each half: the box's blue, green and red sums,
     // below 2^16, so the 16-bit high product leaves the mean in the low byte.
     const __m256i sums = _mm256_madd_epi16(pairSums, ones);
     const __m256i means = _mm256_shuffle_epi8(
-        _mm256_mulhi_epu16(sums, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mul))), gather);
+        _mm256_mulhi_epu16(sums, Constant(c.mul)), gather);
     // Six bytes and two zeros, which the next pixel's store overwrites.
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                      _mm_or_si128(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1)));
@@ -123,7 +128,9 @@ void FillTwin(std::int8_t* firstTwo, std::int8_t* third, std::uint16_t* mul, std
   for (int i = 0; i < 8; ++i) {
     const bool used = i < 6;
     const std::uint32_t box = i < 3 ? 0 : 1, channel = static_cast<std::uint32_t>(i % 3);
-    const auto at = [&](std::uint32_t pixel) { return static_cast<std::int8_t>(3 * (starts[box] + pixel) + channel); };
+    const auto at = [&](std::uint32_t pixel) {
+      return static_cast<std::int8_t>(3 * (starts[box] + pixel) + channel);
+    };
     firstTwo[2 * i] = used ? at(0) : -1;
     firstTwo[2 * i + 1] = used ? at(1) : -1;
     third[2 * i] = used && counts[box] == 3 ? at(2) : -1;
@@ -160,11 +167,10 @@ __attribute__((target("avx2"))) void BoxQuadsAvx2(const std::uint8_t* src, const
     const std::uint8_t* a = src + q.offset0;
     _mm_prefetch(reinterpret_cast<const char*>(a + kPrefetchAhead), _MM_HINT_T0);
     const __m256i pixels = LoadTwo(a, src + q.offset1);
-    const __m256i sums = _mm256_add_epi16(
-        _mm256_maddubs_epi16(
-            _mm256_shuffle_epi8(pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.firstTwo))), ones),
-        _mm256_shuffle_epi8(pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.third))));
-    const __m256i means = _mm256_mulhi_epu16(sums, _mm256_load_si256(reinterpret_cast<const __m256i*>(c.mul)));
+    const __m256i sums =
+        _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, Constant(c.firstTwo)), ones),
+                         _mm256_shuffle_epi8(pixels, Constant(c.third)));
+    const __m256i means = _mm256_mulhi_epu16(sums, Constant(c.mul));
     const __m256i bytes = _mm256_packus_epi16(means, means);
     // Six bytes and two zeros from each half, the zeros for the next
     // store to overwrite.
