@@ -16,10 +16,6 @@ namespace ie {
 
 namespace {
 
-// The rows are read once and far apart: asking for the bytes a little ahead
-// overlaps the wait for memory with the work on earlier boxes.
-constexpr std::size_t kPrefetchAhead = 2048;
-
 // Per pair of counts: the byte weights of each group of four pixels (1
 // inside the box, 0 beyond it) for each half of a register, and the
 // reciprocals.

@@ -10,6 +10,11 @@
 
 namespace ie {
 
+// How far ahead in a row the box kernels (these and the baseline's) ask for
+// source bytes: the rows are read once and far apart, and asking early
+// overlaps the wait for memory with the work on earlier boxes.
+inline constexpr std::size_t kPrefetchAhead = 2048;
+
 // Boxes of this many pixels at most go in pairs, read in groups of four
 // pixels, 12 bytes apart, 16 bytes each.
 inline constexpr std::uint32_t kMaxPairBox = 16;

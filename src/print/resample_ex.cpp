@@ -340,6 +340,7 @@ struct TColumns {
       const TBox& b = boxes[static_cast<std::size_t>(j)];
       const std::uint8_t* p = src + b.offset;
       std::uint8_t* o = out + 3 * static_cast<std::size_t>(j);
+      _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead), _MM_HINT_T0);
       if (!MeanOfBoxSse2(p, b.count, o)) MeanOfWideBoxSse2(p, b.count, b.mul16, b.shift16, o);
     }
 #endif
