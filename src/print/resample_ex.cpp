@@ -268,8 +268,9 @@ struct TColumns {
     }
     // Boxes end in order: the columns ending at least four pixels before
     // the row does, except the last output pixel, which has no next pixel.
-    // (Offsets are 32-bit: rows beyond 4 GiB take the general path.)
-    if (3 * static_cast<std::int64_t>(w) <= std::numeric_limits<std::uint32_t>::max())
+    // Both tables keep 32-bit offsets: rows beyond 4 GiB take the general path.
+    const bool offsets32 = 3 * static_cast<std::int64_t>(w) <= std::numeric_limits<std::uint32_t>::max();
+    if (offsets32)
       while (wideEnd < w2 - 1 && e[static_cast<std::size_t>(wideEnd)] <= w - 4) ++wideEnd;
     for (std::size_t k = 0; k < static_cast<std::size_t>(wideEnd) && div[k].mul16 != 0; ++k)
       boxes.push_back(TBox{3 * static_cast<std::uint32_t>(r[k]), div[k].mul16,
@@ -277,14 +278,13 @@ struct TColumns {
                            static_cast<std::uint8_t>(div[k].shift16)});
     if (boxes.size() != static_cast<std::size_t>(wideEnd)) boxes.clear();
     avx2 = VectorLevel() == TVectorLevel::Avx2 && HaveAvx2Kernels();
-    if (avx2 && !enlarge) PairColumns();
+    if (avx2 && !enlarge && offsets32) PairColumns();
   }
 
   void PairColumns() {
     // Columns whose boxes fit, in order; the last output pixel is left out,
     // as the stores reach two bytes past a record's last pixel.
     const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(srcW);
-    if (rowBytes > std::numeric_limits<std::uint32_t>::max()) return;  // offsets are 32-bit
     auto fits = [&](std::size_t k, std::uint32_t groups) {
       return div[k].count >= 2 && div[k].count <= kMaxPairBox &&
              3 * std::int64_t{r[k]} + PairReach(groups) <= rowBytes;
