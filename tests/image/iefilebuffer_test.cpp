@@ -22,11 +22,6 @@ namespace {
 
 using FileBuffer = ContainerTest;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(TempFileName, IsDescriptorDashEightHexDigits) {
   EXPECT_EQ(TempFileName("IMG", 0), "IMG-00000000.tmp");
   EXPECT_EQ(TempFileName("IMG", 0xAB12), "IMG-0000AB12.tmp");

@@ -19,42 +19,7 @@ class QTemporaryFile;
 
 namespace ie {
 
-class TBitmap;
-
-// Draws on a QPainter in device pixels. Pictures are scaled exactly as the
-// raster canvas scales them (rows and columns dropped or repeated) and
-// reach the device pixel for pixel, losslessly, in strips of bounded size.
-class TQtCanvas final : public TCanvas {
- public:
-  // Bytes of one strip of device pixels handed to the painter at a time.
-  static constexpr std::int64_t kStripBytes = 8 << 20;
-
-  // width x height: the drawable area in device pixels, at dpiX x dpiY.
-  TQtCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY,
-            std::int64_t stripBytes = kStripBytes);
-  ~TQtCanvas() override;
-
-  int GetDeviceCaps(int index) const override;
-  void FillRect(const TRect& rect) override;
-  // A page cannot be read back: an inverting pen draws black, what it
-  // would make of white paper.
-  void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
-  int SetStretchBltMode(int mode) override;
-  int StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
-                    std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
-                    std::int32_t srcWidth, std::int32_t srcHeight,
-                    std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
-                    const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
-
- private:
-  void Fill(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, TColor color);
-
-  QPainter& fPainter;
-  int fWidth, fHeight, fDpiX, fDpiY;
-  std::int64_t fStripBytes;
-  int fStretchBltMode = COLORONCOLOR;
-  std::unique_ptr<TBitmap> fStrip;
-};
+class TQtCanvas;
 
 // Jobs are drawn into a PDF file. For a queue, that file is handed to CUPS
 // with its lp command, which (unlike Qt's own hand-over) reports a queue
@@ -120,19 +85,6 @@ class TQtPrinter final : public TPrinter {
   std::string fJobFile;  // removed when the job fails; empty for the spool file or a device
 };
 
-// A job title made safe as a file name: no folder separators, no control
-// characters, no leading dots; "print" when nothing is left.
-std::string PdfBaseName(const std::string& title);
-
-// Creates, empty and exclusively, "<base>.pdf" in `folder`, or
-// "<base> (2).pdf", "<base> (3).pdf", ... for the first name no file
-// takes, and returns it; EPrinter naming the folder and the reason when
-// nothing can be created there.
-std::filesystem::path CreateUniquePdf(const std::filesystem::path& folder, const std::string& title);
-
-// Where the PDF files go: the documents folder, $HOME when there is none.
-std::filesystem::path PdfFolder();
-
 // True for locales whose paper is US Letter (the Americas that use it, the
 // Philippines; "C" and POSIX count as US English), from a POSIX name such as
 // "en_CA.UTF-8".
@@ -140,9 +92,5 @@ bool LocaleUsesLetter(const std::string& posixName);
 
 // US Letter or A4, from LC_ALL, LC_PAPER or LANG.
 QPageSize LocalePageSize();
-
-// Loads Qt's own translations for the language of the print dialog, once,
-// so that Qt's dialogs speak it. Needs the application object.
-void InstallQtTranslations();
 
 }  // namespace ie
