@@ -44,27 +44,36 @@ bool IsTempFileName(const std::string& name, const std::string& Descriptor) {
 
 }  // namespace
 
-TLockedFile CreateLockedFile(const std::string& folder, const std::string& Descriptor, mode_t mode,
-                             const std::function<std::uint32_t()>& numbers) {
+int TryCreateLockedFile(const std::string& folder, const std::string& Descriptor, mode_t mode,
+                        const std::function<std::uint32_t()>& numbers, TLockedFile& file) {
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir != "/") dir += '/';
   // A shared folder may hold a planted file or link under the name we draw:
   // O_EXCL never opens it, and a new name is drawn instead.
   constexpr int kAttempts = 1000;
-  std::string path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    path = dir + TempFileName(Descriptor, numbers ? numbers() : RandomNameNumber());
-    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, mode);
+    file.FileName = dir + TempFileName(Descriptor, numbers ? numbers() : RandomNameNumber());
+    const int fd =
+        ::open(file.FileName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
       // Our own new file: the lock cannot be refused. It marks the file as
       // in use until the descriptor closes, also when the process dies.
       ::flock(fd, LOCK_EX | LOCK_NB);
-      return TLockedFile{fd, path};
+      file.Handle = fd;
+      return 0;
     }
-    if (errno != EEXIST && errno != EINTR) throw EFCreateError(path, SysErrorMessage(errno));
+    if (errno != EEXIST && errno != EINTR) return errno;
   }
-  throw EFCreateError(path, SysErrorMessage(EEXIST));
+  return EEXIST;
+}
+
+TLockedFile CreateLockedFile(const std::string& folder, const std::string& Descriptor, mode_t mode,
+                             const std::function<std::uint32_t()>& numbers) {
+  TLockedFile file;
+  if (const int err = TryCreateLockedFile(folder, Descriptor, mode, numbers, file); err != 0)
+    throw EFCreateError(file.FileName, SysErrorMessage(err));
+  return file;
 }
 
 int RemoveAbandonedTempFiles(const std::string& folder, const std::string& Descriptor,

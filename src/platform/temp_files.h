@@ -30,6 +30,9 @@ struct TLockedFile {
 // EFCreateError naming the file when none can be created.
 TLockedFile CreateLockedFile(const std::string& folder, const std::string& Descriptor,
                              mode_t mode, const std::function<std::uint32_t()>& numbers = {});
+// The same, telling failure by the errno value instead (0: `file` is made).
+int TryCreateLockedFile(const std::string& folder, const std::string& Descriptor, mode_t mode,
+                        const std::function<std::uint32_t()>& numbers, TLockedFile& file);
 
 // The grace period of RemoveAbandonedTempFiles: a file this young may belong
 // to a process that has created it but not locked it yet.
