@@ -1,24 +1,78 @@
 #include "print/qt/pdf_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <filesystem>
 
-#include <QDir>
+#include <QFile>
+#include <QIODevice>
 #include <QStandardPaths>
 
+#include "image/iesettings.h"
+#include "platform/atomic_file.h"
+#include "platform/sysutils.h"
+#include "platform/temp_files.h"
+#include "platform/termination.h"
 #include "print/printer.h"
 
 namespace ie {
 
+// Writes straight to a file descriptor, in large pieces, keeping the first
+// error: Qt's PDF writer does not look at what its writes return. After a
+// stop signal the writes fail at once, so that the job ends quickly.
+class TFileDevice final : public QIODevice {
+ public:
+  explicit TFileDevice(int handle) : fHandle(handle) { open(QIODevice::WriteOnly); }
+
+  // Writes what is buffered; the errno value of the first failed write, 0
+  // when every one went through.
+  int Flush() {
+    const char* p = fBuffer.data();
+    std::size_t left = fBuffer.size();
+    while (fError == 0 && left > 0) {
+      const ssize_t n = ::write(fHandle, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fError = n < 0 ? errno : EIO;
+      else p += n, left -= static_cast<std::size_t>(n);
+    }
+    fBuffer.clear();
+    return fError;
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (fError == 0 && TerminationSignal() != 0) fError = EINTR;
+    if (fError != 0) return -1;
+    fBuffer.append(data, static_cast<std::size_t>(len));
+    if (fBuffer.size() >= kChunk) Flush();
+    return fError == 0 ? len : -1;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+  int fHandle;
+  int fError = 0;
+  std::string fBuffer;
+};
+
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string Quoted(const std::string& s) { return "\"" + ReadableFileName(s) + "\""; }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// Runs `f`, turning the platform's file errors into the printer's.
+template <typename F>
+auto AsPrinterError(F&& f) {
+  try {
+    return f();
+  } catch (const EStreamError& e) {
+    throw EPrinter(e.what());
+  }
+}
 
 }  // namespace
 
@@ -44,29 +98,84 @@ std::string PdfBaseName(const std::string& title) {
   return out.empty() ? "print" : out;
 }
 
-std::filesystem::path CreateUniquePdf(const std::filesystem::path& folder, const std::string& title) {
-  const std::string base = PdfBaseName(title);
-  for (int n = 1; n <= 9999; ++n) {
-    const std::string name = n == 1 ? base + ".pdf" : base + " (" + std::to_string(n) + ").pdf";
-    const std::filesystem::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST)
-      throw EPrinter("Cannot create file " + Quoted(path.string()) + ". " + SysErrorMessage(errno));
-  }
-  throw EPrinter("Cannot create file " + Quoted((folder / (base + ".pdf")).string()) +
-                 ". Too many files of that name.");
+std::string PdfName(const std::string& base, int n) {
+  return n == 1 ? base + ".pdf" : base + " (" + std::to_string(n) + ").pdf";
 }
 
-std::filesystem::path PdfFolder() {
-  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+std::string PdfFolder() {
+  const std::string home = HomeFolder();
+  if (home.empty())
+    throw EPrinter("There is no home folder for the PDF file: HOME is not set, and the user "
+                   "has no entry in the password database");
+  std::string docs = home + "/Documents";
+  // Qt knows where the desktop keeps documents, but holds names as text:
+  // its answer counts only when the home folder it starts from is $HOME
+  // and is valid text.
+  const char* env = std::getenv("HOME");
+  if (env && *env && ReadableFileName(home) == home) {
+    const QString qt = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!qt.isEmpty()) docs = QFile::encodeName(qt).toStdString();
+  }
   std::error_code ec;
-  if (!docs.isEmpty() && std::filesystem::is_directory(S(docs), ec)) return S(docs);
-  const char* home = std::getenv("HOME");
-  return home && *home ? std::filesystem::path(home) : std::filesystem::path(S(QDir::homePath()));
+  return std::filesystem::is_directory(docs, ec) ? docs : home;
+}
+
+void RemoveAbandonedPrintFiles() {
+  RemoveAbandonedTempFiles(IETempFolder(), kPrintFileDescriptor);
+  try {
+    RemoveAbandonedTempFiles(PdfFolder(), kPrintFileDescriptor);
+  } catch (const EPrinter&) {
+    // No PDF folder, nothing left in it.
+  }
+}
+
+TPdfOutput::TPdfOutput(TKind kind, const std::string& folder, const std::string& target)
+    : fKind(kind), fTarget(target) {
+  const std::string shown = kind == okNewFile ? folder + "/" + PdfName(target, 1) : target;
+  fFile = AsPrinterError(
+      [&] { return std::make_unique<TAtomicFile>(folder, kPrintFileDescriptor, shown); });
+  fDevice = std::make_unique<TFileDevice>(fFile->Handle());
+}
+
+TPdfOutput::~TPdfOutput() = default;
+
+std::unique_ptr<TPdfOutput> TPdfOutput::ToFile(const std::string& path) {
+  const std::string file = AsPrinterError([&] { return ReplaceableFile(path); });
+  return std::unique_ptr<TPdfOutput>(new TPdfOutput(okFile, FolderOf(file), file));
+}
+
+std::unique_ptr<TPdfOutput> TPdfOutput::ToNewFile(const std::string& title) {
+  return std::unique_ptr<TPdfOutput>(new TPdfOutput(okNewFile, PdfFolder(), PdfBaseName(title)));
+}
+
+std::unique_ptr<TPdfOutput> TPdfOutput::ToSpool() {
+  const std::string folder = IETempFolder();
+  return std::unique_ptr<TPdfOutput>(
+      new TPdfOutput(okSpool, folder, folder + "/" + TempFileName(kPrintFileDescriptor, 0)));
+}
+
+QIODevice& TPdfOutput::Device() { return *fDevice; }
+
+int TPdfOutput::Handle() const { return fFile->Handle(); }
+
+std::string TPdfOutput::Complete() {
+  const int err = fDevice->Flush();
+  CheckTermination();
+  const std::string shown =
+      fKind == okNewFile ? FolderOf(fFile->TempName()) + "/" + PdfName(fTarget, 1) : fTarget;
+  if (err != 0) {
+    fFile->Discard();
+    throw EPrinter("Cannot write file " + Quoted(shown) + ". " + SysErrorMessage(err));
+  }
+  switch (fKind) {
+    case okSpool: return fFile->TempName();
+    case okFile: AsPrinterError([&] { fFile->CommitReplacing(fTarget); }); return fTarget;
+    case okNewFile:
+      return AsPrinterError([&] {
+        return fFile->CommitAsNew([&](int n) { return PdfName(fTarget, n); }, 9999);
+      });
+  }
+  return {};
 }
 
 }  // namespace ie

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "platform/bitmap.h"
+#include "platform/termination.h"
 
 namespace ie {
 
@@ -99,6 +100,8 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
   }
   int drawn = 0;
   for (std::int64_t y = y0; y < y1; y += stripRows) {
+    // A large page takes a while: a stop signal ends it between strips.
+    CheckTermination();
     const std::int64_t rows = std::min(stripRows, y1 - y);
     fStrip->SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows));
     if (direct) {

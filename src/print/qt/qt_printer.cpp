@@ -1,39 +1,29 @@
 #include "print/qt/qt_printer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <optional>
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QImage>
-#include <QLibraryInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-#include <QTranslator>
 #include <QWidget>
 
+#include "platform/termination.h"
+#include "print/qt/cups_scheduler.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/qt_canvas.h"
 
@@ -47,13 +37,17 @@ constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The resolution the queues print at when they offer it.
 constexpr int kPreferredDpi = 600;
-// How long the spooler may take to accept a job.
-constexpr int kSubmitTimeoutMs = 120'000;
+// How long the scheduler may take to take a job's file: the usual bound,
+// and a second for every 4 MiB of the file.
+int SubmitTimeoutMs(int handle) {
+  struct stat st {};
+  const long long mib = ::fstat(handle, &st) == 0 ? st.st_size >> 22 : 0;
+  return kSchedulerTimeoutMs + static_cast<int>(std::min(mib, 3600LL)) * 1000;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The queue's resolution: 600 dpi when it offers it (or says nothing), else
 // the finest below, else its coarsest. Qt does not tell the queue's own
@@ -108,46 +102,20 @@ int DpiOption(const QString& value) {
   return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-// Removes a file this printer created; errors do not matter here.
-void RemoveQuietly(const std::string& path) {
-  if (path.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
-
-// Whether `path` can be written, with the system's reason when not. The
-// file is created (empty) when it does not exist.
-std::string WriteProblem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return SysErrorMessage(errno);
-  ::close(fd);
-  return {};
-}
-
-// Whether the file ends as every complete PDF file does; Qt's PDF writer
-// does not report a short write.
-bool EndsAsPdf(const std::string& path) {
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : 0;
-  if (size <= 0) return false;
-  const std::streamoff n = std::min<std::streamoff>(size, 32);
-  std::string tail(static_cast<std::size_t>(n), '\0');
-  f.seekg(size - n);
-  f.read(tail.data(), n);
-  return f && tail.find("%%EOF") != std::string::npos;
-}
-
 }  // namespace
 
 // --------------------------------------------------------------- printer --
 
-TQtPrinter::TQtPrinter() {
-  ListQueues();
+TQtPrinter::TQtPrinter(bool listQueues) {
+  if (listQueues) ListQueues();
   Select(0);
 }
 
 void TQtPrinter::ListQueues() {
   fQueues.clear();
+  // Qt's own questions to the scheduler wait for ever: it must have
+  // answered ours first.
+  if (!SchedulerIsThere()) return;
   const QString def = QPrinterInfo::defaultPrinterName();
   const QStringList names = QPrinterInfo::availablePrinterNames();
   if (!def.isEmpty() && names.contains(def)) fQueues.push_back(S(def));
@@ -168,6 +136,9 @@ void TQtPrinter::Select(int index) {
   } else {
     const QPrinterInfo info = QPrinterInfo::printerInfo(Q(fQueues[static_cast<std::size_t>(index)]));
     p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // A printer made for a queue starts on Qt's default paper, not on the
+    // queue's own.
+    if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) p->setPageSize(paper);
     p->setResolution(QueueResolution(info));
     UseMinimumMargins(*p);
   }
@@ -259,6 +230,8 @@ bool TQtPrinter::Setup() {
   fPrinter->setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
                                                           : QPageLayout::Portrait);
   QWidget* parent = QApplication::activeWindow();
+  // Qt's print dialog asks the scheduler for its queues and their options.
+  if (!fQueues.empty()) SchedulerIsThere();
   if (fQueues.empty()) {
     // No queue to choose: the paper and its orientation are all there is to
     // set up for the PDF file, whose name follows the job.
@@ -293,65 +266,45 @@ bool TQtPrinter::Setup() {
 
 void TQtPrinter::BeginDoc() {
   CheckIdle();
+  CheckTermination();
   const QPageLayout layout = LayoutFor(*fPrinter, Orientation);
   const int dpi = fPrinter->resolution();
-  auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  job->setOutputFormat(QPrinter::PdfFormat);
-  job->setResolution(dpi);
-  job->setPageLayout(layout);
-  job->setDocName(Q(Title));
-  job->setCreator(QCoreApplication::applicationName());
+  if (PageWidth() > kMaxPageSide || PageHeight() > kMaxPageSide)
+    throw EPrinter("The page is too large to print: " + std::to_string(PageWidth()) + " x " +
+                   std::to_string(PageHeight()) + " device pixels at " + std::to_string(dpi) +
+                   " dpi, at most " + std::to_string(kMaxPageSide) + " a side");
 
   // Where the pages go: the file asked for, a new file in the documents
-  // folder, or a spool file that the queue gets at the end.
-  std::unique_ptr<QTemporaryFile> spool;
-  std::string path;
-  // A file of this job that does not end well is removed, but never a
-  // device or anything else that was there before.
-  bool removable = false;
-  if (!fOutputFile.empty()) {
-    path = fOutputFile;
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(path, ec);
-    removable = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-    if (const std::string why = WriteProblem(path); !why.empty())
-      throw EPrinter("Cannot create file " + Quoted(path) + ". " + why);
-  } else if (fQueues.empty()) {
-    path = CreateUniquePdf(PdfFolder(), Title).string();
-    removable = true;
-  } else {
-    spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quennet-XXXXXX.pdf"));
-    if (!spool->open())
-      throw EPrinter("Cannot print on " + Quoted(QueueName()) + ": no spool file in " +
-                     S(QDir::tempPath()) + ": " + S(spool->errorString()));
-    path = S(spool->fileName());
-    spool->close();
-  }
-  job->setOutputFileName(Q(path));
+  // folder, or a spool file that the queue gets at the end. Each gets its
+  // name only when the job is complete.
+  std::unique_ptr<TPdfOutput> output = !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
+                                       : fQueues.empty()    ? TPdfOutput::ToNewFile(Title)
+                                                            : TPdfOutput::ToSpool();
+  auto writer = std::make_unique<QPdfWriter>(&output->Device());
+  writer->setResolution(dpi);
+  writer->setPageLayout(layout);
+  writer->setTitle(Q(Title));
+  writer->setCreator(QCoreApplication::applicationName());
 
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(job.get())) {
-    if (removable) RemoveQuietly(path);
-    throw EPrinter("Cannot write file " + Quoted(path) + ".");
-  }
+  if (!painter->begin(writer.get())) throw EPrinter("Cannot start the PDF file of the job.");
   // Pixels go into the file as they are: no JPEG, no smoothing.
   painter->setRenderHint(QPainter::LosslessImageRendering, true);
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter->setRenderHint(QPainter::Antialiasing, false);
 
   fCanvas = std::make_unique<TQtCanvas>(*painter, PageWidth(), PageHeight(), dpi, dpi);
-  fJob = std::move(job);
-  fSpool = std::move(spool);
+  fOutput = std::move(output);
+  fWriter = std::move(writer);
   fPainter = std::move(painter);
-  fJobFile = removable ? path : std::string();
 }
 
 void TQtPrinter::NewPage() {
   if (!Printing()) throw EPrinter("Printing not in progress");
-  if (!fJob->newPage()) {
-    const std::string file = S(fJob->outputFileName());
+  CheckTermination();
+  if (!fWriter->newPage()) {
     Abort();
-    throw EPrinter("Cannot start a new page in " + Quoted(file) + ".");
+    throw EPrinter("Cannot start a new page of the job.");
   }
 }
 
@@ -363,72 +316,47 @@ TCanvas& TQtPrinter::Canvas() {
 void TQtPrinter::Finish() {
   fCanvas.reset();
   fPainter.reset();
-  fJob.reset();
-  fSpool.reset();  // removes the spool file
-  fJobFile.clear();
+  fWriter.reset();
+  fOutput.reset();  // a file that did not get its name goes
 }
 
 void TQtPrinter::Abort() noexcept {
   if (!Printing()) return;
   fCanvas.reset();
   fPainter->end();
-  // A file of this job that is not complete is no use to anyone.
-  RemoveQuietly(fJobFile);
   Finish();
 }
 
 void TQtPrinter::EndDoc() {
   if (!Printing()) throw EPrinter("Printing not in progress");
   fCanvas.reset();
-  const bool ended = fPainter->end();
-  const QString pdf = fJob->outputFileName();
-  const QFileInfo written(pdf);
-  const std::string file = S(pdf);
-  if (!ended || !written.exists() || written.size() == 0 || !EndsAsPdf(file)) {
-    RemoveQuietly(fJobFile);
+  std::string file;
+  try {
+    const bool ended = fPainter->end();
+    // The writes of an unfinished file fail in Complete; a writer that did
+    // not finish for another reason says nothing more.
+    file = fOutput->Complete();
+    if (!ended) throw EPrinter("The PDF writer could not finish the job.");
+    if (!fOutputFile.empty() || fQueues.empty()) {
+      Finish();
+      if (OnFileWritten) OnFileWritten(file);
+      return;
+    }
+    TQueueJob job{QueueName(), Title, fOutput->Handle(), std::max(1, Copies),
+                  {"media=" + S(MediaName(fWriter->pageLayout().pageSize()))}};
+    const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+      job.Options.push_back(S(options[i] + QLatin1Char('=') + options[i + 1]));
+    SchedulerIsThere();
+    SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
+  } catch (...) {
     Finish();
-    throw EPrinter("Cannot write file " + Quoted(file) + ". The file is incomplete (is the disk full?)");
-  }
-  if (!fSpool) {
-    Finish();
-    if (OnFileWritten) OnFileWritten(file);
-    return;
-  }
-
-  // Qt's own hand-over to CUPS says nothing when the scheduler refuses the
-  // job or is not running; lp does, and its copy of the file is the job's.
-  const std::string queue = QueueName();
-  QStringList args{QStringLiteral("-d"), Q(queue), QStringLiteral("-n"),
-                   QString::number(std::max(1, Copies)), QStringLiteral("-t"),
-                   Title.empty() ? QStringLiteral("print") : Q(Title), QStringLiteral("-o"),
-                   QStringLiteral("media=") + MediaName(fJob->pageLayout().pageSize())};
-  const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
-  for (qsizetype i = 0; i + 1 < options.size(); i += 2)
-    args << QStringLiteral("-o") << options[i] + QLatin1Char('=') + options[i + 1];
-  args << QStringLiteral("--") << pdf;
-  QProcess lp;
-  lp.start(QStringLiteral("lp"), args);
-  std::string why;
-  if (!lp.waitForStarted()) {
-    why = "the CUPS command lp cannot be run (package cups-client): " + S(lp.errorString());
-  } else if (!lp.waitForFinished(kSubmitTimeoutMs)) {
-    lp.kill();
-    lp.waitForFinished();
-    why = "the scheduler did not answer";
-  } else if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-    QString text = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-    // lp names itself first ("lp: ..." or "/usr/bin/lp: ...").
-    if (const qsizetype colon = text.indexOf(QStringLiteral(": "));
-        colon > 0 && text.left(colon).endsWith(QStringLiteral("lp")))
-      text = text.mid(colon + 2);
-    why = text.isEmpty() ? "lp failed with exit code " + std::to_string(lp.exitCode()) : S(text);
-    // lp says the same when the scheduler is gone as when the queue is.
-    if (!QPrinterInfo::availablePrinterNames().contains(Q(queue)))
-      why += " (the CUPS scheduler is not running, or no longer has this queue)";
+    throw;
   }
   Finish();
-  if (!why.empty()) throw EPrinter("Cannot print on " + Quoted(queue) + ": " + why);
 }
+
+// ------------------------------------------------------------- paper --
 
 bool LocaleUsesLetter(const std::string& posixName) {
   std::string name = posixName.substr(0, posixName.find_first_of(".@"));

@@ -14,21 +14,28 @@
 
 class QPainter;
 class QPageSize;
+class QPdfWriter;
 class QPrinter;
-class QTemporaryFile;
 
 namespace ie {
 
+class TPdfOutput;
 class TQtCanvas;
 
 // Jobs are drawn into a PDF file. For a queue, that file is handed to CUPS
 // with its lp command, which (unlike Qt's own hand-over) reports a queue
 // that refuses the job or a scheduler that is not running; Copies go along.
-// Without a queue the file is the result, and holds the page once.
+// Without a queue the file is the result, and holds the page once; it
+// appears under its name only when complete. Every wait on the scheduler
+// is bounded (kSchedulerTimeoutMs) and ends in EPrinter naming it, and a
+// stop signal (see CatchTerminationSignals) ends a job with ETerminated,
+// leaving no file of it behind.
 class TQtPrinter final : public TPrinter {
  public:
   // The queues Qt lists, the default one selected; none: the PDF file.
-  TQtPrinter();
+  // Without `listQueues`, the printer starts on the PDF file and lists the
+  // queues at its first reset. EPrinter when the scheduler does not answer.
+  explicit TQtPrinter(bool listQueues = true);
   ~TQtPrinter() override;
 
   void BeginDoc() override;
@@ -46,6 +53,8 @@ class TQtPrinter final : public TPrinter {
   int PrinterIndex() const override { return fIndex; }
   // EPrinter for an index out of range or during a job.
   void SetPrinterIndex(int index) override;
+  // Lists the queues again (EPrinter when the scheduler does not answer)
+  // and selects the same queue, else the default, on its own paper.
   void ResetToDefaults() override;
   // Qt's print dialog (queue, paper, orientation, copies), parented on the
   // active window; with no queue, Qt's page setup (paper, orientation).
@@ -78,11 +87,10 @@ class TQtPrinter final : public TPrinter {
   std::unique_ptr<QPrinter> fPrinter;  // the settings the next job prints with
   std::string fOutputFile;
   // The running job: a PDF file, then handed to the queue.
-  std::unique_ptr<QPrinter> fJob;
-  std::unique_ptr<QTemporaryFile> fSpool;
+  std::unique_ptr<TPdfOutput> fOutput;
+  std::unique_ptr<QPdfWriter> fWriter;
   std::unique_ptr<QPainter> fPainter;
   std::unique_ptr<TQtCanvas> fCanvas;
-  std::string fJobFile;  // removed when the job fails; empty for the spool file or a device
 };
 
 // True for locales whose paper is US Letter (the Americas that use it, the
