@@ -10,7 +10,10 @@
 // are those of the print dialog, as in bmppage. --list prints the queues,
 // the default first, and nothing else.
 // Exit status 0 when the job was accepted, 3 when INPUT did not load, 2 on
-// any other error (message on stderr). Needs no display.
+// any other error (message on stderr). Needs no display. SIGTERM, SIGHUP and
+// SIGINT end a job cleanly: nothing of it is left, and the tool ends by the
+// signal.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,9 +23,13 @@
 
 #include <QGuiApplication>
 
+#include "image/iefilebuffer.h"
+#include "image/iesettings.h"
 #include "io/file_formats.h"
+#include "platform/termination.h"
 #include "io/imageio.h"
 #include "print/msg_language.h"
+#include "print/qt/pdf_files.h"
 #include "print/qt/qt_printer.h"
 #include "view/image_view.h"
 #include "tool_args.h"
@@ -67,9 +74,10 @@ TOptions Parse(int argc, char** argv) {
   if (o.input.empty()) throw TUsageError("INPUT is required");
   if (!o.printer.empty() && !o.pdf.empty()) throw TUsageError("--printer and --pdf exclude each other");
   const double dpi = o.dpi > 0 ? o.dpi : 600;
-  if (!o.paper.empty() && !(o.paper[0] > 0 && o.paper[1] > 0 && o.paper[0] * dpi <= 1e5 &&
-                            o.paper[1] * dpi <= 1e5))
-    throw TUsageError("--paper: a positive size of at most 100000 device pixels a side");
+  if (!o.paper.empty() && !(o.paper[0] > 0 && o.paper[1] > 0 && o.paper[0] * dpi <= kMaxPageSide &&
+                            o.paper[1] * dpi <= kMaxPageSide))
+    throw TUsageError("--paper: a positive size of at most " + std::to_string(kMaxPageSide) +
+                      " device pixels a side");
   return o;
 }
 
@@ -132,12 +140,21 @@ int main(int argc, char** argv) {
                  "       [--specified W,H] [--gamma G] [--copies N] [--list]\n");
     return 2;
   }
+  // A stop request ends the job in ordinary code; a file size limit is an
+  // error of the job, not the end of the process.
+  CatchTerminationSignals();
+  std::signal(SIGXFSZ, SIG_IGN);
   // Printing needs Qt's print support but no screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
+  // What killed jobs and loads left behind.
+  RemoveAbandonedTempFiles(IETempFolder(), "IMG");
+  RemoveAbandonedPrintFiles();
   try {
     return Run(options);
+  } catch (const ETerminated& e) {
+    EndByTerminationSignal(e.Signal());
   } catch (const TLoadError& e) {
     std::fprintf(stderr, "bmpprint: %s\n", e.what());
     return 3;

@@ -52,8 +52,8 @@ inline int WholeNumber(const std::string& option, const std::string& text, int l
 
 // Walks the command line: the one argument without "--" is the input, the
 // flags in `flags` stand alone, every other option takes the next argument
-// as its value and goes to `option`, which raises TUsageError for one it
-// does not know.
+// as its value (never an empty one) and goes to `option`, which raises
+// TUsageError for one it does not know.
 inline void ForEachArgument(
     int argc, char** argv, std::string& input, const std::vector<std::string>& flags,
     const std::function<void(const std::string& option, const std::string& value)>& option) {
@@ -69,6 +69,8 @@ inline void ForEachArgument(
       continue;
     }
     if (i + 1 >= argc) throw TUsageError(a + ": value missing");
+    // An empty value is a slip (an unset variable), never a choice.
+    if (argv[i + 1][0] == '\0') throw TUsageError(a + ": empty value");
     option(a, argv[++i]);
   }
 }

@@ -34,7 +34,6 @@ std::string SchedulerName() {
 struct TWait {
   Clock::time_point Deadline;
   const std::atomic<bool>* Cancel;
-  bool GaveUp = false;
 };
 
 // Called by the library while it waits for data: 1 waits on, 0 gives up.
@@ -43,15 +42,21 @@ int KeepWaiting(http_t*, void* data) {
   if (Clock::now() < wait.Deadline && !(wait.Cancel && wait.Cancel->load()) &&
       TerminationSignal() == 0)
     return 1;
-  wait.GaveUp = true;
   return 0;
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+std::atomic<int> gTimeoutMs{5000};
+
 }  // namespace
 
-TSchedulerAnswer AskScheduler(int timeoutMs, const std::atomic<bool>* cancel) {
+int SchedulerTimeoutMs() { return gTimeoutMs; }
+
+void SetSchedulerTimeoutMs(int ms) { gTimeoutMs = ms; }
+
+TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel) {
+  const int timeoutMs = SchedulerTimeoutMs();
   TSchedulerAnswer answer;
   answer.Name = SchedulerName();
   TWait wait{Clock::now() + std::chrono::milliseconds(timeoutMs), cancel};
@@ -75,8 +80,8 @@ std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {
   return name + " does not answer";
 }
 
-bool SchedulerIsThere(int timeoutMs) {
-  const TSchedulerAnswer answer = AskScheduler(timeoutMs);
+bool SchedulerIsThere() {
+  const TSchedulerAnswer answer = AskScheduler();
   CheckTermination();
   if (answer.State == ssSilent) throw EPrinter(SilentSchedulerMessage(answer));
   return answer.State == ssAnswers;
@@ -107,8 +112,8 @@ void SubmitJob(const TQueueJob& job, int timeoutMs) {
     lp.kill();
     lp.waitForFinished();
     CheckTermination();
-    throw EPrinter(refused + SchedulerName() + " did not take the job within " +
-                   std::to_string(timeoutMs / 1000) + " seconds");
+    throw EPrinter(refused + SchedulerName() + " did not take the job in time (" +
+                   std::to_string((timeoutMs + 999) / 1000) + " s)");
   }
   if (lp.exitStatus() == QProcess::CrashExit)
     // Qt gives the number of the signal that ended a process as its exit code.

@@ -16,20 +16,21 @@ struct TSchedulerAnswer {
   std::string Name;
 };
 
-// How long the scheduler may take to answer a question or take a job.
-constexpr int kSchedulerTimeoutMs = 5000;
+// How long the scheduler may take to answer a question: a few seconds,
+// unless set otherwise (tests wait less).
+int SchedulerTimeoutMs();
+void SetSchedulerTimeoutMs(int ms);
 
 // Asks the scheduler the library would use (CUPS_SERVER, client.conf, the
 // local socket) for its default queue. ssAbsent when nothing listens there
 // (no queues, then), ssSilent when it takes a connection but gives no
-// answer within `timeoutMs` (nor when `cancel` turns true, nor on a stop
-// signal). Safe on any thread.
-TSchedulerAnswer AskScheduler(int timeoutMs = kSchedulerTimeoutMs,
-                              const std::atomic<bool>* cancel = nullptr);
+// answer within SchedulerTimeoutMs() (nor when `cancel` turns true, nor on
+// a stop signal). Safe on any thread.
+TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel = nullptr);
 
 // Whether the scheduler is there (true) or not (false); EPrinter naming it
 // when it does not answer.
-bool SchedulerIsThere(int timeoutMs = kSchedulerTimeoutMs);
+bool SchedulerIsThere();
 
 // The message for a scheduler that does not answer.
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMarginsF>
+#include <QObject>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -42,7 +43,7 @@ constexpr int kPreferredDpi = 600;
 int SubmitTimeoutMs(int handle) {
   struct stat st {};
   const long long mib = ::fstat(handle, &st) == 0 ? st.st_size >> 22 : 0;
-  return kSchedulerTimeoutMs + static_cast<int>(std::min(mib, 3600LL)) * 1000;
+  return SchedulerTimeoutMs() + static_cast<int>(std::min(mib, 3600LL)) * 1000;
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -107,20 +108,37 @@ int DpiOption(const QString& value) {
 // --------------------------------------------------------------- printer --
 
 TQtPrinter::TQtPrinter(bool listQueues) {
-  if (listQueues) ListQueues();
+  if (!listQueues) return;
+  ListQueues();
   Select(0);
 }
 
+QPrinter& TQtPrinter::Settings() const {
+  // Even a printer for the PDF file asks the scheduler for its default
+  // queue when made, and Qt's questions wait for ever: a printer that lists
+  // later makes its settings only once ours has been answered.
+  if (!fPrinter) {
+    auto& self = const_cast<TQtPrinter&>(*this);
+    self.ListQueues();
+    self.Select(0);
+  }
+  return *fPrinter;
+}
+
 void TQtPrinter::ListQueues() {
-  fQueues.clear();
   // Qt's own questions to the scheduler wait for ever: it must have
-  // answered ours first.
-  if (!SchedulerIsThere()) return;
+  // answered ours first. When it does not, the printer stays as it was.
+  if (!SchedulerIsThere()) {
+    fQueues.clear();
+    return;
+  }
+  std::vector<std::string> queues;
   const QString def = QPrinterInfo::defaultPrinterName();
   const QStringList names = QPrinterInfo::availablePrinterNames();
-  if (!def.isEmpty() && names.contains(def)) fQueues.push_back(S(def));
+  if (!def.isEmpty() && names.contains(def)) queues.push_back(S(def));
   for (const QString& n : names)
-    if (n != def) fQueues.push_back(S(n));
+    if (n != def) queues.push_back(S(n));
+  fQueues = std::move(queues);
 }
 
 TQtPrinter::~TQtPrinter() { Abort(); }
@@ -157,6 +175,7 @@ std::vector<std::string> TQtPrinter::Printers() const {
 
 void TQtPrinter::SetPrinterIndex(int index) {
   CheckIdle();
+  Settings();
   const int count = static_cast<int>(Printers().size());
   if (index < 0 || index >= count) throw EPrinter("Printer index out of range");
   Select(index);
@@ -188,28 +207,28 @@ void TQtPrinter::SetOutputFile(const std::string& path) {
 void TQtPrinter::SetPaper(double widthInches, double heightInches) {
   CheckIdle();
   if (!(widthInches > 0 && heightInches > 0)) throw EPrinter("Invalid paper size");
-  fPrinter->setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch, QString(),
+  Settings().setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch, QString(),
                                   QPageSize::ExactMatch));
   if (fQueues.empty())
-    fPrinter->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    Settings().setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   else
-    UseMinimumMargins(*fPrinter);
+    UseMinimumMargins(Settings());
 }
 
 void TQtPrinter::SetResolution(int dpi) {
   CheckIdle();
   if (dpi <= 0) throw EPrinter("Invalid resolution");
-  fPrinter->setResolution(dpi);
+  Settings().setResolution(dpi);
 }
 
-int TQtPrinter::Resolution() const { return fPrinter->resolution(); }
+int TQtPrinter::Resolution() const { return Settings().resolution(); }
 
 int TQtPrinter::PageWidth() const {
-  return LayoutFor(*fPrinter, Orientation).paintRectPixels(fPrinter->resolution()).width();
+  return LayoutFor(Settings(), Orientation).paintRectPixels(Settings().resolution()).width();
 }
 
 int TQtPrinter::PageHeight() const {
-  return LayoutFor(*fPrinter, Orientation).paintRectPixels(fPrinter->resolution()).height();
+  return LayoutFor(Settings(), Orientation).paintRectPixels(Settings().resolution()).height();
 }
 
 int TQtPrinter::GetDeviceCaps(int index) const {
@@ -217,7 +236,7 @@ int TQtPrinter::GetDeviceCaps(int index) const {
     case HORZRES: return PageWidth();
     case VERTRES: return PageHeight();
     case LOGPIXELSX:
-    case LOGPIXELSY: return fPrinter->resolution();
+    case LOGPIXELSY: return Settings().resolution();
     default: return 0;
   }
 }
@@ -226,8 +245,8 @@ bool TQtPrinter::Setup() {
   CheckIdle();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EPrinter("The printer setup needs the application's windows");
-  fPrinter->setCopyCount(std::max(1, Copies));
-  fPrinter->setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
+  Settings().setCopyCount(std::max(1, Copies));
+  Settings().setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
                                                           : QPageLayout::Portrait);
   QWidget* parent = QApplication::activeWindow();
   // Qt's print dialog asks the scheduler for its queues and their options.
@@ -235,10 +254,10 @@ bool TQtPrinter::Setup() {
   if (fQueues.empty()) {
     // No queue to choose: the paper and its orientation are all there is to
     // set up for the PDF file, whose name follows the job.
-    QPageSetupDialog dialog(fPrinter.get(), parent);
+    QPageSetupDialog dialog(&Settings(), parent);
     if (dialog.exec() != QDialog::Accepted) return false;
   } else {
-    QPrintDialog dialog(fPrinter.get(), parent);
+    QPrintDialog dialog(&Settings(), parent);
     // The setup chooses the queue, its paper and the copies; pages and files
     // are the program's business.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
@@ -246,29 +265,29 @@ bool TQtPrinter::Setup() {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     if (dialog.exec() != QDialog::Accepted) return false;
-    Copies = std::max(1, fPrinter->copyCount());
-    const auto it = std::find(fQueues.begin(), fQueues.end(), S(fPrinter->printerName()));
+    Copies = std::max(1, Settings().copyCount());
+    const auto it = std::find(fQueues.begin(), fQueues.end(), S(Settings().printerName()));
     if (it != fQueues.end() && static_cast<int>(it - fQueues.begin()) != fIndex) {
       fIndex = static_cast<int>(it - fQueues.begin());
-      fPrinter->setResolution(QueueResolution(QPrinterInfo::printerInfo(fPrinter->printerName())));
+      Settings().setResolution(QueueResolution(QPrinterInfo::printerInfo(Settings().printerName())));
     }
     // A resolution chosen among the queue's own options is the page's too.
-    const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
+    const QStringList options = Settings().printEngine()->property(kCupsOptionsKey).toStringList();
     for (qsizetype i = 0; i + 1 < options.size(); i += 2)
       if (options[i] == QStringLiteral("Resolution"))
-        if (const int dpi = DpiOption(options[i + 1]); dpi > 0) fPrinter->setResolution(dpi);
-    UseMinimumMargins(*fPrinter);
+        if (const int dpi = DpiOption(options[i + 1]); dpi > 0) Settings().setResolution(dpi);
+    UseMinimumMargins(Settings());
   }
   Orientation =
-      fPrinter->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+      Settings().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
   return true;
 }
 
 void TQtPrinter::BeginDoc() {
   CheckIdle();
   CheckTermination();
-  const QPageLayout layout = LayoutFor(*fPrinter, Orientation);
-  const int dpi = fPrinter->resolution();
+  const QPageLayout layout = LayoutFor(Settings(), Orientation);
+  const int dpi = Settings().resolution();
   if (PageWidth() > kMaxPageSide || PageHeight() > kMaxPageSide)
     throw EPrinter("The page is too large to print: " + std::to_string(PageWidth()) + " x " +
                    std::to_string(PageHeight()) + " device pixels at " + std::to_string(dpi) +
@@ -344,7 +363,7 @@ void TQtPrinter::EndDoc() {
     }
     TQueueJob job{QueueName(), Title, fOutput->Handle(), std::max(1, Copies),
                   {"media=" + S(MediaName(fWriter->pageLayout().pageSize()))}};
-    const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
+    const QStringList options = Settings().printEngine()->property(kCupsOptionsKey).toStringList();
     for (qsizetype i = 0; i + 1 < options.size(); i += 2)
       job.Options.push_back(S(options[i] + QLatin1Char('=') + options[i + 1]));
     SchedulerIsThere();
@@ -354,6 +373,32 @@ void TQtPrinter::EndDoc() {
     throw;
   }
   Finish();
+}
+
+TQueueWatch::TQueueWatch(TQtPrinter& printer) : fContext(std::make_unique<QObject>()) {
+  QObject* context = fContext.get();
+  fThread = std::thread([this, context, &printer] {
+    const TSchedulerAnswer answer = AskScheduler(&fCancel);
+    if (fCancel) return;
+    // Queued to the owner's thread; dropped if the context is gone by then.
+    QMetaObject::invokeMethod(context, [this, &printer, answer] {
+      bool listed = false;
+      if (answer.State == ssAnswers && !printer.Printing() && !QApplication::activeModalWidget()) {
+        try {
+          printer.ResetToDefaults();
+          listed = true;
+        } catch (const EPrinter&) {
+          // The scheduler went quiet again: the next reset says so.
+        }
+      }
+      if (OnDone) OnDone(listed);
+    }, Qt::QueuedConnection);
+  });
+}
+
+TQueueWatch::~TQueueWatch() {
+  fCancel = true;
+  fThread.join();
 }
 
 // ------------------------------------------------------------- paper --

@@ -3,15 +3,16 @@
 // in the user's documents folder.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "print/printer.h"
 
+class QObject;
 class QPainter;
 class QPageSize;
 class QPdfWriter;
@@ -27,14 +28,15 @@ class TQtCanvas;
 // that refuses the job or a scheduler that is not running; Copies go along.
 // Without a queue the file is the result, and holds the page once; it
 // appears under its name only when complete. Every wait on the scheduler
-// is bounded (kSchedulerTimeoutMs) and ends in EPrinter naming it, and a
+// is bounded (SchedulerTimeoutMs) and ends in EPrinter naming it, and a
 // stop signal (see CatchTerminationSignals) ends a job with ETerminated,
 // leaving no file of it behind.
 class TQtPrinter final : public TPrinter {
  public:
   // The queues Qt lists, the default one selected; none: the PDF file.
-  // Without `listQueues`, the printer starts on the PDF file and lists the
-  // queues at its first reset. EPrinter when the scheduler does not answer.
+  // Without `listQueues`, the printer asks nothing until it is first used
+  // (or reset); until then it counts as printing to the PDF file. EPrinter
+  // when the scheduler does not answer.
   explicit TQtPrinter(bool listQueues = true);
   ~TQtPrinter() override;
 
@@ -79,18 +81,42 @@ class TQtPrinter final : public TPrinter {
  private:
   void ListQueues();
   void Select(int index);
+  // The settings the next job prints with, made at first use.
+  QPrinter& Settings() const;
   void CheckIdle() const;
   void Finish();
 
   std::vector<std::string> fQueues;
   int fIndex = 0;
-  std::unique_ptr<QPrinter> fPrinter;  // the settings the next job prints with
+  std::unique_ptr<QPrinter> fPrinter;  // see Settings()
   std::string fOutputFile;
   // The running job: a PDF file, then handed to the queue.
   std::unique_ptr<TPdfOutput> fOutput;
   std::unique_ptr<QPdfWriter> fWriter;
   std::unique_ptr<QPainter> fPainter;
   std::unique_ptr<TQtCanvas> fCanvas;
+};
+
+// Lists a printer's queues as soon as the scheduler answers, asking it on a
+// thread of its own so that nothing waits for it (a window shows at once,
+// however slow the scheduler). The answer is applied on the thread that
+// made the watch, and only while the printer is idle and no modal window
+// is open: a dialog resets the printer itself.
+class TQueueWatch {
+ public:
+  explicit TQueueWatch(TQtPrinter& printer);
+  // Stops asking and waits for the thread, which gives up at once.
+  ~TQueueWatch();
+  TQueueWatch(const TQueueWatch&) = delete;
+  TQueueWatch& operator=(const TQueueWatch&) = delete;
+
+  // Called on the owner's thread once the queues are listed (or were not).
+  std::function<void(bool listed)> OnDone;
+
+ private:
+  std::atomic<bool> fCancel{false};
+  std::unique_ptr<QObject> fContext;
+  std::thread fThread;
 };
 
 // True for locales whose paper is US Letter (the Americas that use it, the

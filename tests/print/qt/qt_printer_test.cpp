@@ -11,19 +11,30 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <set>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPageSetupDialog>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "common/temp_dir.h"
+#include "platform/termination.h"
+#include "print/qt/cups_scheduler.h"
 #include "print/qt/random_dib.h"
+#include "print/qt/silent_scheduler.h"
 
 namespace ie {
 namespace {
 
 using test::ReadFile;
+using test::ScopedCupsServer;
 using test::ScopedEnv;
+using test::SilentScheduler;
 using test::TDib;
 using test::ReadFile;
 using test::TempDir;
@@ -47,7 +58,7 @@ TEST(QtPrinterFiles, PaperFollowsTheLocale) {
 class QtPrinterFallback : public ::testing::Test {
  protected:
   TempDir dir;
-  ScopedEnv cups{"CUPS_SERVER", "/nonexistent/cups.sock"};
+  ScopedCupsServer cups{"/nonexistent/cups.sock"};
   ScopedEnv home{"HOME", dir.Path().c_str()};
   ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() / "config").c_str()};
   ScopedEnv docs{"XDG_DOCUMENTS_DIR", nullptr};
@@ -187,6 +198,145 @@ TEST_F(QtPrinterFallback, ResetKeepsTheJobSettingsAndRestoresThePaper) {
   EXPECT_THROW(printer->BeginDoc(), EPrinter);
   printer->Abort();
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "job.pdf"));
+}
+
+// What the folder holds besides `known`: a file of a job left behind.
+std::vector<std::string> Others(const std::filesystem::path& dir, const std::set<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+  return out;
+}
+
+// A page of pixels that do not compress, larger than `limit` as a PDF.
+void DrawNoisyPage(TPrinter& printer) {
+  const TDib dib(400, 300, 24, false);
+  printer.Canvas().StretchDIBits(0, 0, 400, 300, 0, 0, 400, 300, dib.bits, dib.header, nullptr,
+                                 DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The end of a job that cannot be written (a full disc; here the process's
+// file size limit): the file it was to replace stays as it was, nothing of
+// the job is left, the error says why, and the printer prints again.
+TEST_F(QtPrinterFallback, AJobThatCannotBeWrittenLeavesTheOldFileAndNoJob) {
+  const std::string keep = dir.Write("keep.pdf", "precious");
+  auto printer = Make();
+  printer->SetOutputFile(keep);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 << 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  try {
+    PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
+  } catch (const EPrinter& e) {
+    error = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(error, "Cannot write file \"" + keep + "\". File too large");
+  EXPECT_FALSE(printer->Printing());
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(ReadFile(keep), "precious");
+  EXPECT_EQ(Others(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
+
+  PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
+  EXPECT_TRUE(ReadFile(keep).starts_with("%PDF-"));
+  EXPECT_EQ(written, std::vector<std::string>{keep});
+}
+
+TEST_F(QtPrinterFallback, NoPageBeyondTheSizeLimitWhateverItsSource) {
+  auto printer = Make();
+  printer->SetResolution(10000);  // Letter: 85000 x 110000
+  try {
+    printer->BeginDoc();
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(std::string(e.what()), "The page is too large to print: 85000 x 110000 device "
+                                     "pixels at 10000 dpi, at most 100000 a side");
+  }
+  EXPECT_FALSE(printer->Printing());
+  printer->SetPaper(10, 8);  // exactly the limit
+  printer->BeginDoc();
+  EXPECT_EQ(printer->PageWidth(), kMaxPageSide);
+  printer->Abort();
+  printer->Orientation = poLandscape;
+  printer->SetPaper(8, 10.01);
+  EXPECT_THROW(printer->BeginDoc(), EPrinter);
+  EXPECT_EQ(Others(dir.Path(), {}), std::vector<std::string>{});
+}
+
+// A stop signal in the middle of a page ends the job between strips, and
+// nothing of it is left. In a child process: the handlers stay for life.
+TEST_F(QtPrinterFallback, AStopSignalEndsTheJobAndLeavesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto job = [this] {
+    const std::string keep = dir.Write("keep.pdf", "precious");
+    auto printer = Make();
+    printer->SetOutputFile(keep);
+    CatchTerminationSignals();
+    try {
+      PrintDocument(*printer, [&] {
+        DrawPage(*printer);
+        ::kill(::getpid(), SIGTERM);
+        DrawPage(*printer);
+      });
+    } catch (const ETerminated& e) {
+      const bool clean = !printer->Printing() && ReadFile(keep) == "precious" &&
+                         Others(dir.Path(), {"keep.pdf"}).empty() && written.empty();
+      if (clean) EndByTerminationSignal(e.Signal());
+    }
+    std::exit(1);
+  };
+  EXPECT_EXIT(job(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// ------------------------------------------------- a silent scheduler --
+
+class QtPrinterSilentScheduler : public ::testing::Test {
+ protected:
+  void SetUp() override { SetSchedulerTimeoutMs(300); }
+  void TearDown() override { SetSchedulerTimeoutMs(old); }
+  int old = SchedulerTimeoutMs();
+  SilentScheduler silent;
+  std::string Message() const { return "The CUPS scheduler at " + silent.Path() + " does not answer"; }
+};
+
+TEST_F(QtPrinterSilentScheduler, ListingTheQueuesEndsWithAMessageNamingIt) {
+  try {
+    TQtPrinter printer;
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(std::string(e.what()), Message());
+  }
+}
+
+// The program's printer starts without asking, so that its window shows at
+// once; the queues come from a watch, or from the first reset.
+TEST_F(QtPrinterSilentScheduler, APrinterThatListsLaterAsksNothingAtFirst) {
+  TQtPrinter printer(false);
+  EXPECT_FALSE(silent.Asked());
+  EXPECT_TRUE(printer.PrintsToFile());
+  bool done = false, listed = true;
+  {
+    TQueueWatch watch(printer);
+    watch.OnDone = [&](bool l) { done = true, listed = l; };
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(silent.Asked());
+  EXPECT_TRUE(printer.PrintsToFile());
+  try {
+    ResetPrinter(printer);
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(std::string(e.what()), Message());
+  }
 }
 
 // The setup dialog answered by a user: `choose` runs on it, then OK (or

@@ -1,0 +1,124 @@
+// The scheduler asked with bounded waits, and the hand-over of a job to lp:
+// every way lp can fail is told, naming the queue.
+#include "print/qt/cups_scheduler.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/temp_dir.h"
+#include "print/printer.h"
+#include "print/qt/silent_scheduler.h"
+
+namespace ie {
+namespace {
+
+using test::ReadFile;
+using test::ScopedCupsServer;
+using test::ScopedEnv;
+using test::SilentScheduler;
+using test::TempDir;
+
+// A shorter bound for the tests, restored afterwards.
+struct ShortWaits {
+  int old = SchedulerTimeoutMs();
+  ShortWaits() { SetSchedulerTimeoutMs(300); }
+  ~ShortWaits() { SetSchedulerTimeoutMs(old); }
+};
+
+TEST(Scheduler, NoneListeningMeansNoQueues) {
+  ScopedCupsServer cups("/nonexistent/cups.sock");
+  const TSchedulerAnswer answer = AskScheduler();
+  EXPECT_EQ(answer.State, ssAbsent);
+  EXPECT_EQ(answer.Name, "the CUPS scheduler at /nonexistent/cups.sock");
+  EXPECT_FALSE(SchedulerIsThere());
+}
+
+TEST(Scheduler, OneThatNeverAnswersIsNamedAfterABoundedWait) {
+  ShortWaits shortWaits;
+  SilentScheduler silent;
+  EXPECT_EQ(AskScheduler().State, ssSilent);
+  EXPECT_TRUE(silent.Asked());
+  try {
+    SchedulerIsThere();
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(std::string(e.what()), "The CUPS scheduler at " + silent.Path() + " does not answer");
+  }
+}
+
+// lp stands in as a script on the PATH; the job's file comes on its input.
+class Submit : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedEnv path{"PATH", (dir.Path().string() + ":" + std::getenv("PATH")).c_str()};
+  ScopedCupsServer cups{"/nonexistent/cups.sock"};
+  int file = -1;
+
+  void SetUp() override {
+    const std::string pdf = dir.Write("job.pdf", "%PDF-1.4 the job");
+    file = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
+    ::lseek(file, 5, SEEK_SET);  // read from the start all the same
+  }
+  void TearDown() override { ::close(file); }
+
+  void Lp(const std::string& body) {
+    const std::string lp = dir.Write("lp", "#!/bin/sh\n" + body + "\n");
+    ::chmod(lp.c_str(), 0755);
+  }
+  TQueueJob Job() const { return TQueueJob{"Q", "Holiday", file, 2, {"media=Letter", "Duplex=None"}}; }
+  // The message of the error SubmitJob raises; empty when it raises none.
+  std::string Failure(int timeoutMs = 5000) {
+    try {
+      SubmitJob(Job(), timeoutMs);
+      return {};
+    } catch (const EPrinter& e) {
+      return e.what();
+    }
+  }
+};
+
+TEST_F(Submit, TheQueueGetsTheFileWithItsOptions) {
+  Lp("cat > \"" + dir.File("got") + "\"; printf '%s\\n' \"$@\" > \"" + dir.File("args") + "\"");
+  EXPECT_EQ(Failure(), "");
+  EXPECT_EQ(ReadFile(dir.File("got")), "%PDF-1.4 the job");
+  EXPECT_EQ(ReadFile(dir.File("args")),
+            "-d\nQ\n-n\n2\n-t\nHoliday\n-o\nmedia=Letter\n-o\nDuplex=None\n");
+}
+
+TEST_F(Submit, EveryFailureOfLpIsTold) {
+  const struct {
+    const char* lp;
+    std::string want;
+  } cases[] = {
+      {"kill -9 $$", "Cannot print on \"Q\": lp was ended by signal 9"},
+      {"echo 'lp: The printer or class does not exist.' >&2; exit 1",
+       "Cannot print on \"Q\": The printer or class does not exist. (the CUPS scheduler at "
+       "/nonexistent/cups.sock is not running)"},
+      {"exit 4", "Cannot print on \"Q\": lp failed with exit code 4 (the CUPS scheduler at "
+                 "/nonexistent/cups.sock is not running)"},
+  };
+  for (const auto& c : cases) {
+    Lp(c.lp);
+    EXPECT_EQ(Failure(), c.want) << c.lp;
+  }
+}
+
+TEST_F(Submit, AnLpThatHangsIsEndedAfterTheBound) {
+  Lp("exec sleep 60");
+  EXPECT_EQ(Failure(300), "Cannot print on \"Q\": the CUPS scheduler at /nonexistent/cups.sock "
+                          "did not take the job in time (1 s)");
+}
+
+TEST_F(Submit, NoLpAtAll) {
+  ScopedEnv none{"PATH", dir.Path().c_str()};
+  const std::string why = Failure();
+  EXPECT_EQ(why.rfind("Cannot print on \"Q\": the CUPS command lp cannot be run", 0), 0u) << why;
+}
+
+}  // namespace
+}  // namespace ie
