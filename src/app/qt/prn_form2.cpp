@@ -349,6 +349,7 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   if (Sender == Button1) {
     TPrinter& printer = Printer();
     printer.Title = fTaskName;
+    if (OnPrint) return OnPrint(printer, v);
     PrintDocument(printer, [&] {
       io->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
@@ -374,9 +375,10 @@ void TfiePrnForm2::UpdatePreviewToolTip(const TPrintValues& v) {
   const TInchRect printed =
       io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
-  ImageView1Widget->setToolTip(Q(PrintedSizeText(printed, image->Width(), image->Height(),
-                                                 fDialogsMeasureUnit, fLanguage,
-                                                 DecimalSeparator())));
+  std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
+                                    fDialogsMeasureUnit, fLanguage, DecimalSeparator());
+  if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;
+  ImageView1Widget->setToolTip(Q(tip));
 }
 
 void TfiePrnForm2::ComboBox1Change() {
