@@ -273,13 +273,22 @@ void TfiePrnForm2::FormCreate() {
 }
 
 bool TfiePrnForm2::event(QEvent* e) {
-  if (e->type() == QEvent::Show) fActivatedSinceShow = false;
-  const bool handled = QDialog::event(e);
-  if (e->type() == QEvent::WindowActivate && !fActivatedSinceShow && !fInActivate) {
-    fActivatedSinceShow = true;
-    Guard([this] { FormActivate(); });
+  if (e->type() == QEvent::Show) {
+    fActivatedSinceShow = false;
+    // A window system need not activate a new window (a Wayland compositor
+    // without a keyboard, or one that keeps the focus where it is): being
+    // shown counts as the first activation.
+    QMetaObject::invokeMethod(this, &TfiePrnForm2::Activated, Qt::QueuedConnection);
   }
+  const bool handled = QDialog::event(e);
+  if (e->type() == QEvent::WindowActivate) Activated();
   return handled;
+}
+
+void TfiePrnForm2::Activated() {
+  if (fActivatedSinceShow || fInActivate || !isVisible()) return;
+  fActivatedSinceShow = true;
+  Guard([this] { FormActivate(); });
 }
 
 void TfiePrnForm2::FormActivate() {

@@ -111,6 +111,8 @@ class TfiePrnForm2 : public QDialog {
  private:
   void Build();
   void Wire();
+  // FormActivate, once per showing.
+  void Activated();
   // Runs a handler; its error goes to the error box and the dialog stays.
   template <typename F>
   bool Guard(F&& handler);

@@ -52,8 +52,8 @@ check_platform() {
   if [ "$platform" = xcb ]; then
     # The dialog is the program's only window; Enter is OK, and Enter again
     # closes the box that says where the PDF file went.
-    wait_for "xdotool search --onlyvisible --class quennet-bitmaps >'$dir/windows' 2>/dev/null" ||
-      fail "xcb: no dialog appeared"
+    wait_for "xdotool search --onlyvisible --classname quennet-bitmaps >'$dir/windows' 2>/dev/null" ||
+      fail "xcb: no dialog appeared: $(cat "$dir/err")"
     sleep 1
     xdotool windowfocus --sync "$(head -n 1 "$dir/windows")" key Return
     wait_for "[ -s '$HOME/print.pdf' ]" || fail "xcb: OK wrote no PDF file"
