@@ -82,8 +82,9 @@ the margins, the position on the page, the size (natural, fit to page,
 stretch to page or a given size) and a gamma correction, shows the printed
 page at every change, and prints to a CUPS queue or, without one, to a PDF
 file. The dialog speaks 21 languages.
-Given picture files, from a file manager's \"Open with\" or a shell, it opens
-the dialog on the first and prints them all as one job, one page each.
+Given picture files, from the Open With menu of a file manager or a shell,
+it opens the dialog on the first and prints them all as one job, one page
+each.
 The tools bmpdecode, bmppage and bmpprint load, lay out and print pictures
 the same way from scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
