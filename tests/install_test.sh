@@ -92,8 +92,8 @@ complete_line() {  # the words of a command line, the last one being completed
     __load_completion "$1" || exit 3
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
     COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
-    spec=$(complete -p "$1") || exit 4
-    fn=$(sed -E "s/.* -F ([^ ]+) .*/\1/" <<<"$spec")
+    rule=$(complete -p "$1") || exit 4
+    fn=$(sed -E "s/.* -F ([^ ]+) .*/\1/" <<<"$rule")
     "$fn" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$@"
 }
