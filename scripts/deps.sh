@@ -3,7 +3,7 @@
 # when any of them is missing. Runs as root, or through sudo.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build clang-14 libclang-rt-14-dev
-      qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev libstb-dev
+      qt6-base-dev libgl-dev libcups2-dev libgtest-dev libbenchmark-dev libstb-dev
       xvfb xauth xdotool weston qt6-wayland desktop-file-utils lintian man-db groff-base
       bash-completion
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils qt6-translations-l10n)

@@ -10,6 +10,7 @@
 
 #include "image/ietypes.h"
 #include "platform/stream.h"
+#include "platform/temp_files.h"
 
 namespace ie {
 
@@ -37,17 +38,6 @@ class TIETemporaryFileStream : public THandleStream {
  private:
   std::string fFileName;
 };
-
-// Deletes the temporary files "<Descriptor>-XXXXXXXX.tmp" in `folder` that
-// belong to this user and that no open stream holds: those a killed or
-// crashed process left behind. Files younger than minAgeSeconds are spared,
-// as their creator may not have locked them yet. Returns how many went.
-int RemoveAbandonedTempFiles(const std::string& folder, const std::string& Descriptor,
-                             int minAgeSeconds = 60);
-
-// The temporary file name drawn from a descriptor and a number:
-// "<Descriptor>-" and the number in eight upper-case hexadecimal digits, ".tmp".
-std::string TempFileName(const std::string& Descriptor, std::uint32_t number);
 
 class TIEFileBuffer {
  public:

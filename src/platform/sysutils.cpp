@@ -1,19 +1,21 @@
 #include "platform/sysutils.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace ie {
 
 EFOpenError::EFOpenError(const std::string& fullPath, const std::string& sysText)
-    : EStreamError("Cannot open file \"" + fullPath + "\". " + sysText) {}
+    : EStreamError("Cannot open file \"" + ReadableFileName(fullPath) + "\". " + sysText) {}
 
 EFCreateError::EFCreateError(const std::string& fullPath, const std::string& sysText)
-    : EStreamError("Cannot create file \"" + fullPath + "\". " + sysText) {}
+    : EStreamError("Cannot create file \"" + ReadableFileName(fullPath) + "\". " + sysText) {}
 
 EInOutError::EInOutError(int code) : Exception(InOutErrorText(code)), fErrorCode(code) {}
 
@@ -65,6 +67,64 @@ std::uint64_t TotalPhysicalMemory() {
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
+// The length of the UTF-8 sequence at s[i], 0 when it is not a valid one
+// (overlong forms, surrogates and values past U+10FFFF included).
+static std::size_t Utf8Length(const std::string& s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+std::string ReadableFileName(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const std::size_t n = Utf8Length(name, i);
+    if (n == 0 || c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    } else {
+      out.append(name, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string SystemTempFolder() {
   const char* t = std::getenv("TMPDIR");
   if (t && *t) return t;
@@ -76,8 +136,8 @@ std::string MapDrivePath(const std::string& windowsPath) {
   // "X:" drive prefix, any letter: every drive is the home folder here.
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    const char* home = std::getenv("HOME");
-    std::string base = (home && *home) ? home : "/";
+    std::string base = HomeFolder();
+    if (base.empty()) base = "/";
     rest = rest.substr(2);
     for (char& c : rest)
       if (c == '\\') c = '/';

@@ -17,6 +17,9 @@ class Exception : public std::runtime_error {
 class EAbort : public Exception {
  public:
   EAbort() : Exception("Operation aborted") {}
+
+ protected:
+  explicit EAbort(const std::string& msg) : Exception(msg) {}
 };
 
 class EStreamError : public Exception {
@@ -34,13 +37,13 @@ class EWriteError : public EStreamError {
   EWriteError() : EStreamError("Stream write error") {}
 };
 
-// "Cannot open file "%s". %s"
+// "Cannot open file "%s". %s", the name made readable (ReadableFileName).
 class EFOpenError : public EStreamError {
  public:
   EFOpenError(const std::string& fullPath, const std::string& sysText);
 };
 
-// "Cannot create file "%s". %s"
+// "Cannot create file "%s". %s", the name made readable.
 class EFCreateError : public EStreamError {
  public:
   EFCreateError(const std::string& fullPath, const std::string& sysText);
@@ -78,6 +81,15 @@ std::string SysErrorMessage(int err);
 
 // Total physical memory in bytes, 0 when it cannot be had.
 std::uint64_t TotalPhysicalMemory();
+
+// The user's home folder: $HOME, else the password database's entry for
+// the user; empty when neither gives one.
+std::string HomeFolder();
+
+// A file name as bytes (any bytes but NUL) made fit to show: valid UTF-8
+// stays as it is, every other byte and every control character becomes
+// "\xHH", so that the name can be told apart from any other.
+std::string ReadableFileName(const std::string& name);
 
 // $TMPDIR, else /tmp.
 std::string SystemTempFolder();

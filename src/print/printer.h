@@ -19,6 +19,11 @@ class EPrinter : public Exception {
   using Exception::Exception;
 };
 
+// No printer draws a page of more device pixels than this a side: a page
+// that large is a mistake (a resolution or paper typed wrong), and would
+// take minutes and gigabytes to draw.
+constexpr int kMaxPageSide = 100000;
+
 enum TPrinterOrientation : std::uint8_t { poPortrait = 0, poLandscape = 1 };
 
 class TPrinter {

@@ -22,6 +22,9 @@ class TempDir {
   std::filesystem::path fPath;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:

@@ -22,17 +22,6 @@ namespace {
 
 using FileBuffer = ContainerTest;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(TempFileName, IsDescriptorDashEightHexDigits) {
-  EXPECT_EQ(TempFileName("IMG", 0), "IMG-00000000.tmp");
-  EXPECT_EQ(TempFileName("IMG", 0xAB12), "IMG-0000AB12.tmp");
-  EXPECT_EQ(TempFileName("X", 2147483646), "X-7FFFFFFE.tmp");
-}
-
 TEST_F(FileBuffer, TemporaryFileIsPrivateAndGoesWithTheStream) {
   std::string name;
   {
@@ -45,45 +34,6 @@ TEST_F(FileBuffer, TemporaryFileIsPrivateAndGoesWithTheStream) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
   EXPECT_TRUE(TempFiles().empty());
-}
-
-// A process killed while it holds a temporary file leaves the file behind;
-// the next start removes it, and only it.
-TEST_F(FileBuffer, FilesOfAKilledProcessAreRemovedAndLiveOnesKept) {
-  const std::string dir = fTemp.Path().string();
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(fds[0]);
-    TIETemporaryFileStream f(dir, "IMG");
-    const std::string& name = f.FileName();
-    if (::write(fds[1], name.data(), name.size()) < 0) ::_exit(1);
-    ::close(fds[1]);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  char buf[4096];
-  const ssize_t n = ::read(fds[0], buf, sizeof buf);
-  ::close(fds[0]);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ASSERT_GT(n, 0);
-  const std::string abandoned(buf, static_cast<size_t>(n));
-  ASSERT_TRUE(std::filesystem::exists(abandoned)) << "the kill left it behind";
-
-  TIETemporaryFileStream live(dir, "IMG");
-  { std::ofstream(dir + "/IMG-123.tmp") << "not one of ours"; }
-  { std::ofstream(dir + "/PIC-00000001.tmp") << "another descriptor"; }
-  EXPECT_EQ(RemoveAbandonedTempFiles(dir, "IMG", 3600), 0) << "too young to judge";
-  EXPECT_EQ(RemoveAbandonedTempFiles(dir, "IMG", 0), 1);
-  EXPECT_FALSE(std::filesystem::exists(abandoned));
-  EXPECT_TRUE(std::filesystem::exists(live.FileName())) << "held by a live stream";
-  EXPECT_TRUE(std::filesystem::exists(dir + "/IMG-123.tmp"));
-  EXPECT_TRUE(std::filesystem::exists(dir + "/PIC-00000001.tmp"));
-  EXPECT_EQ(RemoveAbandonedTempFiles(dir + "/missing", "IMG", 0), 0);
 }
 
 TEST_F(FileBuffer, ExistingNamesAndLinksAreNeverOpened) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "common/temp_dir.h"
 #include "platform/checked.h"
@@ -60,6 +61,28 @@ TEST(Errors, MessagesKeepTheirFormats) {
   EXPECT_EQ(InOutErrorText(106), "Invalid numeric input");
   EXPECT_EQ(InOutErrorText(77), "I/O error 77");
   EXPECT_EQ(SysErrorMessage(ENOENT), "No such file or directory");
+  EXPECT_STREQ(EFCreateError("/t/\xfe.pdf", "Permission denied").what(),
+               "Cannot create file \"/t/\\xfe.pdf\". Permission denied");
+}
+
+// File names are bytes; shown, every byte that is not part of valid UTF-8
+// is told as "\xHH", so that two names never look alike.
+TEST(Errors, FileNamesAreShownReadably) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"/tmp/plain.pdf", "/tmp/plain.pdf"},
+      {"/tmp/\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa8.pdf", "/tmp/\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa8.pdf"},
+      {"/tmp/u8/\xfe\xfe.pdf", "/tmp/u8/\\xfe\\xfe.pdf"},
+      {"/tmp/h\xe9", "/tmp/h\\xe9"},                       // Latin-1
+      {"a\xc3", "a\\xc3"},                                // cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},                          // overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                 // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},        // past U+10FFFF
+      {"line\nbreak\x7f", "line\\x0abreak\\x7f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadableFileName(c.name), c.shown) << c.name;
 }
 
 TEST(Machine, MemoryTempFolderAndDrivePaths) {
@@ -78,6 +101,20 @@ TEST(Machine, MemoryTempFolderAndDrivePaths) {
             "/home/ana/Dalvo Quennet/04 Imagenes/Skins");
   EXPECT_EQ(MapDrivePath("C:\\"), "/home/ana/");
   EXPECT_EQ(MapDrivePath("/already/posix"), "/already/posix");
+  EXPECT_EQ(HomeFolder(), "/home/ana");
+}
+
+// Without $HOME the home folder is the one the password database gives.
+TEST(Machine, HomeFolderWithoutHome) {
+  const std::string fromDatabase = [] {
+    ScopedEnv unset("HOME", nullptr);
+    return HomeFolder();
+  }();
+  ASSERT_FALSE(fromDatabase.empty());
+  EXPECT_EQ(fromDatabase.front(), '/');
+  ScopedEnv empty("HOME", "");
+  EXPECT_EQ(HomeFolder(), fromDatabase);
+  EXPECT_EQ(MapDrivePath("C:\\x"), (fromDatabase == "/" ? "" : fromDatabase) + "/x");
 }
 
 TEST(Locale, IdentifierFromEnvironment) {

@@ -14,6 +14,7 @@
 #include "app/qt/form1.h"
 #include "app/qt/print_files_command.h"
 #include "app/qt/prn_form2.h"
+#include "app/qt/qt_translations.h"
 #include "app/qt/skins.h"
 #include "image/iefilebuffer.h"
 #include "image/iesettings.h"

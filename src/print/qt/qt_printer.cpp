@@ -1,41 +1,31 @@
 #include "print/qt/qt_printer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <optional>
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QImage>
-#include <QLibraryInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-#include <QTranslator>
 #include <QWidget>
 
-#include "platform/bitmap.h"
-#include "print/msg_language.h"
+#include "platform/termination.h"
+#include "print/qt/cups_scheduler.h"
+#include "print/qt/pdf_files.h"
+#include "print/qt/qt_canvas.h"
 
 namespace ie {
 
@@ -47,13 +37,17 @@ constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The resolution the queues print at when they offer it.
 constexpr int kPreferredDpi = 600;
-// How long the spooler may take to accept a job.
-constexpr int kSubmitTimeoutMs = 120'000;
+// How long the scheduler may take to take a job's file: the usual bound,
+// and a second for every 4 MiB of the file.
+int SubmitTimeoutMs(int handle) {
+  struct stat st {};
+  const long long mib = ::fstat(handle, &st) == 0 ? st.st_size >> 22 : 0;
+  return kSchedulerTimeoutMs + static_cast<int>(std::min(mib, 3600LL)) * 1000;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The queue's resolution: 600 dpi when it offers it (or says nothing), else
 // the finest below, else its coarsest. Qt does not tell the queue's own
@@ -108,173 +102,20 @@ int DpiOption(const QString& value) {
   return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-// Removes a file this printer created; errors do not matter here.
-void RemoveQuietly(const std::string& path) {
-  if (path.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
-
-// Whether `path` can be written, with the system's reason when not. The
-// file is created (empty) when it does not exist.
-std::string WriteProblem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return SysErrorMessage(errno);
-  ::close(fd);
-  return {};
-}
-
-// Whether the file ends as every complete PDF file does; Qt's PDF writer
-// does not report a short write.
-bool EndsAsPdf(const std::string& path) {
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = f ? static_cast<std::streamoff>(f.tellg()) : 0;
-  if (size <= 0) return false;
-  const std::streamoff n = std::min<std::streamoff>(size, 32);
-  std::string tail(static_cast<std::size_t>(n), '\0');
-  f.seekg(size - n);
-  f.read(tail.data(), n);
-  return f && tail.find("%%EOF") != std::string::npos;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- canvas --
-
-TQtCanvas::TQtCanvas(QPainter& painter, int width, int height, int dpiX, int dpiY,
-                     std::int64_t stripBytes)
-    : fPainter(painter),
-      fWidth(width),
-      fHeight(height),
-      fDpiX(dpiX),
-      fDpiY(dpiY),
-      fStripBytes(std::max<std::int64_t>(stripBytes, 1)) {}
-
-TQtCanvas::~TQtCanvas() = default;
-
-int TQtCanvas::GetDeviceCaps(int index) const {
-  switch (index) {
-    case HORZRES: return fWidth;
-    case VERTRES: return fHeight;
-    case LOGPIXELSX: return fDpiX;
-    case LOGPIXELSY: return fDpiY;
-    default: return 0;
-  }
-}
-
-void TQtCanvas::Fill(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                     TColor color) {
-  fPainter.fillRect(QRect(x, y, w, h), QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-}
-
-void TQtCanvas::FillRect(const TRect& rect) {
-  if (Brush.Style == bsClear) return;
-  const std::int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
-  const std::int32_t right = std::min(rect.Right, fWidth), bottom = std::min(rect.Bottom, fHeight);
-  if (left >= right || top >= bottom) return;
-  Fill(left, top, right - left, bottom - top, Brush.Color);
-}
-
-void TQtCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  if (x1 == x2 || y1 == y2) return;
-  if (std::int64_t{x2} - x1 > 2 && std::int64_t{y2} - y1 > 2)
-    FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
-  // The bitmap's own path; its runs of pen pixels become fills. A page
-  // cannot be read back, so an inverting pen draws black.
-  const TColor color = Pen.Mode == pmNot ? clBlack : Pen.Color;
-  RectangleOutline(x1, y1, x2, y2, fWidth, fHeight, Pen.Style, [&](const TPenRun& r) {
-    Fill(r.X, r.Y, r.Horizontal ? r.Length : 1, r.Horizontal ? 1 : r.Length, color);
-  });
-}
-
-int TQtCanvas::SetStretchBltMode(int mode) { return std::exchange(fStretchBltMode, mode); }
-
-int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
-                             std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
-                             std::int32_t srcWidth, std::int32_t srcHeight,
-                             std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
-                             const TRGBQuad* colors, unsigned usage, std::uint32_t rop) {
-  if (destWidth <= 0 || destHeight <= 0) return 0;
-  // The visible part of the destination, in 64 bits so that nothing wraps.
-  const std::int64_t x0 = std::max<std::int64_t>(0, xDest);
-  const std::int64_t x1 = std::min<std::int64_t>(fWidth, std::int64_t{xDest} + destWidth);
-  const std::int64_t y0 = std::max<std::int64_t>(0, yDest);
-  const std::int64_t y1 = std::min<std::int64_t>(fHeight, std::int64_t{yDest} + destHeight);
-  if (x0 >= x1 || y0 >= y1) return 0;
-
-  // The device pixels are made by the raster canvas itself, a strip at a
-  // time, so that they are exactly the raster printer's; each strip then
-  // goes to the painter 1:1, losslessly. Reduced pictures arrive already at
-  // device size, as 24-bit rows: those are copied straight over, which is
-  // all the raster canvas would do with them.
-  const std::int64_t width = x1 - x0;
-  const int bc = header.biBitCount;
-  const std::int64_t dibW = header.biWidth;
-  const std::int64_t dibH = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
-  const auto rowBytes = DibRowBytes(dibW, bc);
-  const auto total = rowBytes ? ImageBytes(*rowBytes, dibH) : std::nullopt;
-  const bool direct =
-      srcWidth == destWidth && srcHeight == destHeight && (bc == 24 || bc == 32) &&
-      header.biSize >= 40 && header.biPlanes == 1 && header.biCompression == BI_RGB &&
-      usage == DIB_RGB_COLORS && rop == SRCCOPY && dibW > 0 && dibH > 0 &&
-      header.biHeight != INT32_MIN && total && static_cast<std::uint64_t>(*total) <= bits.size() &&
-      xSrc >= 0 && ySrc >= 0 && xSrc + std::int64_t{srcWidth} <= dibW &&
-      ySrc + std::int64_t{srcHeight} <= dibH;
-  const std::int64_t stripRows = std::clamp<std::int64_t>(fStripBytes / (4 * width), 1, y1 - y0);
-  if (!fStrip) {
-    fStrip = std::make_unique<TBitmap>();
-    fStrip->SetPixelFormat(pf32bit);
-  }
-  int drawn = 0;
-  for (std::int64_t y = y0; y < y1; y += stripRows) {
-    const std::int64_t rows = std::min(stripRows, y1 - y);
-    fStrip->SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows));
-    if (direct) {
-      const std::int64_t bpp = bc / 8;
-      for (std::int64_t r = 0; r < rows; ++r) {
-        const std::int64_t k = y + r - yDest;  // row of the destination rectangle
-        const std::int64_t memRow = header.biHeight > 0 ? ySrc + srcHeight - 1 - k : ySrc + k;
-        const std::uint8_t* src = bits.data() + memRow * *rowBytes + bpp * (xSrc + x0 - xDest);
-        std::uint8_t* p = fStrip->ScanLine(static_cast<std::int32_t>(r));
-        for (std::int64_t i = 0; i < width; ++i, p += 4, src += bpp) {
-          p[0] = src[0];
-          p[1] = src[1];
-          p[2] = src[2];
-          p[3] = 0xFF;
-        }
-      }
-      drawn += static_cast<int>(rows);
-    } else {
-      const int n = fStrip->BitmapCanvas().StretchDIBits(
-          static_cast<std::int32_t>(xDest - x0), static_cast<std::int32_t>(yDest - y), destWidth,
-          destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, header, colors, usage, rop);
-      if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
-      drawn += n;
-      // Qt's 32-bit RGB format wants the fourth byte 0xFF (some of its
-      // conversions take it as opacity); the raster canvas leaves it 0.
-      for (std::int32_t r = 0; r < fStrip->Height(); ++r) {
-        std::uint8_t* p = fStrip->ScanLine(r);
-        for (std::int64_t i = 0; i < width; ++i) p[4 * i + 3] = 0xFF;
-      }
-    }
-    const QImage image(fStrip->ScanLine(0), static_cast<int>(width), static_cast<int>(rows),
-                       fStrip->RowBytes(), QImage::Format_RGB32);
-    fPainter.drawImage(QPoint(static_cast<int>(x0), static_cast<int>(y)), image);
-  }
-  return drawn;
-}
 
 // --------------------------------------------------------------- printer --
 
-TQtPrinter::TQtPrinter() {
-  ListQueues();
+TQtPrinter::TQtPrinter(bool listQueues) {
+  if (listQueues) ListQueues();
   Select(0);
 }
 
 void TQtPrinter::ListQueues() {
   fQueues.clear();
+  // Qt's own questions to the scheduler wait for ever: it must have
+  // answered ours first.
+  if (!SchedulerIsThere()) return;
   const QString def = QPrinterInfo::defaultPrinterName();
   const QStringList names = QPrinterInfo::availablePrinterNames();
   if (!def.isEmpty() && names.contains(def)) fQueues.push_back(S(def));
@@ -295,6 +136,9 @@ void TQtPrinter::Select(int index) {
   } else {
     const QPrinterInfo info = QPrinterInfo::printerInfo(Q(fQueues[static_cast<std::size_t>(index)]));
     p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // A printer made for a queue starts on Qt's default paper, not on the
+    // queue's own.
+    if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) p->setPageSize(paper);
     p->setResolution(QueueResolution(info));
     UseMinimumMargins(*p);
   }
@@ -386,6 +230,8 @@ bool TQtPrinter::Setup() {
   fPrinter->setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
                                                           : QPageLayout::Portrait);
   QWidget* parent = QApplication::activeWindow();
+  // Qt's print dialog asks the scheduler for its queues and their options.
+  if (!fQueues.empty()) SchedulerIsThere();
   if (fQueues.empty()) {
     // No queue to choose: the paper and its orientation are all there is to
     // set up for the PDF file, whose name follows the job.
@@ -420,65 +266,45 @@ bool TQtPrinter::Setup() {
 
 void TQtPrinter::BeginDoc() {
   CheckIdle();
+  CheckTermination();
   const QPageLayout layout = LayoutFor(*fPrinter, Orientation);
   const int dpi = fPrinter->resolution();
-  auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  job->setOutputFormat(QPrinter::PdfFormat);
-  job->setResolution(dpi);
-  job->setPageLayout(layout);
-  job->setDocName(Q(Title));
-  job->setCreator(QCoreApplication::applicationName());
+  if (PageWidth() > kMaxPageSide || PageHeight() > kMaxPageSide)
+    throw EPrinter("The page is too large to print: " + std::to_string(PageWidth()) + " x " +
+                   std::to_string(PageHeight()) + " device pixels at " + std::to_string(dpi) +
+                   " dpi, at most " + std::to_string(kMaxPageSide) + " a side");
 
   // Where the pages go: the file asked for, a new file in the documents
-  // folder, or a spool file that the queue gets at the end.
-  std::unique_ptr<QTemporaryFile> spool;
-  std::string path;
-  // A file of this job that does not end well is removed, but never a
-  // device or anything else that was there before.
-  bool removable = false;
-  if (!fOutputFile.empty()) {
-    path = fOutputFile;
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(path, ec);
-    removable = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-    if (const std::string why = WriteProblem(path); !why.empty())
-      throw EPrinter("Cannot create file " + Quoted(path) + ". " + why);
-  } else if (fQueues.empty()) {
-    path = CreateUniquePdf(PdfFolder(), Title).string();
-    removable = true;
-  } else {
-    spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quennet-XXXXXX.pdf"));
-    if (!spool->open())
-      throw EPrinter("Cannot print on " + Quoted(QueueName()) + ": no spool file in " +
-                     S(QDir::tempPath()) + ": " + S(spool->errorString()));
-    path = S(spool->fileName());
-    spool->close();
-  }
-  job->setOutputFileName(Q(path));
+  // folder, or a spool file that the queue gets at the end. Each gets its
+  // name only when the job is complete.
+  std::unique_ptr<TPdfOutput> output = !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
+                                       : fQueues.empty()    ? TPdfOutput::ToNewFile(Title)
+                                                            : TPdfOutput::ToSpool();
+  auto writer = std::make_unique<QPdfWriter>(&output->Device());
+  writer->setResolution(dpi);
+  writer->setPageLayout(layout);
+  writer->setTitle(Q(Title));
+  writer->setCreator(QCoreApplication::applicationName());
 
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(job.get())) {
-    if (removable) RemoveQuietly(path);
-    throw EPrinter("Cannot write file " + Quoted(path) + ".");
-  }
+  if (!painter->begin(writer.get())) throw EPrinter("Cannot start the PDF file of the job.");
   // Pixels go into the file as they are: no JPEG, no smoothing.
   painter->setRenderHint(QPainter::LosslessImageRendering, true);
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter->setRenderHint(QPainter::Antialiasing, false);
 
   fCanvas = std::make_unique<TQtCanvas>(*painter, PageWidth(), PageHeight(), dpi, dpi);
-  fJob = std::move(job);
-  fSpool = std::move(spool);
+  fOutput = std::move(output);
+  fWriter = std::move(writer);
   fPainter = std::move(painter);
-  fJobFile = removable ? path : std::string();
 }
 
 void TQtPrinter::NewPage() {
   if (!Printing()) throw EPrinter("Printing not in progress");
-  if (!fJob->newPage()) {
-    const std::string file = S(fJob->outputFileName());
+  CheckTermination();
+  if (!fWriter->newPage()) {
     Abort();
-    throw EPrinter("Cannot start a new page in " + Quoted(file) + ".");
+    throw EPrinter("Cannot start a new page of the job.");
   }
 }
 
@@ -490,121 +316,47 @@ TCanvas& TQtPrinter::Canvas() {
 void TQtPrinter::Finish() {
   fCanvas.reset();
   fPainter.reset();
-  fJob.reset();
-  fSpool.reset();  // removes the spool file
-  fJobFile.clear();
+  fWriter.reset();
+  fOutput.reset();  // a file that did not get its name goes
 }
 
 void TQtPrinter::Abort() noexcept {
   if (!Printing()) return;
   fCanvas.reset();
   fPainter->end();
-  // A file of this job that is not complete is no use to anyone.
-  RemoveQuietly(fJobFile);
   Finish();
 }
 
 void TQtPrinter::EndDoc() {
   if (!Printing()) throw EPrinter("Printing not in progress");
   fCanvas.reset();
-  const bool ended = fPainter->end();
-  const QString pdf = fJob->outputFileName();
-  const QFileInfo written(pdf);
-  const std::string file = S(pdf);
-  if (!ended || !written.exists() || written.size() == 0 || !EndsAsPdf(file)) {
-    RemoveQuietly(fJobFile);
+  std::string file;
+  try {
+    const bool ended = fPainter->end();
+    // The writes of an unfinished file fail in Complete; a writer that did
+    // not finish for another reason says nothing more.
+    file = fOutput->Complete();
+    if (!ended) throw EPrinter("The PDF writer could not finish the job.");
+    if (!fOutputFile.empty() || fQueues.empty()) {
+      Finish();
+      if (OnFileWritten) OnFileWritten(file);
+      return;
+    }
+    TQueueJob job{QueueName(), Title, fOutput->Handle(), std::max(1, Copies),
+                  {"media=" + S(MediaName(fWriter->pageLayout().pageSize()))}};
+    const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+      job.Options.push_back(S(options[i] + QLatin1Char('=') + options[i + 1]));
+    SchedulerIsThere();
+    SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
+  } catch (...) {
     Finish();
-    throw EPrinter("Cannot write file " + Quoted(file) + ". The file is incomplete (is the disk full?)");
-  }
-  if (!fSpool) {
-    Finish();
-    if (OnFileWritten) OnFileWritten(file);
-    return;
-  }
-
-  // Qt's own hand-over to CUPS says nothing when the scheduler refuses the
-  // job or is not running; lp does, and its copy of the file is the job's.
-  const std::string queue = QueueName();
-  QStringList args{QStringLiteral("-d"), Q(queue), QStringLiteral("-n"),
-                   QString::number(std::max(1, Copies)), QStringLiteral("-t"),
-                   Title.empty() ? QStringLiteral("print") : Q(Title), QStringLiteral("-o"),
-                   QStringLiteral("media=") + MediaName(fJob->pageLayout().pageSize())};
-  const QStringList options = fPrinter->printEngine()->property(kCupsOptionsKey).toStringList();
-  for (qsizetype i = 0; i + 1 < options.size(); i += 2)
-    args << QStringLiteral("-o") << options[i] + QLatin1Char('=') + options[i + 1];
-  args << QStringLiteral("--") << pdf;
-  QProcess lp;
-  lp.start(QStringLiteral("lp"), args);
-  std::string why;
-  if (!lp.waitForStarted()) {
-    why = "the CUPS command lp cannot be run (package cups-client): " + S(lp.errorString());
-  } else if (!lp.waitForFinished(kSubmitTimeoutMs)) {
-    lp.kill();
-    lp.waitForFinished();
-    why = "the scheduler did not answer";
-  } else if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-    QString text = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-    // lp names itself first ("lp: ..." or "/usr/bin/lp: ...").
-    if (const qsizetype colon = text.indexOf(QStringLiteral(": "));
-        colon > 0 && text.left(colon).endsWith(QStringLiteral("lp")))
-      text = text.mid(colon + 2);
-    why = text.isEmpty() ? "lp failed with exit code " + std::to_string(lp.exitCode()) : S(text);
-    // lp says the same when the scheduler is gone as when the queue is.
-    if (!QPrinterInfo::availablePrinterNames().contains(Q(queue)))
-      why += " (the CUPS scheduler is not running, or no longer has this queue)";
+    throw;
   }
   Finish();
-  if (!why.empty()) throw EPrinter("Cannot print on " + Quoted(queue) + ": " + why);
 }
 
-// ------------------------------------------------------------ file names --
-
-std::string PdfBaseName(const std::string& title) {
-  std::string out;
-  for (const char c : title) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\') out += '_';
-    else if (u >= 0x20 && u != 0x7F) out += c;
-  }
-  // No hidden file and no "." or "..": leading dots and blanks go.
-  const auto first = out.find_first_not_of(". ");
-  out = first == std::string::npos ? std::string() : out.substr(first);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  // Room for " (9999).pdf" within the usual 255-byte name limit, cut at a
-  // character boundary.
-  constexpr std::size_t kMax = 200;
-  if (out.size() > kMax) {
-    std::size_t cut = kMax;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
-  return out.empty() ? "print" : out;
-}
-
-std::filesystem::path CreateUniquePdf(const std::filesystem::path& folder, const std::string& title) {
-  const std::string base = PdfBaseName(title);
-  for (int n = 1; n <= 9999; ++n) {
-    const std::string name = n == 1 ? base + ".pdf" : base + " (" + std::to_string(n) + ").pdf";
-    const std::filesystem::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST)
-      throw EPrinter("Cannot create file " + Quoted(path.string()) + ". " + SysErrorMessage(errno));
-  }
-  throw EPrinter("Cannot create file " + Quoted((folder / (base + ".pdf")).string()) +
-                 ". Too many files of that name.");
-}
-
-std::filesystem::path PdfFolder() {
-  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  std::error_code ec;
-  if (!docs.isEmpty() && std::filesystem::is_directory(S(docs), ec)) return S(docs);
-  const char* home = std::getenv("HOME");
-  return home && *home ? std::filesystem::path(home) : std::filesystem::path(S(QDir::homePath()));
-}
+// ------------------------------------------------------------- paper --
 
 bool LocaleUsesLetter(const std::string& posixName) {
   std::string name = posixName.substr(0, posixName.find_first_of(".@"));
@@ -620,46 +372,6 @@ bool LocaleUsesLetter(const std::string& posixName) {
 
 QPageSize LocalePageSize() {
   return QPageSize(LocaleUsesLetter(PaperLocaleName()) ? QPageSize::Letter : QPageSize::A4);
-}
-
-// ----------------------------------------------------------- translations --
-
-void InstallQtTranslations() {
-  static bool done = false;
-  if (done || !QCoreApplication::instance()) return;
-  done = true;
-  // Qt ships one file per language; Portuguese and Chinese by country.
-  const char* code = nullptr;
-  switch (CurrentSystemMsgLanguage()) {
-    case msItalian: code = "it"; break;
-    case msGerman: code = "de"; break;
-    case msSpanish: code = "es"; break;
-    case msFrench: code = "fr"; break;
-    case msPortuguese: code = "pt_BR"; break;
-    case msGreek: code = "el"; break;
-    case msRussian: code = "ru"; break;
-    case msDutch: code = "nl"; break;
-    case msSwedish: code = "sv"; break;
-    case msPolish: code = "pl"; break;
-    case msJapanese: code = "ja"; break;
-    case msCzech: code = "cs"; break;
-    case msFinnish: code = "fi"; break;
-    case msFarsi: code = "fa"; break;
-    case msChinese: code = "zh_CN"; break;
-    case msChineseTraditional: code = "zh_TW"; break;
-    case msDanish: code = "da"; break;
-    case msTurkish: code = "tr"; break;
-    case msKorean: code = "ko"; break;
-    case msHungarian: code = "hu"; break;
-    default: return;  // English: Qt's own words
-  }
-  // No file for the language: Qt's English stays.
-  auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(QStringLiteral("qtbase_") + QLatin1String(code),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    return;
-  translator->setParent(QCoreApplication::instance());
-  QCoreApplication::installTranslator(translator.release());
 }
 
 }  // namespace ie

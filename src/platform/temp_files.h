@@ -1,0 +1,47 @@
+// Files of our own that live only while a process works on them: created
+// afresh under a drawn name, locked while open, and swept up at the next
+// start when a killed process left them behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ie {
+
+// The temporary file name drawn from a descriptor and a number:
+// "<Descriptor>-" and the number in eight upper-case hexadecimal digits, ".tmp".
+std::string TempFileName(const std::string& Descriptor, std::uint32_t number);
+
+// An open descriptor and the full name of a file made by CreateLockedFile.
+struct TLockedFile {
+  int Handle = -1;
+  std::string FileName;
+};
+
+// Creates "<folder>/<Descriptor>-XXXXXXXX.tmp" (see TempFileName) with
+// `mode` (less the umask), drawing a new name while one exists: a name that
+// is taken, by a file or a link, is never opened. The file is locked
+// (flock) for as long as the descriptor is open, so that one left behind by
+// a process that was killed can be told from one in use. `numbers` draws
+// the numbers (0 .. 2147483646); by default a random source. Raises
+// EFCreateError naming the file when none can be created.
+TLockedFile CreateLockedFile(const std::string& folder, const std::string& Descriptor,
+                             mode_t mode, const std::function<std::uint32_t()>& numbers = {});
+// The same, telling failure by the errno value instead (0: `file` is made).
+int TryCreateLockedFile(const std::string& folder, const std::string& Descriptor, mode_t mode,
+                        const std::function<std::uint32_t()>& numbers, TLockedFile& file);
+
+// The grace period of RemoveAbandonedTempFiles: a file this young may belong
+// to a process that has created it but not locked it yet.
+constexpr int kAbandonedAfterSeconds = 60;
+
+// Deletes the files "<Descriptor>-XXXXXXXX.tmp" in `folder` that belong to
+// this user, that nothing holds locked and that are at least minAgeSeconds
+// old: those a killed or crashed process left behind. Returns how many went.
+int RemoveAbandonedTempFiles(const std::string& folder, const std::string& Descriptor,
+                             int minAgeSeconds = kAbandonedAfterSeconds);
+
+}  // namespace ie

@@ -1,0 +1,43 @@
+// Ending long work cleanly when the process is asked to stop (SIGTERM,
+// SIGHUP, SIGINT): the handler only notes the signal and wakes an event
+// loop through a pipe; the work itself checks for it between steps and
+// unwinds in ordinary code, so that its files are removed on the way.
+#pragma once
+
+#include <string>
+
+#include "platform/sysutils.h"
+
+namespace ie {
+
+// The work was stopped by a signal. Silent in the error box: the program is
+// on its way out.
+class ETerminated : public EAbort {
+ public:
+  explicit ETerminated(int signal);
+  int Signal() const { return fSignal; }
+
+ private:
+  int fSignal;
+};
+
+// Catches SIGTERM, SIGHUP and SIGINT from now on, once per process; a signal
+// the process was started with ignored stays ignored (nohup, background
+// jobs).
+void CatchTerminationSignals();
+
+// The first of those signals that came, 0 while none has.
+int TerminationSignal() noexcept;
+
+// A descriptor that becomes readable when one of them comes, for an event
+// loop to watch; -1 before CatchTerminationSignals.
+int TerminationHandle() noexcept;
+
+// Raises ETerminated when one of them has come.
+void CheckTermination();
+
+// Ends the process by the signal that came, with its default action, so
+// that whoever waits for it sees how it ended.
+[[noreturn]] void EndByTerminationSignal(int signal);
+
+}  // namespace ie

@@ -1,0 +1,129 @@
+#include "print/qt/cups_scheduler.h"
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "platform/termination.h"
+#include "print/printer.h"
+
+namespace ie {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks at its deadline, its cancel flag and the stop
+// signals.
+constexpr double kPollSeconds = 0.1;
+
+std::string SchedulerName() {
+  const std::string server = cupsServer();
+  // A local socket is a path; anything else a host name, with its port.
+  if (!server.empty() && server.front() == '/') return "the CUPS scheduler at " + server;
+  return "the CUPS scheduler at " + server + ":" + std::to_string(ippPort());
+}
+
+struct TWait {
+  Clock::time_point Deadline;
+  const std::atomic<bool>* Cancel;
+  bool GaveUp = false;
+};
+
+// Called by the library while it waits for data: 1 waits on, 0 gives up.
+int KeepWaiting(http_t*, void* data) {
+  auto& wait = *static_cast<TWait*>(data);
+  if (Clock::now() < wait.Deadline && !(wait.Cancel && wait.Cancel->load()) &&
+      TerminationSignal() == 0)
+    return 1;
+  wait.GaveUp = true;
+  return 0;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TSchedulerAnswer AskScheduler(int timeoutMs, const std::atomic<bool>* cancel) {
+  TSchedulerAnswer answer;
+  answer.Name = SchedulerName();
+  TWait wait{Clock::now() + std::chrono::milliseconds(timeoutMs), cancel};
+  int stop = 0;
+  const std::unique_ptr<http_t, void (*)(http_t*)> http(
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                   timeoutMs, &stop),
+      httpClose);
+  if (!http) return answer;  // nothing listens: no scheduler, no queues
+  httpSetTimeout(http.get(), kPollSeconds, KeepWaiting, &wait);
+  ipp_t* response = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  // Any answer will do, "no default queue" included.
+  answer.State = response ? ssAnswers : ssSilent;
+  ippDelete(response);
+  return answer;
+}
+
+std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {
+  std::string name = answer.Name;
+  if (!name.empty()) name[0] = 'T';
+  return name + " does not answer";
+}
+
+bool SchedulerIsThere(int timeoutMs) {
+  const TSchedulerAnswer answer = AskScheduler(timeoutMs);
+  CheckTermination();
+  if (answer.State == ssSilent) throw EPrinter(SilentSchedulerMessage(answer));
+  return answer.State == ssAnswers;
+}
+
+void SubmitJob(const TQueueJob& job, int timeoutMs) {
+  const std::string refused = "Cannot print on \"" + job.Queue + "\": ";
+  QStringList args{QStringLiteral("-d"), Q(job.Queue), QStringLiteral("-n"),
+                   QString::number(std::max(1, job.Copies)), QStringLiteral("-t"),
+                   job.Title.empty() ? QStringLiteral("print") : Q(job.Title)};
+  for (const std::string& o : job.Options) args << QStringLiteral("-o") << Q(o);
+  // The job comes on lp's standard input, straight from the open file: a
+  // name would have to pass through Qt's text, which cannot hold every name.
+  QProcess lp;
+  const int file = job.FileHandle;
+  lp.setChildProcessModifier([file] {
+    ::lseek(file, 0, SEEK_SET);
+    ::dup2(file, STDIN_FILENO);
+  });
+  lp.start(QStringLiteral("lp"), args);
+  if (!lp.waitForStarted())
+    throw EPrinter(refused + "the CUPS command lp cannot be run (package cups-client): " +
+                   lp.errorString().toStdString());
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!lp.waitForFinished(static_cast<int>(kPollSeconds * 1000)) &&
+         lp.state() != QProcess::NotRunning) {
+    if (TerminationSignal() == 0 && Clock::now() < deadline) continue;
+    lp.kill();
+    lp.waitForFinished();
+    CheckTermination();
+    throw EPrinter(refused + SchedulerName() + " did not take the job within " +
+                   std::to_string(timeoutMs / 1000) + " seconds");
+  }
+  if (lp.exitStatus() == QProcess::CrashExit)
+    // Qt gives the number of the signal that ended a process as its exit code.
+    throw EPrinter(refused + "lp was ended by signal " + std::to_string(lp.exitCode()));
+  if (lp.exitCode() == 0) return;
+  QString text = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+  // lp names itself first ("lp: ..." or "/usr/bin/lp: ...").
+  if (const qsizetype colon = text.indexOf(QStringLiteral(": "));
+      colon > 0 && text.left(colon).endsWith(QStringLiteral("lp")))
+    text = text.mid(colon + 2);
+  std::string why = text.isEmpty() ? "lp failed with exit code " + std::to_string(lp.exitCode())
+                                   : text.toStdString();
+  // lp says the same when the scheduler is gone as when the queue is.
+  if (AskScheduler().State != ssAnswers) why += " (" + SchedulerName() + " is not running)";
+  throw EPrinter(refused + why);
+}
+
+}  // namespace ie

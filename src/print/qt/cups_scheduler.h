@@ -1,0 +1,53 @@
+// The CUPS scheduler, asked with a bound on every wait: whether it is there
+// and answers, and the hand-over of a job's file to one of its queues.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace ie {
+
+enum TSchedulerState { ssAnswers, ssAbsent, ssSilent };
+
+struct TSchedulerAnswer {
+  TSchedulerState State = ssAbsent;
+  // The scheduler as the messages name it: "the CUPS scheduler at ...".
+  std::string Name;
+};
+
+// How long the scheduler may take to answer a question or take a job.
+constexpr int kSchedulerTimeoutMs = 5000;
+
+// Asks the scheduler the library would use (CUPS_SERVER, client.conf, the
+// local socket) for its default queue. ssAbsent when nothing listens there
+// (no queues, then), ssSilent when it takes a connection but gives no
+// answer within `timeoutMs` (nor when `cancel` turns true, nor on a stop
+// signal). Safe on any thread.
+TSchedulerAnswer AskScheduler(int timeoutMs = kSchedulerTimeoutMs,
+                              const std::atomic<bool>* cancel = nullptr);
+
+// Whether the scheduler is there (true) or not (false); EPrinter naming it
+// when it does not answer.
+bool SchedulerIsThere(int timeoutMs = kSchedulerTimeoutMs);
+
+// The message for a scheduler that does not answer.
+std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
+
+// A finished PDF file for a queue.
+struct TQueueJob {
+  std::string Queue, Title;
+  // The open file, read from its start.
+  int FileHandle = -1;
+  int Copies = 1;
+  // "name=value" options for the queue (paper, the setup's choices).
+  std::vector<std::string> Options;
+};
+
+// Hands the job to its queue with CUPS's lp command, which (unlike Qt's own
+// hand-over) reports a queue that refuses the job or a scheduler that is
+// not running. Waits at most `timeoutMs` (and not past a stop signal).
+// EPrinter naming the queue and the reason when the job was not taken.
+void SubmitJob(const TQueueJob& job, int timeoutMs);
+
+}  // namespace ie

@@ -1,0 +1,181 @@
+#include "print/qt/pdf_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <filesystem>
+
+#include <QFile>
+#include <QIODevice>
+#include <QStandardPaths>
+
+#include "image/iesettings.h"
+#include "platform/atomic_file.h"
+#include "platform/sysutils.h"
+#include "platform/temp_files.h"
+#include "platform/termination.h"
+#include "print/printer.h"
+
+namespace ie {
+
+// Writes straight to a file descriptor, in large pieces, keeping the first
+// error: Qt's PDF writer does not look at what its writes return. After a
+// stop signal the writes fail at once, so that the job ends quickly.
+class TFileDevice final : public QIODevice {
+ public:
+  explicit TFileDevice(int handle) : fHandle(handle) { open(QIODevice::WriteOnly); }
+
+  // Writes what is buffered; the errno value of the first failed write, 0
+  // when every one went through.
+  int Flush() {
+    const char* p = fBuffer.data();
+    std::size_t left = fBuffer.size();
+    while (fError == 0 && left > 0) {
+      const ssize_t n = ::write(fHandle, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fError = n < 0 ? errno : EIO;
+      else p += n, left -= static_cast<std::size_t>(n);
+    }
+    fBuffer.clear();
+    return fError;
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (fError == 0 && TerminationSignal() != 0) fError = EINTR;
+    if (fError != 0) return -1;
+    fBuffer.append(data, static_cast<std::size_t>(len));
+    if (fBuffer.size() >= kChunk) Flush();
+    return fError == 0 ? len : -1;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+  int fHandle;
+  int fError = 0;
+  std::string fBuffer;
+};
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "\"" + ReadableFileName(s) + "\""; }
+
+// Runs `f`, turning the platform's file errors into the printer's.
+template <typename F>
+auto AsPrinterError(F&& f) {
+  try {
+    return f();
+  } catch (const EStreamError& e) {
+    throw EPrinter(e.what());
+  }
+}
+
+}  // namespace
+
+std::string PdfBaseName(const std::string& title) {
+  std::string out;
+  for (const char c : title) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\') out += '_';
+    else if (u >= 0x20 && u != 0x7F) out += c;
+  }
+  // No hidden file and no "." or "..": leading dots and blanks go.
+  const auto first = out.find_first_not_of(". ");
+  out = first == std::string::npos ? std::string() : out.substr(first);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  // Room for " (9999).pdf" within the usual 255-byte name limit, cut at a
+  // character boundary.
+  constexpr std::size_t kMax = 200;
+  if (out.size() > kMax) {
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  return out.empty() ? "print" : out;
+}
+
+std::string PdfName(const std::string& base, int n) {
+  return n == 1 ? base + ".pdf" : base + " (" + std::to_string(n) + ").pdf";
+}
+
+std::string PdfFolder() {
+  const std::string home = HomeFolder();
+  if (home.empty())
+    throw EPrinter("There is no home folder for the PDF file: HOME is not set, and the user "
+                   "has no entry in the password database");
+  std::string docs = home + "/Documents";
+  // Qt knows where the desktop keeps documents, but holds names as text:
+  // its answer counts only when the home folder it starts from is $HOME
+  // and is valid text.
+  const char* env = std::getenv("HOME");
+  if (env && *env && ReadableFileName(home) == home) {
+    const QString qt = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!qt.isEmpty()) docs = QFile::encodeName(qt).toStdString();
+  }
+  std::error_code ec;
+  return std::filesystem::is_directory(docs, ec) ? docs : home;
+}
+
+void RemoveAbandonedPrintFiles() {
+  RemoveAbandonedTempFiles(IETempFolder(), kPrintFileDescriptor);
+  try {
+    RemoveAbandonedTempFiles(PdfFolder(), kPrintFileDescriptor);
+  } catch (const EPrinter&) {
+    // No PDF folder, nothing left in it.
+  }
+}
+
+TPdfOutput::TPdfOutput(TKind kind, const std::string& folder, const std::string& target)
+    : fKind(kind), fTarget(target) {
+  const std::string shown = kind == okNewFile ? folder + "/" + PdfName(target, 1) : target;
+  fFile = AsPrinterError(
+      [&] { return std::make_unique<TAtomicFile>(folder, kPrintFileDescriptor, shown); });
+  fDevice = std::make_unique<TFileDevice>(fFile->Handle());
+}
+
+TPdfOutput::~TPdfOutput() = default;
+
+std::unique_ptr<TPdfOutput> TPdfOutput::ToFile(const std::string& path) {
+  const std::string file = AsPrinterError([&] { return ReplaceableFile(path); });
+  return std::unique_ptr<TPdfOutput>(new TPdfOutput(okFile, FolderOf(file), file));
+}
+
+std::unique_ptr<TPdfOutput> TPdfOutput::ToNewFile(const std::string& title) {
+  return std::unique_ptr<TPdfOutput>(new TPdfOutput(okNewFile, PdfFolder(), PdfBaseName(title)));
+}
+
+std::unique_ptr<TPdfOutput> TPdfOutput::ToSpool() {
+  const std::string folder = IETempFolder();
+  return std::unique_ptr<TPdfOutput>(
+      new TPdfOutput(okSpool, folder, folder + "/" + TempFileName(kPrintFileDescriptor, 0)));
+}
+
+QIODevice& TPdfOutput::Device() { return *fDevice; }
+
+int TPdfOutput::Handle() const { return fFile->Handle(); }
+
+std::string TPdfOutput::Complete() {
+  const int err = fDevice->Flush();
+  CheckTermination();
+  const std::string shown =
+      fKind == okNewFile ? FolderOf(fFile->TempName()) + "/" + PdfName(fTarget, 1) : fTarget;
+  if (err != 0) {
+    fFile->Discard();
+    throw EPrinter("Cannot write file " + Quoted(shown) + ". " + SysErrorMessage(err));
+  }
+  switch (fKind) {
+    case okSpool: return fFile->TempName();
+    case okFile: AsPrinterError([&] { fFile->CommitReplacing(fTarget); }); return fTarget;
+    case okNewFile:
+      return AsPrinterError([&] {
+        return fFile->CommitAsNew([&](int n) { return PdfName(fTarget, n); }, 9999);
+      });
+  }
+  return {};
+}
+
+}  // namespace ie

@@ -1,0 +1,165 @@
+// Files that appear under their names only when whole, and the checks of a
+// target before anything is written.
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+#include "platform/sysutils.h"
+
+namespace ie {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+void Write(const TAtomicFile& f, const std::string& bytes) {
+  ASSERT_EQ(::write(f.Handle(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Everything in the folder but the names given.
+std::vector<std::string> Others(const TempDir& dir, const std::set<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+  return out;
+}
+
+TEST(AtomicFile, ReplacesOnlyWhenCommittedAndKeepsThePermissions) {
+  TempDir dir;
+  const std::string target = dir.Write("keep.pdf", "precious");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  {
+    TAtomicFile f(dir.Path().string(), ".part", target);
+    EXPECT_EQ(FolderOf(f.TempName()), dir.Path().string());
+    Write(f, "half a pa");
+    EXPECT_EQ(ReadFile(target), "precious") << "not yet";
+  }
+  EXPECT_EQ(ReadFile(target), "precious") << "never committed";
+  EXPECT_EQ(Others(dir, {"keep.pdf"}), std::vector<std::string>{}) << "the temporary file is gone";
+
+  TAtomicFile f(dir.Path().string(), ".part", target);
+  Write(f, "the whole page");
+  f.CommitReplacing(target);
+  EXPECT_EQ(ReadFile(target), "the whole page");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(f.Handle(), -1);
+  EXPECT_EQ(Others(dir, {"keep.pdf"}), std::vector<std::string>{});
+}
+
+TEST(AtomicFile, NewNamesNeverReplaceAFile) {
+  TempDir dir;
+  dir.Write("print.pdf", "mine");
+  ASSERT_EQ(::symlink("nowhere", dir.File("print (2).pdf").c_str()), 0);
+  const auto name = [](int n) {
+    return n == 1 ? std::string("print.pdf") : "print (" + std::to_string(n) + ").pdf";
+  };
+  TAtomicFile f(dir.Path().string(), ".part", dir.File("print.pdf"));
+  Write(f, "page");
+  EXPECT_EQ(f.CommitAsNew(name, 9), dir.File("print (3).pdf"));
+  EXPECT_EQ(ReadFile(dir.File("print (3).pdf")), "page");
+  EXPECT_EQ(ReadFile(dir.File("print.pdf")), "mine");
+
+  TAtomicFile full(dir.Path().string(), ".part", dir.File("print.pdf"));
+  try {
+    full.CommitAsNew(name, 3);
+    FAIL() << "every name is taken";
+  } catch (const EStreamError& e) {
+    EXPECT_NE(std::string(e.what()).find("Too many files"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Others(dir, {"print.pdf", "print (2).pdf", "print (3).pdf"}),
+            std::vector<std::string>{});
+}
+
+// Processes that commit at the same instant all get names of their own.
+TEST(AtomicFile, RacingWritersGetDistinctNames) {
+  TempDir dir;
+  constexpr int kWriters = 6;
+  std::vector<pid_t> children;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  for (int i = 0; i < kWriters; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(go[1]);
+      TAtomicFile f(dir.Path().string(), ".part", "x");
+      const std::string body = "writer " + std::to_string(i);
+      if (::write(f.Handle(), body.data(), body.size()) < 0) ::_exit(1);
+      char c;
+      if (::read(go[0], &c, 1) < 0) ::_exit(1);  // all start together
+      f.CommitAsNew([](int n) { return "p" + std::to_string(n) + ".pdf"; }, 100);
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // end of file: every writer goes
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::string> bodies;
+  for (int n = 1; n <= kWriters; ++n) bodies.insert(ReadFile(dir.File("p" + std::to_string(n) + ".pdf")));
+  EXPECT_EQ(bodies.size(), static_cast<std::size_t>(kWriters));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), kWriters);
+}
+
+TEST(AtomicFile, AFolderThatTakesNoFileIsNamedWithTheTarget) {
+  TempDir dir;
+  try {
+    TAtomicFile f(dir.File("missing"), ".part", dir.File("missing/out.pdf"));
+    FAIL() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + dir.File("missing/out.pdf") +
+                                         "\". No such file or directory");
+  }
+}
+
+TEST(ReplaceableFile, OnlyRegularFilesAndNewNames) {
+  TempDir dir;
+  const std::string file = dir.Write("a.pdf", "x");
+  ASSERT_EQ(::mkfifo(dir.File("fifo.pdf").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(file.c_str(), dir.File("link.pdf").c_str()), 0);
+  ASSERT_EQ(::symlink("nothing", dir.File("dangling.pdf").c_str()), 0);
+  std::filesystem::create_directory(dir.File("folder.pdf"));
+
+  EXPECT_EQ(ReplaceableFile(file), file);
+  EXPECT_EQ(ReplaceableFile(dir.File("new.pdf")), dir.File("new.pdf"));
+  EXPECT_EQ(ReplaceableFile(dir.File("link.pdf")), file) << "the file the link names";
+  for (const std::string& bad :
+       {dir.File("fifo.pdf"), std::string("/dev/null"), dir.File("folder.pdf"), dir.File("dangling.pdf")}) {
+    try {
+      ReplaceableFile(bad);
+      ADD_FAILURE() << bad << " taken";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + bad + "\". It is not a regular file.");
+    }
+  }
+  EXPECT_THROW(ReplaceableFile(dir.File("a.pdf/inside")), EFCreateError);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_THROW(ReplaceableFile(file), EFCreateError) << "a file that may not be written";
+  }
+}
+
+TEST(FolderOf, Paths) {
+  EXPECT_EQ(FolderOf("/a/b/c.pdf"), "/a/b");
+  EXPECT_EQ(FolderOf("/c.pdf"), "/");
+  EXPECT_EQ(FolderOf("c.pdf"), ".");
+  EXPECT_EQ(FolderOf("a/c.pdf"), "a");
+}
+
+}  // namespace
+}  // namespace ie
