@@ -15,7 +15,8 @@
 
 namespace ie::tools {
 
-// Bad usage: the tool prints the message and its usage, and exits 2.
+// Bad usage: the tool prints the message and its usage, and exits with its
+// usage status (2; 1 for bmpdecode).
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
