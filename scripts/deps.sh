@@ -4,7 +4,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build clang-14 libclang-rt-14-dev
       qt6-base-dev libgl-dev libcups2-dev libgtest-dev libbenchmark-dev libstb-dev
-      xvfb xauth desktop-file-utils
+      xvfb xauth xdotool weston qt6-wayland desktop-file-utils lintian man-db groff-base
+      bash-completion
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils qt6-translations-l10n)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -17,6 +17,7 @@
 #include "io/imageio.h"
 #include "platform/bitmap.h"
 #include "view/image_view.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -85,26 +86,24 @@ bool WriteJson(TImageIO& io, const std::string& path) {
   return static_cast<bool>(f);
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: bmpdecode INPUT [--ppm OUT.ppm] [--json OUT.json]\n");
-  return 1;
-}
+const tools::TToolInfo kTool{
+    "bmpdecode", "usage: bmpdecode INPUT [--ppm OUT.ppm] [--json OUT.json]\n",
+    "Loads INPUT as the program does and writes the picture as PPM and its\n"
+    "parameters as JSON. See bmpdecode(1).\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string input, ppm, json;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--ppm" || a == "--json") && i + 1 < argc) {
-      (a == "--ppm" ? ppm : json) = argv[++i];
-    } else if (input.empty() && !a.starts_with("--")) {
-      input = a;
-    } else {
-      return Usage();
-    }
-  }
-  if (input.empty()) return Usage();
+  const auto rc = tools::ParseCommandLine(kTool, 1, [&] {
+    tools::ForEachArgument(argc, argv, input, {}, [&](const std::string& a, const std::string& v) {
+      if (a == "--ppm") ppm = v;
+      else if (a == "--json") json = v;
+      else throw tools::TUsageError("unknown option " + a);
+    });
+    if (input.empty()) throw tools::TUsageError("INPUT is required");
+  });
+  if (rc) return *rc;
 
   RegisterInternalFormats();
   // The program's own hidden view: its container wraps a platform bitmap.

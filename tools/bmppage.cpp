@@ -35,6 +35,14 @@ using tools::Numbers;
 using tools::TUsageError;
 using tools::WholeNumber;
 
+const tools::TToolInfo kTool{
+    "bmppage",
+    "usage: bmppage INPUT --out PAGE.ppm [--paper W,H] [--dpi X[,Y]]\n"
+    "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
+    "       [--specified W,H] [--gamma G] [--preview MAXW,MAXH] [--trace FILE]\n",
+    "Prints INPUT on one page of a raster printer, or draws the print dialog's\n"
+    "preview of it, and writes it as PPM. See bmppage(1).\n"};
+
 void WritePpm(TBitmap& b, const std::string& path) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
@@ -147,15 +155,11 @@ int Run(const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TOptions options;
+  if (const auto rc = tools::ParseCommandLine(kTool, 2, [&] { options = Parse(argc, argv); }))
+    return *rc;
   try {
-    return Run(Parse(argc, argv));
-  } catch (const TUsageError& e) {
-    std::fprintf(stderr, "bmppage: %s\n", e.what());
-    std::fprintf(stderr,
-                 "usage: bmppage INPUT --out PAGE.ppm [--paper W,H] [--dpi X[,Y]]\n"
-                 "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
-                 "       [--specified W,H] [--gamma G] [--preview MAXW,MAXH] [--trace FILE]\n");
-    return 2;
+    return Run(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bmppage: %s\n", e.what());
     return 2;

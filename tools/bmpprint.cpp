@@ -26,8 +26,9 @@
 #include "image/iefilebuffer.h"
 #include "image/iesettings.h"
 #include "io/file_formats.h"
-#include "platform/termination.h"
 #include "io/imageio.h"
+#include "platform/runtime_dir.h"
+#include "platform/termination.h"
 #include "print/msg_language.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/qt_printer.h"
@@ -40,6 +41,14 @@ using namespace ie;
 using tools::Numbers;
 using tools::TUsageError;
 using tools::WholeNumber;
+
+const tools::TToolInfo kTool{
+    "bmpprint",
+    "usage: bmpprint INPUT [--printer QUEUE | --pdf FILE] [--paper W,H] [--dpi N]\n"
+    "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
+    "       [--specified W,H] [--gamma G] [--copies N] [--list]\n",
+    "Prints INPUT on one page as the program does: to the default print queue,\n"
+    "or QUEUE, or the PDF file FILE. --list shows the queues. See bmpprint(1).\n"};
 
 struct TLoadError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -130,22 +139,15 @@ int Run(const TOptions& o) {
 
 int main(int argc, char** argv) {
   TOptions options;
-  try {
-    options = Parse(argc, argv);
-  } catch (const TUsageError& e) {
-    std::fprintf(stderr, "bmpprint: %s\n", e.what());
-    std::fprintf(stderr,
-                 "usage: bmpprint INPUT [--printer QUEUE | --pdf FILE] [--paper W,H] [--dpi N]\n"
-                 "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
-                 "       [--specified W,H] [--gamma G] [--copies N] [--list]\n");
-    return 2;
-  }
+  if (const auto rc = tools::ParseCommandLine(kTool, 2, [&] { options = Parse(argc, argv); }))
+    return *rc;
   // A stop request ends the job in ordinary code; a file size limit is an
   // error of the job, not the end of the process.
   CatchTerminationSignals();
   std::signal(SIGXFSZ, SIG_IGN);
   // Printing needs Qt's print support but no screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  PrepareRuntimeDir();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
   // What killed jobs and loads left behind.

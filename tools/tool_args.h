@@ -1,11 +1,13 @@
-// Command-line arguments shared by the tools: the usage error and the number
-// lists and whole numbers their options take.
+// Command-line arguments shared by the tools: --help and --version, the
+// usage error, and the number lists and whole numbers their options take.
 #pragma once
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,10 +15,44 @@
 
 namespace ie::tools {
 
-// Bad usage: the tool prints the message and its usage, and exits 2.
+// Bad usage: the tool prints the message and its usage, and exits with its
+// usage status (2; 1 for bmpdecode).
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// What a tool says of itself: its name, its usage lines and, for --help, a
+// line or two on what it does.
+struct TToolInfo {
+  const char* Name;
+  const char* Usage;
+  const char* Summary;
+};
+
+// --help or --version where an option may stand: the tool answers and ends.
+struct TInfoRequest {
+  bool Version = false;
+};
+
+// Runs `parse`. --help prints the usage and summary on standard output and
+// gives 0, --version the version; bad usage prints the message and the usage
+// on standard error and gives `usageStatus`. Nothing when the tool goes on.
+template <typename F>
+std::optional<int> ParseCommandLine(const TToolInfo& tool, int usageStatus, F&& parse) {
+  try {
+    parse();
+    return std::nullopt;
+  } catch (const TInfoRequest& request) {
+    if (request.Version)
+      std::printf("%s (Imprimir Quennet BitMaps) %s\n", tool.Name, IE_VERSION);
+    else
+      std::printf("%s\n%s", tool.Usage, tool.Summary);
+    return 0;
+  } catch (const TUsageError& e) {
+    std::fprintf(stderr, "%s: %s\n%s", tool.Name, e.what(), tool.Usage);
+    return usageStatus;
+  }
+}
 
 // Exactly `count` numbers (or `count` or one when `repeatOne`), separated by
 // commas.
@@ -51,9 +87,10 @@ inline int WholeNumber(const std::string& option, const std::string& text, int l
 }
 
 // Walks the command line: the one argument without "--" is the input, the
-// flags in `flags` stand alone, every other option takes the next argument
-// as its value (never an empty one) and goes to `option`, which raises
-// TUsageError for one it does not know.
+// flags in `flags` stand alone, --help and --version raise TInfoRequest,
+// every other option takes the next argument as its value (never an empty
+// one) and goes to `option`, which raises TUsageError for one it does not
+// know.
 inline void ForEachArgument(
     int argc, char** argv, std::string& input, const std::vector<std::string>& flags,
     const std::function<void(const std::string& option, const std::string& value)>& option) {
@@ -64,6 +101,7 @@ inline void ForEachArgument(
       input = a;
       continue;
     }
+    if (a == "--help" || a == "--version") throw TInfoRequest{a == "--version"};
     if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
       option(a, "");
       continue;

@@ -10,6 +10,7 @@
 #include "app/qt/skin_provider.h"
 #include "app/qt/skin_selector.h"
 #include "app/qt/skins.h"
+#include "app/print_files.h"
 #include "io/imageio.h"
 #include "platform/sysutils.h"
 #include "view/image_proc.h"
@@ -127,7 +128,7 @@ void TForm1::FileListBox1DblClick() {
   io->LoadFromFile(name);
   // The dialog must never open on a picture the user did not choose: the
   // previous one stays in the view when a load fails or finds no pixels.
-  if (io->Aborting() || io->Params().Width <= 0 || io->Params().Height <= 0)
+  if (!HasLoadedPicture(*io))
     throw EInvalidGraphic("Bitmap image is not valid");
   io->DoPrintPreviewDialog(iedtDialog, "", false, "");
   ImageView1().Proc()->Undo(false);

@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
+#include "app/program_args.h"
 #include "app/qt/form1.h"
+#include "app/qt/print_files_command.h"
 #include "app/qt/prn_form2.h"
 #include "app/qt/qt_translations.h"
 #include "app/qt/skins.h"
@@ -17,6 +21,7 @@
 #include "image/iesettings.h"
 #include "image/ietypes.h"
 #include "io/file_formats.h"
+#include "platform/runtime_dir.h"
 #include "platform/sysutils.h"
 #include "platform/termination.h"
 #include "print/msg_language.h"
@@ -36,19 +41,39 @@ bool HaveDisplay() {
   return false;
 }
 
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version need no display.
+  const ie::TProgramArgs early = ie::ParseProgramArguments(Arguments(argc, argv));
+  if (early.Mode == ie::pmHelp) {
+    std::fputs(ie::ProgramUsage().c_str(), stdout);
+    return 0;
+  }
+  if (early.Mode == ie::pmVersion) {
+    std::printf("quennet-bitmaps (Imprimir Quennet BitMaps) %s\n", IE_VERSION);
+    return 0;
+  }
   if (!HaveDisplay()) {
     std::fprintf(stderr,
                  "quennet-bitmaps: no display found (DISPLAY is not set).\n"
                  "Run it on a desktop session, or under a virtual X server:\n"
                  "  xvfb-run -a %s\n",
                  argv[0]);
-    return 1;
+    // Given files, that is a failed print.
+    return early.Mode == ie::pmPrintFiles ? ie::kExitFailed : 1;
   }
+  ie::PrepareRuntimeDir();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
+  // Qt has taken its own options (-platform, -display, ...) off the line.
+  const ie::TProgramArgs args = ie::ParseProgramArguments(Arguments(argc, argv));
+  if (args.Mode == ie::pmUsageError) {
+    std::fprintf(stderr, "quennet-bitmaps: %s\n%s", args.Error.c_str(), ie::ProgramUsage().c_str());
+    return ie::kExitFailed;
+  }
   // A stop request ends a running print between strips, then every loop;
   // the files of the print and of the images go on the way out.
   ie::CatchTerminationSignals();
@@ -83,9 +108,13 @@ int main(int argc, char** argv) {
     // One skin manager for the whole program, before any window; nothing of
     // it is stored, so every start begins with the same skin.
     ie::TSkinManager skins(ie::MapDrivePath(ie::TSkinManager::kSkinDirectory));
-    ie::TForm1 form;
-    form.show();
-    rc = app.exec();
+    if (args.Mode == ie::pmPrintFiles) {
+      rc = ie::PrintFilesCommand(args.Files);
+    } else {
+      ie::TForm1 form;
+      form.show();
+      rc = app.exec();
+    }
   }
   // The Qt printer goes while the application object is still there.
   queues.reset();

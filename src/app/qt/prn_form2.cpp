@@ -273,13 +273,22 @@ void TfiePrnForm2::FormCreate() {
 }
 
 bool TfiePrnForm2::event(QEvent* e) {
-  if (e->type() == QEvent::Show) fActivatedSinceShow = false;
-  const bool handled = QDialog::event(e);
-  if (e->type() == QEvent::WindowActivate && !fActivatedSinceShow && !fInActivate) {
-    fActivatedSinceShow = true;
-    Guard([this] { FormActivate(); });
+  if (e->type() == QEvent::Show) {
+    fActivatedSinceShow = false;
+    // A window system need not activate a new window (a Wayland compositor
+    // without a keyboard, or one that keeps the focus where it is): being
+    // shown counts as the first activation.
+    QMetaObject::invokeMethod(this, &TfiePrnForm2::Activated, Qt::QueuedConnection);
   }
+  const bool handled = QDialog::event(e);
+  if (e->type() == QEvent::WindowActivate) Activated();
   return handled;
+}
+
+void TfiePrnForm2::Activated() {
+  if (fActivatedSinceShow || fInActivate || !isVisible()) return;
+  fActivatedSinceShow = true;
+  Guard([this] { FormActivate(); });
 }
 
 void TfiePrnForm2::FormActivate() {
@@ -349,6 +358,7 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   if (Sender == Button1) {
     TPrinter& printer = Printer();
     printer.Title = fTaskName;
+    if (OnPrint) return OnPrint(printer, v);
     PrintDocument(printer, [&] {
       io->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
@@ -374,9 +384,10 @@ void TfiePrnForm2::UpdatePreviewToolTip(const TPrintValues& v) {
   const TInchRect printed =
       io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
-  ImageView1Widget->setToolTip(Q(PrintedSizeText(printed, image->Width(), image->Height(),
-                                                 fDialogsMeasureUnit, fLanguage,
-                                                 DecimalSeparator())));
+  std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
+                                    fDialogsMeasureUnit, fLanguage, DecimalSeparator());
+  if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;
+  ImageView1Widget->setToolTip(Q(tip));
 }
 
 void TfiePrnForm2::ComboBox1Change() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ class TImageIO;
 class TImageView;
 class TImageViewWidget;
 class TIOPrintPreviewParams;
+class TPrinter;
 class TUpDown;
 struct TIEFont;
 
@@ -74,6 +76,11 @@ class TfiePrnForm2 : public QDialog {
   TIOPrintPreviewParams* fPrintPreviewParams = nullptr;
   bool PrintAnnotations = false;
   bool activating = false;
+  // What OK prints, when set (the program given several files prints them
+  // all in one job); unset, OK prints io's image.
+  std::function<void(TPrinter& printer, const TPrintValues& v)> OnPrint;
+  // A first line for the preview's tooltip, saying which picture it shows.
+  std::string PreviewNote;
 
   // --- Handlers and methods.
   void SetLanguage(TMsgLanguage l);
@@ -104,6 +111,8 @@ class TfiePrnForm2 : public QDialog {
  private:
   void Build();
   void Wire();
+  // FormActivate, once per showing.
+  void Activated();
   // Runs a handler; its error goes to the error box and the dialog stays.
   template <typename F>
   bool Guard(F&& handler);

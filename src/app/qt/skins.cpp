@@ -300,10 +300,11 @@ void TSkinManager::SkinWindowFont(QWidget* window) {
 }
 
 bool TSkinManager::CanFadeWindows() {
-  // Window opacity needs a window system that composes windows; where no
-  // compositor runs, X11 ignores it and windows appear and go at once.
-  const QString p = QGuiApplication::platformName();
-  return p == QLatin1String("xcb") || p.startsWith(QLatin1String("wayland"));
+  // Only X11 lets a program set a window's opacity (where no compositor
+  // runs it is ignored, and windows appear and go at once). Wayland leaves
+  // it to the compositor, and Qt's plugin there answers every attempt with
+  // a warning; elsewhere the effects are skipped.
+  return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 void TSkinManager::FadeIn(QWidget* window) {

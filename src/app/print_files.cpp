@@ -1,0 +1,88 @@
+#include "app/print_files.h"
+
+#include <filesystem>
+
+#include "app/program_args.h"
+#include "image/iebitmap.h"
+#include "io/imageio.h"
+#include "platform/sysutils.h"
+#include "print/printer.h"
+#include "view/image_view.h"
+
+namespace ie {
+namespace {
+
+void PrintOn(TPrinter& printer, TImageIO& io, const TPrintValues& v) {
+  io.PrintImage(&printer.Canvas(), v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+                v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
+}
+
+// A picture loaded the way the program loads it: into a hidden view, which
+// lends the picture's resolution to the print.
+class TLoadedFile {
+ public:
+  explicit TLoadedFile(const std::string& name) {
+    fView.Loaded();
+    LoadPictureFile(*fView.IO(), name);
+  }
+  TImageIO& IO() { return *fView.IO(); }
+
+ private:
+  TImageView fView;
+};
+
+}  // namespace
+
+bool HasLoadedPicture(TImageIO& io) {
+  return !io.Aborting() && io.Params().Width > 0 && io.Params().Height > 0;
+}
+
+void LoadPictureFile(TImageIO& io, const std::string& name) {
+  // A file that cannot be opened raises with its name already.
+  io.LoadFromFile(name);
+  if (!HasLoadedPicture(io))
+    throw EInvalidGraphic("\"" + name + "\" is not a picture that can be printed");
+}
+
+TPrintFiles::TPrintFiles(std::vector<std::string> files) : fFiles(std::move(files)) {}
+
+void TPrintFiles::Prepare(TImageIO& io) {
+  if (fFiles.empty()) return;
+  LoadPictureFile(io, fFiles.front());
+  // The dialog shows nothing of a picture of one pixel (it does not open).
+  TIEBitmap* image = io.IEBitmap();
+  if (image == nullptr || (image->Width() <= 1 && image->Height() <= 1))
+    throw EInvalidGraphic("\"" + fFiles.front() + "\" is too small to print (1 x 1 pixel)");
+  for (std::size_t i = 1; i < fFiles.size(); ++i) TLoadedFile check(fFiles[i]);
+}
+
+std::string TPrintFiles::PreviewNote(TMsgLanguage lang) const {
+  if (fFiles.size() < 2) return "";
+  const std::string name = std::filesystem::path(fFiles.front()).filename().string();
+  const std::string count = std::to_string(fFiles.size());
+  if (lang == msSystem) lang = CurrentSystemMsgLanguage();
+  // The word table has no phrase for it; other languages get the figures.
+  if (lang == msEnglish) return "1 of " + count + ": " + name;
+  return "1/" + count + ": " + name;
+}
+
+void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {
+  fFailed = true;
+  PrintDocument(printer, [&] {
+    PrintOn(printer, first, v);
+    for (std::size_t i = 1; i < fFiles.size(); ++i) {
+      // One picture in memory at a time: each goes before the next loads.
+      TLoadedFile file(fFiles[i]);
+      printer.NewPage();
+      PrintOn(printer, file.IO(), v);
+    }
+  });
+  fFailed = false;
+}
+
+int TPrintFiles::ExitStatus(bool printed) const {
+  if (printed) return kExitPrinted;
+  return fFailed ? kExitFailed : kExitCancelled;
+}
+
+}  // namespace ie

@@ -1,0 +1,57 @@
+// The program started with picture files: the print dialog shows the first,
+// and its OK prints every file, in order, one page each, as one job, each
+// page laid out with the dialog's values for its own picture.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "print/msg_language.h"
+#include "print/print_dialog_model.h"
+
+namespace ie {
+
+class TImageIO;
+class TPrinter;
+
+// True when the last load into io gave a picture: the print command never
+// prints what a failed load left behind.
+bool HasLoadedPicture(TImageIO& io);
+
+class TPrintFiles {
+ public:
+  explicit TPrintFiles(std::vector<std::string> files);
+
+  const std::vector<std::string>& Files() const { return fFiles; }
+
+  // Loads the first file into io, for the dialog, then every further one in
+  // turn (each released before the next), so that a file that cannot be
+  // printed is named before the user sets anything up. Raises for the
+  // first file that does not load, naming it, and for a first picture too
+  // small to show in the dialog.
+  void Prepare(TImageIO& io);
+
+  // The preview's note while several files wait: "1 of 12: holiday.png"
+  // (other languages "1/12: holiday.png"); empty for one file.
+  std::string PreviewNote(TMsgLanguage lang) const;
+
+  // One job on printer: first's picture, then each further file loaded in
+  // turn on a page of its own, with the same values. An error aborts the
+  // job, so that nothing of it is printed, marks the run failed and goes on
+  // to the caller.
+  void Print(TPrinter& printer, TImageIO& first, const TPrintValues& v);
+
+  // kExitPrinted when the dialog printed; otherwise kExitFailed when the
+  // last print tried failed, else kExitCancelled.
+  int ExitStatus(bool printed) const;
+
+ private:
+  std::vector<std::string> fFiles;
+  bool fFailed = false;
+};
+
+// Loads `name` into io as the print command does; raises naming the file
+// when no picture came of it.
+void LoadPictureFile(TImageIO& io, const std::string& name);
+
+}  // namespace ie

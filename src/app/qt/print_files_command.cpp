@@ -1,0 +1,38 @@
+#include "app/qt/print_files_command.h"
+
+#include "app/print_files.h"
+#include "app/program_args.h"
+#include "app/qt/error_box.h"
+#include "app/qt/prn_form2.h"
+#include "io/imageio.h"
+#include "view/image_view.h"
+
+namespace ie {
+
+int PrintFilesCommand(const std::vector<std::string>& files) {
+  TPrintFiles job(files);
+  // The hidden view of the print command, with the dialog's settings record
+  // in its input/output object.
+  TImageView view;
+  view.Loaded();
+  TImageIO& io = *view.IO();
+  bool ready = false;
+  RunHandler([&] {
+    job.Prepare(io);
+    ready = true;
+  });
+  if (!ready) return kExitFailed;
+
+  io.OnIOPreview = [&](TObject*, TfiePrnForm2* form) {
+    form->PreviewNote = job.PreviewNote(form->fLanguage);
+    form->OnPrint = [&](TPrinter& printer, const TPrintValues& v) { job.Print(printer, io, v); };
+  };
+  bool printed = false, shown = false;
+  RunHandler([&] {
+    printed = io.DoPrintPreviewDialog(iedtDialog, "", false, "");
+    shown = true;
+  });
+  return shown ? job.ExitStatus(printed) : kExitFailed;
+}
+
+}  // namespace ie

@@ -1,0 +1,16 @@
+// The program given picture files (from a file manager's "Open with", or a
+// shell): the print dialog on the first, with no main window; its OK prints
+// them all as one job.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ie {
+
+// Runs until the dialog closes; returns the program's exit status: 0
+// printed, 1 cancelled, 2 failed (a file that does not load gets the error
+// box naming it, and the dialog does not open).
+int PrintFilesCommand(const std::vector<std::string>& files);
+
+}  // namespace ie

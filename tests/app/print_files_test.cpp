@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/print_files.h"
+#include "app/program_args.h"
+#include "common/bmp_min.h"
+#include "common/bmp_writer.h"
+#include "common/temp_dir.h"
+#include "io/file_formats.h"
+#include "io/imageio.h"
+#include "platform/bitmap.h"
+#include "platform/sysutils.h"
+#include "print/printer.h"
+#include "print/raster_printer.h"
+#include "view/image_view.h"
+
+namespace ie {
+namespace {
+
+using test::TempDir;
+
+TEST(ProgramArgs, Modes) {
+  struct Case {
+    std::vector<std::string> args;
+    TProgramMode mode;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{}, pmWindow, {}},
+      {{"a.png"}, pmPrintFiles, {"a.png"}},
+      {{"a.png", "b.bmp", "a.png"}, pmPrintFiles, {"a.png", "b.bmp", "a.png"}},
+      {{"--help"}, pmHelp, {}},
+      {{"a.png", "-h"}, pmHelp, {}},
+      {{"--bogus", "--version"}, pmVersion, {}},
+      {{"--bogus", "a.png"}, pmUsageError, {}},
+      {{"-x"}, pmUsageError, {}},
+      // After "--" everything is a file, and "-" alone always is.
+      {{"--", "--help", "-x"}, pmPrintFiles, {"--help", "-x"}},
+      {{"-"}, pmPrintFiles, {"-"}},
+      {{"--"}, pmWindow, {}},
+  };
+  for (const Case& c : cases) {
+    const TProgramArgs r = ParseProgramArguments(c.args);
+    const std::string where = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(r.Mode, c.mode) << where;
+    EXPECT_EQ(r.Files, c.files) << where;
+    EXPECT_EQ(r.Error.empty(), c.mode != pmUsageError) << where;
+  }
+  EXPECT_EQ(ParseProgramArguments({"--bogus"}).Error, "unknown option --bogus");
+}
+
+class PrintFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterInternalFormats(); }
+  void TearDown() override { ClearFileFormats(); }
+
+  // w x h pixels of one colour at `dpi`.
+  std::string Picture(const std::string& name, int w, int h, std::uint32_t rgb, int dpi) {
+    test::TBmpDesc d;
+    d.width = w;
+    d.height = h;
+    d.xPelsPerMeter = d.yPelsPerMeter = static_cast<std::int32_t>(dpi / 0.0254 + 0.5);
+    d.pixels.assign(static_cast<std::size_t>(w) * h, rgb);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(test::WriteFileBytes(path, test::WriteBmp(d)));
+    return path;
+  }
+
+  // The page a double-click prints of one file alone, as bytes.
+  std::vector<std::uint8_t> PageAlone(const std::string& name, const TPrintValues& v) {
+    TRasterPrinter printer(3, 2, 40, 40);
+    TImageView view;
+    view.Loaded();
+    LoadPictureFile(*view.IO(), name);
+    PrintDocument(printer, [&] {
+      view.IO()->PrintImage(&printer.Canvas(), v.MarginLeft, v.MarginTop, v.MarginRight,
+                            v.MarginBottom, v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth,
+                            v.SpecHeight, v.Gamma);
+    });
+    return Bytes(*printer.Pages().at(0));
+  }
+
+  static std::vector<std::uint8_t> Bytes(TBitmap& page) {
+    std::vector<std::uint8_t> out;
+    const std::size_t row = static_cast<std::size_t>(page.Width()) * 3;
+    for (std::int32_t y = 0; y < page.Height(); ++y)
+      out.insert(out.end(), page.ScanLine(y), page.ScanLine(y) + row);
+    return out;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(PrintFiles, OneJobOnePagePerFileEachAtItsOwnLayout) {
+  // Different sizes, resolutions and colours, so that any mix-up shows.
+  const std::vector<std::string> files = {Picture("a.bmp", 30, 20, 0xff0000, 40),
+                                          Picture("b.bmp", 12, 30, 0x00ff00, 20),
+                                          Picture("c.bmp", 50, 10, 0x0000ff, 100)};
+  for (TIESize size : {iesNORMAL, iesFITTOPAGE}) {
+    TPrintValues v;
+    v.MarginLeft = 0.1;
+    v.MarginTop = 0.2;
+    v.MarginRight = 0.3;
+    v.MarginBottom = 0.15;
+    v.VerticalPos = ievpTOP;
+    v.HorizontalPos = iehpRIGHT;
+    v.Size = size;
+    v.Gamma = 1.4;
+    TPrintFiles job(files);
+    TImageView view;
+    view.Loaded();
+    job.Prepare(*view.IO());
+    TRasterPrinter printer(3, 2, 40, 40);
+    job.Print(printer, *view.IO(), v);
+    ASSERT_EQ(printer.Pages().size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(Bytes(*printer.Pages()[i]), PageAlone(files[i], v)) << "page " << i + 1;
+    EXPECT_NE(Bytes(*printer.Pages()[0]), Bytes(*printer.Pages()[1]));
+    EXPECT_EQ(job.ExitStatus(true), kExitPrinted);
+  }
+}
+
+TEST_F(PrintFiles, AFileThatDoesNotLoadIsNamedAndNothingPrints) {
+  const std::string good = Picture("good.bmp", 8, 6, 0x123456, 72);
+  const std::string bad = dir.Write("bad.bmp", "not a bitmap at all");
+  const std::string missing = dir.File("missing.png");
+  const std::string dot = Picture("dot.bmp", 1, 1, 0xffffff, 72);
+  struct Case {
+    std::vector<std::string> files;
+    std::string named;
+  } cases[] = {
+      {{good, bad, good}, bad},
+      {{bad, good}, bad},
+      {{good, good, missing}, missing},
+      // The dialog cannot open on a single pixel; later it is a page.
+      {{dot, good}, dot},
+  };
+  for (const Case& c : cases) {
+    TPrintFiles job(c.files);
+    TImageView view;
+    view.Loaded();
+    try {
+      job.Prepare(*view.IO());
+      ADD_FAILURE() << "no error for " << c.named;
+    } catch (const Exception& e) {
+      EXPECT_NE(std::strstr(e.what(), c.named.c_str()), nullptr) << e.what();
+    }
+  }
+  TPrintFiles later({good, dot, good});
+  TImageView view;
+  view.Loaded();
+  later.Prepare(*view.IO());
+
+  // A file that goes bad after the check: the job is dropped whole.
+  TPrintFiles job({good, good, dir.File("late.bmp")});
+  test::WriteFileBytes(dir.File("late.bmp"), test::WriteBmp(test::TBmpDesc{}));
+  job.Prepare(*view.IO());
+  dir.Write("late.bmp", "gone bad");
+  TRasterPrinter printer(3, 2, 40, 40);
+  EXPECT_THROW(job.Print(printer, *view.IO(), TPrintValues{}), EInvalidGraphic);
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(printer.Pages().empty());
+  EXPECT_EQ(job.ExitStatus(false), kExitFailed);
+  // Mended, the next OK prints all three; a cancel without a failure is 1.
+  test::WriteFileBytes(dir.File("late.bmp"), test::WriteBmp(test::TBmpDesc{}));
+  job.Print(printer, *view.IO(), TPrintValues{});
+  EXPECT_EQ(printer.Pages().size(), 3u);
+  EXPECT_EQ(job.ExitStatus(false), kExitCancelled);
+}
+
+TEST_F(PrintFiles, PreviewNote) {
+  std::vector<std::string> twelve(12, "/pictures/2024/holiday.png");
+  EXPECT_EQ(TPrintFiles(twelve).PreviewNote(msEnglish), "1 of 12: holiday.png");
+  EXPECT_EQ(TPrintFiles(twelve).PreviewNote(msGerman), "1/12: holiday.png");
+  EXPECT_EQ(TPrintFiles({"/pictures/holiday.png"}).PreviewNote(msEnglish), "");
+}
+
+}  // namespace
+}  // namespace ie

@@ -1,0 +1,159 @@
+// The program given picture files: the real dialog opens on the first with
+// no main window, its OK prints them all through the Qt printer as one PDF
+// job. Qt must not say a word meanwhile: desktop_test.sh runs these tests
+// again under X11 and Wayland, where it would complain about effects the
+// window system cannot do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/program_args.h"
+#include "app/qt/error_box.h"
+#include "app/qt/print_files_command.h"
+#include "app/qt/prn_form2.h"
+#include "app/qt/skins.h"
+#include "common/bmp_min.h"
+#include "common/temp_dir.h"
+#include "print/qt/qt_printer.h"
+#include "view/qt/image_view_widget.h"
+
+namespace ie {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
+
+std::vector<std::string>& QtMessages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+void CollectMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtDebugMsg && type != QtInfoMsg) QtMessages().push_back(text.toStdString());
+}
+
+// Pages of a PDF file that Qt wrote: one page object each.
+int PdfPages(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static const std::regex page("/Type\\s*/Page[^s]");
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+// As the program starts: its skins, and the Qt printer, here writing to a
+// file of the test's own.
+class PrintFilesCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QtMessages().clear();
+    fPreviousHandler = qInstallMessageHandler(&CollectMessage);
+    SetErrorBoxHook([this](const QString&, const QString& text) {
+      boxes.push_back(text.toStdString());
+    });
+    auto printer = std::make_unique<TQtPrinter>();
+    printer->SetOutputFile(pdf.string());
+    printer->SetResolution(100);
+    printer->OnFileWritten = [this](const std::string& path) { written.push_back(path); };
+    fPreviousPrinter = SetPrinter(std::move(printer));
+    fSkins = std::make_unique<TSkinManager>((dir.Path() / "skins").string());
+  }
+  void TearDown() override {
+    fSkins.reset();
+    SetPrinter(std::move(fPreviousPrinter));
+    SetErrorBoxHook(nullptr);
+    qInstallMessageHandler(fPreviousHandler);
+    EXPECT_EQ(QtMessages(), std::vector<std::string>{}) << "Qt said something";
+  }
+
+  std::string Picture(const std::string& name, int w, int h) {
+    return dir.Write(name, test::TinyBmp24(w, h, 40, 90, 200));
+  }
+
+  // Runs the command; `drive` gets the dialog once it has loaded its
+  // controls. A dialog still open after it (or never ready) is cancelled.
+  int Run(const std::vector<std::string>& files, const std::function<void(TfiePrnForm2&)>& drive) {
+    QTimer poll;
+    int waited = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* form = qobject_cast<TfiePrnForm2*>(QApplication::activeModalWidget());
+      if (form && form->isVisible() && form->ComboBox1->currentIndex() >= 0) {
+        poll.stop();
+        dialogs++;
+        drive(*form);
+        if (form->isVisible()) form->reject();
+      } else if (++waited > 500) {
+        poll.stop();
+        ADD_FAILURE() << "the dialog did not become ready";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      }
+    });
+    poll.start(20);
+    return PrintFilesCommand(files);
+  }
+
+  TempDir dir;
+  ScopedEnv english{"LC_ALL", "C"};
+  fs::path pdf = dir.Path() / "job.pdf";
+  std::vector<std::string> boxes, written;
+  int dialogs = 0;
+
+ private:
+  QtMessageHandler fPreviousHandler = nullptr;
+  std::unique_ptr<TPrinter> fPreviousPrinter;
+  std::unique_ptr<TSkinManager> fSkins;
+};
+
+TEST_F(PrintFilesCommandTest, OkPrintsEveryFileOnePageEachInOneJob) {
+  const std::vector<std::string> files = {Picture("holiday.bmp", 30, 20), Picture("b.bmp", 8, 40),
+                                          Picture("c.bmp", 50, 10)};
+  const int rc = Run(files, [&](TfiePrnForm2& form) {
+    EXPECT_EQ(form.parentWidget(), nullptr) << "no main window";
+    const std::string tip = form.ImageView1Widget->toolTip().toStdString();
+    EXPECT_TRUE(tip.starts_with("1 of 3: holiday.bmp\n")) << tip;
+    form.Button1->click();
+  });
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(written, std::vector<std::string>{pdf.string()});
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PrintFilesCommandTest, CancelPrintsNothing) {
+  const int rc = Run({Picture("a.bmp", 30, 20), Picture("b.bmp", 20, 30)}, [](TfiePrnForm2& form) {
+    form.Button2->click();
+  });
+  EXPECT_EQ(rc, kExitCancelled);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_TRUE(written.empty());
+}
+
+TEST_F(PrintFilesCommandTest, AFileThatDoesNotLoadIsNamedAndNothingPrints) {
+  const std::string bad = dir.Write("bad.png", "not a picture");
+  const int rc = Run({Picture("a.bmp", 30, 20), bad}, [](TfiePrnForm2& form) {
+    form.Button1->click();
+  });
+  EXPECT_EQ(rc, kExitFailed);
+  EXPECT_EQ(dialogs, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(bad), std::string::npos) << boxes[0];
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+}  // namespace
+}  // namespace ie
