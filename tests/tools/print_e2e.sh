@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Real prints end to end, checked pixel for pixel against the raster page.
 #
-#   print_e2e.sh cups|file BMPPRINT BMPPAGE BMPMAKE PPMCOMPARE
+#   print_e2e.sh cups|file BMPPRINT BMPPAGE BMPMAKE PPMCOMPARE [PWGPAGE TEST_GUI]
 #
 # cups: starts the CUPS scheduler when it is not running (and stops it
 # afterwards), adds a cups-pdf queue as the default, prints known BMPs
 # through bmpprint, waits for cups-pdf's PDF and compares it, rasterised by
 # pdftoppm, with bmppage's page for the same paper, resolution and
-# settings. Needs root or sudo without a password; skipped (77) otherwise.
+# settings. Then a driverless (IPP Everywhere) printer simulated by
+# ippeveprinter, Letter with quarter-inch margins and PWG raster: the page
+# it receives, read by PWGPAGE, has the queue's paper and the picture where
+# the layout puts it; TEST_GUI checks the printer's paper and its reset on
+# that queue. Needs root or sudo without a password; skipped (77) otherwise.
 # file: no scheduler answers, so bmpprint writes the PDF file of the
 # fallback; the same comparison, the file names and the failures.
 #
 # pdftoppm blends neighbouring pixels of an image drawn 1:1, so pages are
 # rasterised 4 times finer and compared block by block (ppmcompare --scale).
 set -euo pipefail
-mode=$1 print=$2 page=$3 make=$4 compare=$5
+mode=$1 print=$2 page=$3 make=$4 compare=$5 pwgpage=${6:-} testgui=${7:-}
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null ||
@@ -108,6 +112,109 @@ if [ "$mode" = file ]; then
   expect_failure 2 "no print queue named" "$dir/case0.bmp" --printer nosuchqueue
   expect_failure 2 "--position" "$dir/case0.bmp" --position 9
   [ -z "$(find "$dir/home" -name '*.pdf' -size 0)" ] || fail "an empty PDF was left behind"
+
+  # Empty values are slips, not choices; the page limit holds without --paper.
+  expect_failure 2 "--pdf: empty value" "$dir/case0.bmp" --pdf ""
+  expect_failure 2 "--printer: empty value" "$dir/case0.bmp" --printer ""
+  expect_failure 2 "The page is too large" "$dir/case0.bmp" --dpi 10000 --pdf "$dir/huge.pdf"
+  # Pipes and devices are refused at once, without an open that could wait.
+  mkfifo "$dir/fifo.pdf"
+  rc=0
+  timeout 20 "$print" "$dir/case0.bmp" --pdf "$dir/fifo.pdf" 2>"$dir/err" || rc=$?
+  [ "$rc" -eq 2 ] && grep -q "not a regular file" "$dir/err" ||
+    fail "a pipe as the PDF file: exit $rc, $(cat "$dir/err")"
+  expect_failure 2 "not a regular file" "$dir/case0.bmp" --pdf /dev/null
+
+  # File names are bytes: the file made is the file named, whatever the
+  # encoding, and nothing is made under another name.
+  mkdir "$dir/u8" "$dir/h"$'\xe9'
+  out=$("$print" "$dir/case0.bmp" --pdf "$dir/u8/"$'\xfe\xfe'".pdf")
+  [ "$out" = "$dir/u8/"$'\xfe\xfe'".pdf" ] && [ "$(ls "$dir/u8")" = $'\xfe\xfe'".pdf" ] ||
+    fail "a name that is not text: written to '$out', the folder holds '$(ls "$dir/u8")'"
+  pdfinfo "$out" >/dev/null || fail "a name that is not text: no complete PDF"
+  out=$(HOME="$dir/h"$'\xe9' "$print" "$dir/case0.bmp")
+  [ "$out" = "$dir/h"$'\xe9'"/print.pdf" ] && pdfinfo "$out" >/dev/null ||
+    fail "a home folder that is not text: written to '$out'"
+  # Without HOME: the home folder of the password database, never the root.
+  out=$(env -u HOME "$print" "$dir/case0.bmp")
+  pwhome=$(getent passwd "$(id -u)" | cut -d: -f6)
+  case $out in "$pwhome"/*) rm -f "$out" ;; *) fail "without HOME: written to '$out'" ;; esac
+
+  # A full disc (the file size limit stands in for it): the file to replace
+  # stays as it was, and nothing else is left.
+  mkdir "$dir/keep"
+  echo precious >"$dir/keep/keep.pdf"
+  "$make" "$dir/big.bmp" 3000 2000 24 300
+  rc=0
+  (ulimit -f 256 && exec "$print" "$dir/big.bmp" --pdf "$dir/keep/keep.pdf" --paper 8,8 --dpi 300) \
+    2>"$dir/err" || rc=$?
+  [ "$rc" -eq 2 ] && grep -q "File too large" "$dir/err" || fail "full disc: exit $rc, $(cat "$dir/err")"
+  [ "$(cat "$dir/keep/keep.pdf")" = precious ] && [ "$(ls -A "$dir/keep")" = keep.pdf ] ||
+    fail "full disc: the folder holds $(ls -A "$dir/keep")"
+
+  # Stopped mid-job: the job ends cleanly, by the signal, leaving the old
+  # file and nothing else. Job control, so that a background job keeps
+  # SIGINT.
+  set -m
+  for sig in TERM HUP INT; do
+    "$print" "$dir/big.bmp" --pdf "$dir/keep/keep.pdf" --paper 20,20 --dpi 1200 2>/dev/null &
+    pid=$!
+    for _ in $(seq 400); do
+      [ -n "$(find "$dir/keep" -name '.quennet-pdf-*')" ] && break
+      sleep 0.05
+    done
+    kill -"$sig" "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    [ "$rc" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: exit $rc"
+    [ "$(cat "$dir/keep/keep.pdf")" = precious ] && [ "$(ls -A "$dir/keep")" = keep.pdf ] ||
+      fail "SIG$sig: the folder holds $(ls -A "$dir/keep")"
+  done
+  # Killed outright, a job leaves its partial file; the next start removes
+  # it once it is past the grace period.
+  mkdir "$dir/home9"
+  HOME="$dir/home9" "$print" "$dir/big.bmp" --paper 20,20 --dpi 1200 &
+  pid=$!
+  for _ in $(seq 400); do
+    [ -n "$(find "$dir/home9" -name '.quennet-pdf-*')" ] && break
+    sleep 0.05
+  done
+  kill -KILL "$pid"
+  wait "$pid" || true
+  set +m
+  left=$(find "$dir/home9" -name '.quennet-pdf-*')
+  [ -n "$left" ] && [ -z "$(find "$dir/home9" -name '*.pdf')" ] || fail "kill -9: no partial file, or a PDF"
+  HOME="$dir/home9" "$print" --list >/dev/null
+  [ -e "$left" ] || fail "a young partial file was swept"
+  touch -d '2 minutes ago' "$left"
+  HOME="$dir/home9" "$print" --list >/dev/null
+  [ ! -e "$left" ] || fail "the abandoned partial file was not swept"
+
+  # Three jobs at the same instant, ten rounds: thirty distinct whole files.
+  mkdir "$dir/race"
+  for _ in $(seq 10); do
+    for _ in 1 2 3; do HOME="$dir/race" "$print" "$dir/case0.bmp" >>"$dir/race.out" & done
+    wait
+  done
+  [ "$(sort -u "$dir/race.out" | wc -l)" -eq 30 ] && [ "$(ls -A "$dir/race" | wc -l)" -eq 30 ] ||
+    fail "racing jobs: $(sort -u "$dir/race.out" | wc -l) names, $(ls -A "$dir/race" | wc -l) files"
+  while IFS= read -r f; do pdfinfo "$f" >/dev/null || fail "racing jobs: $f is not whole"; done <"$dir/race.out"
+
+  # A scheduler that takes connections and never answers: every wait on it
+  # is bounded and ends with a message naming it.
+  python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(16)
+while True: time.sleep(60)' "$dir/silent.sock" &
+  silent=$!
+  cleanup_steps+=("kill $silent")
+  for _ in $(seq 100); do [ -S "$dir/silent.sock" ] && break; sleep 0.05; done
+  for args in "--list" "$dir/case0.bmp"; do
+    rc=0
+    # shellcheck disable=SC2086
+    CUPS_SERVER="$dir/silent.sock" timeout 60 "$print" $args >/dev/null 2>"$dir/err" || rc=$?
+    [ "$rc" -eq 2 ] && grep -qF "The CUPS scheduler at $dir/silent.sock does not answer" "$dir/err" ||
+      fail "silent scheduler, bmpprint $args: exit $rc, $(cat "$dir/err")"
+  done
   echo "print_pdf: ${#cases[@]} pages equal, names, paper and failures as expected"
   exit 0
 fi
@@ -200,4 +307,86 @@ $sudo cupsreject "$queue"
 expect_failure 2 "\"$queue\"" "$dir/case0.bmp" --printer "$queue"
 grep -qi "not accepting" "$dir/err" || fail "refused job: no reason given: $(cat "$dir/err")"
 $sudo cupsaccept "$queue"
-echo "print_cups: ${#cases[@]} pages through $queue equal the layout; a refused job is an error"
+
+# Stopped mid-job, a job for a queue leaves no spool file behind.
+export TMPDIR="$dir/tmp"
+mkdir -m 700 "$TMPDIR"
+"$make" "$dir/big.bmp" 3000 2000 24 300
+set -m
+"$print" "$dir/big.bmp" --printer "$queue" --paper 20,20 --dpi 1200 2>/dev/null &
+pid=$!
+for _ in $(seq 400); do
+  [ -n "$(find "$TMPDIR" -name '.quennet-pdf-*')" ] && break
+  sleep 0.05
+done
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+set +m
+[ "$rc" -eq 143 ] && [ -z "$(ls -A "$TMPDIR")" ] || fail "SIGTERM on a queue's job: exit $rc, left $(ls -A "$TMPDIR")"
+[ -z "$(lpstat -o "$queue" 2>/dev/null)" ] || fail "SIGTERM on a queue's job: a job reached the queue"
+
+# A driverless printer, as most printers sold today are: IPP Everywhere,
+# simulated by ippeveprinter (Letter, quarter-inch margins, PWG raster),
+# which wants a system bus and the DNS-SD daemon.
+[ -n "$pwgpage" ] || fail "no PWG page reader given"
+for need in ippeveprinter ipptool avahi-daemon dbus-daemon; do
+  command -v "$need" >/dev/null || fail "$need is missing (packages cups-ipp-utils, avahi-daemon, dbus)"
+done
+if [ ! -S /run/dbus/system_bus_socket ]; then
+  $sudo mkdir -p /run/dbus
+  bus_pid=$($sudo dbus-daemon --system --fork --print-pid)
+  cleanup_steps+=("$sudo kill $bus_pid; $sudo rm -f /run/dbus/system_bus_socket /run/dbus/pid")
+fi
+if ! $sudo avahi-daemon -c 2>/dev/null; then
+  $sudo avahi-daemon -D
+  cleanup_steps+=("$sudo avahi-daemon -k")
+fi
+port=$((20000 + $$ % 20000))
+ippq="ie_ipp_$$"
+mkdir "$dir/ipp"
+ippeveprinter -p "$port" -f image/pwg-raster -k -d "$dir/ipp" "$ippq" >"$dir/ippeve.log" 2>&1 &
+ippeve_pid=$!
+cleanup_steps+=("kill $ippeve_pid")
+uri="ipp://localhost:$port/ipp/print"
+for _ in $(seq 100); do
+  ipptool -q "$uri" get-printer-attributes.test 2>/dev/null && break
+  sleep 0.1
+done
+ipptool -q "$uri" get-printer-attributes.test || fail "ippeveprinter did not start: $(cat "$dir/ippeve.log")"
+$sudo lpadmin -p "$ippq" -E -v "$uri" -m everywhere
+cleanup_steps+=("$sudo rm -f '/var/cache/cups/$ippq.strings'")
+cleanup_steps+=("$sudo lpadmin -x '$ippq'")
+
+# A 4 x 2 inch picture at its natural size, centred inside one-inch margins
+# of the printable area, which starts a quarter inch in: at 2.25, 4.5
+# inches on Letter, 1350,2700-3750,3900 at 600 dpi.
+"$make" "$dir/pic.bmp" 400 200 24 100
+want="paper 612x792 dpi 600x600 ink 1350,2700-3750,3900"
+for paper in "" "--paper 8.5,11"; do
+  rm -f "$dir/ipp/"*.pwg
+  # shellcheck disable=SC2086
+  "$print" "$dir/pic.bmp" --printer "$ippq" --size 0 $paper
+  got=""
+  for _ in $(seq 240); do
+    pwg=$(find "$dir/ipp" -name '*.pwg' | head -n 1)
+    if [ -n "$pwg" ] && [ -z "$(lpstat -o "$ippq" 2>/dev/null)" ]; then
+      got=$("$pwgpage" "$pwg") && break
+    fi
+    sleep 0.25
+  done
+  [ -n "$got" ] || fail "no raster page from $ippq within 60 seconds"
+  # To within a device pixel at every edge.
+  read -r gx0 gy0 gx1 gy1 <<<"$(sed -E 's/.* ink ([0-9]+),([0-9]+)-([0-9]+),([0-9]+)$/\1 \2 \3 \4/' <<<"$got")"
+  [ "${got% ink *}" = "${want% ink *}" ] &&
+    [ $((gx0 - 1350)) -ge -1 ] && [ $((gx0 - 1350)) -le 1 ] && [ $((gy0 - 2700)) -ge -1 ] && [ $((gy0 - 2700)) -le 1 ] &&
+    [ $((gx1 - 3750)) -ge -1 ] && [ $((gx1 - 3750)) -le 1 ] && [ $((gy1 - 3900)) -ge -1 ] && [ $((gy1 - 3900)) -le 1 ] ||
+    fail "driverless printer${paper:+ with $paper}: got '$got', want '$want'"
+done
+if [ -n "$testgui" ]; then
+  IE_TEST_QUEUE="$ippq" QT_QPA_PLATFORM=offscreen "$testgui" --gtest_filter='QueuePaper.*' >"$dir/gui.log" 2>&1 ||
+    fail "the printer's paper on $ippq: $(cat "$dir/gui.log")"
+  grep -q "SKIPPED" "$dir/gui.log" && fail "the paper test on $ippq was skipped: $(cat "$dir/gui.log")"
+fi
+echo "print_cups: ${#cases[@]} pages through $queue equal the layout; a refused job is an error;" \
+  "the driverless printer's page is Letter with the picture in place"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -337,6 +338,31 @@ TEST_F(QtPrinterSilentScheduler, APrinterThatListsLaterAsksNothingAtFirst) {
   } catch (const EPrinter& e) {
     EXPECT_EQ(std::string(e.what()), Message());
   }
+}
+
+// ------------------------------------------------------- a real queue --
+
+// On a queue the end-to-end print test provides (a driverless printer whose
+// paper is Letter, with quarter-inch margins): the printer starts on the
+// queue's own paper, and a reset brings it back after another was chosen.
+TEST(QueuePaper, TheQueuesOwnPaperAndAResetRestoresIt) {
+  const char* queue = std::getenv("IE_TEST_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "needs a queue in IE_TEST_QUEUE, as the CUPS print test gives";
+  TQtPrinter printer;
+  const std::vector<std::string> names = printer.Printers();
+  const auto it = std::find(names.begin(), names.end(), queue);
+  ASSERT_NE(it, names.end()) << queue;
+  printer.SetPrinterIndex(static_cast<int>(it - names.begin()));
+  // Letter less a quarter inch at each edge, at 600 dpi.
+  EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSX), 600);
+  EXPECT_EQ(printer.PageWidth(), 4800);
+  EXPECT_EQ(printer.PageHeight(), 6300);
+  printer.SetPaper(8.27, 11.69);  // A4
+  EXPECT_GT(printer.PageHeight(), 6500);
+  ResetPrinter(printer);
+  EXPECT_EQ(printer.QueueName(), queue);
+  EXPECT_EQ(printer.PageWidth(), 4800);
+  EXPECT_EQ(printer.PageHeight(), 6300);
 }
 
 // The setup dialog answered by a user: `choose` runs on it, then OK (or
