@@ -1,18 +1,24 @@
-// bmpprint INPUT [--printer QUEUE | --pdf FILE] [--paper W,H] [--dpi N]
+// bmpprint INPUT... [--printer QUEUE | --pdf FILE|-] [--paper W,H] [--dpi N]
 //          [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]
 //          [--specified W,H] [--gamma G] [--copies N] [--list]
 //
-// Loads INPUT the way the program does and prints one page through the
-// program's own printer: the default CUPS queue (or QUEUE), or with --pdf a
-// PDF file; with no queue at all, the PDF file in the documents folder that
-// the program would write. Paper in inches (default: the queue's own),
+// Loads each INPUT the way the program does and prints it on a page of its
+// own, in order, as one job, through the program's own printer: the default
+// CUPS queue (or QUEUE), or with --pdf a PDF file ("-": standard output,
+// never a terminal); with no queue at all, the PDF file in the documents
+// folder that the program would write. Every INPUT is checked before
+// anything is sent, so a bad one prints nothing; then the pictures are
+// loaded one page at a time. Paper in inches (default: the queue's own),
 // resolution in dots per inch (default: the printer's). The other options
-// are those of the print dialog, as in bmppage. --list prints the queues,
-// the default first, and nothing else.
-// Exit status 0 when the job was accepted, 3 when INPUT did not load, 2 on
-// any other error (message on stderr). Needs no display. SIGTERM, SIGHUP and
-// SIGINT end a job cleanly: nothing of it is left, and the tool ends by the
-// signal.
+// are those of the print dialog, as in bmppage, and hold for every page.
+// --list prints the queues, the default first, and nothing else. On a
+// terminal, standard error shows the pages and rows as they are drawn.
+// Exit status 0 when the job was accepted, 3 when an INPUT did not load, 2
+// on any other error (message on stderr). Needs no display. SIGTERM, SIGHUP
+// and SIGINT end a job cleanly: nothing of it is left, and the tool ends by
+// the signal.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +29,7 @@
 
 #include <QGuiApplication>
 
+#include "app/print_files.h"
 #include "image/iefilebuffer.h"
 #include "image/iesettings.h"
 #include "io/file_formats.h"
@@ -44,18 +51,20 @@ using tools::WholeNumber;
 
 const tools::TToolInfo kTool{
     "bmpprint",
-    "usage: bmpprint INPUT [--printer QUEUE | --pdf FILE] [--paper W,H] [--dpi N]\n"
+    "usage: bmpprint INPUT... [--printer QUEUE | --pdf FILE|-] [--paper W,H] [--dpi N]\n"
     "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
     "       [--specified W,H] [--gamma G] [--copies N] [--list]\n",
-    "Prints INPUT on one page as the program does: to the default print queue,\n"
-    "or QUEUE, or the PDF file FILE. --list shows the queues. See bmpprint(1).\n"};
+    "Prints each INPUT on a page of its own, as one job, as the program does: to\n"
+    "the default print queue, or QUEUE, or the PDF file FILE (- for standard\n"
+    "output). --list shows the queues. See bmpprint(1).\n"};
 
 struct TLoadError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 struct TOptions {
-  std::string input, printer, pdf;
+  std::vector<std::string> inputs;
+  std::string printer, pdf;
   std::vector<double> paper, margins{1, 1, 1, 1}, specified{0, 0};
   int dpi = 0, position = 4, size = 1, copies = 1;
   double gamma = 1;
@@ -64,7 +73,7 @@ struct TOptions {
 
 TOptions Parse(int argc, char** argv) {
   TOptions o;
-  tools::ForEachArgument(argc, argv, o.input, {"--list"}, [&](const std::string& a,
+  tools::ForEachArgument(argc, argv, o.inputs, {"--list"}, [&](const std::string& a,
                                                               const std::string& v) {
     if (a == "--list") o.list = true;
     else if (a == "--printer") o.printer = v;
@@ -80,7 +89,9 @@ TOptions Parse(int argc, char** argv) {
     else throw TUsageError("unknown option " + a);
   });
   if (o.list) return o;
-  if (o.input.empty()) throw TUsageError("INPUT is required");
+  if (o.inputs.empty()) throw TUsageError("INPUT is required");
+  if (o.pdf == "-" && ::isatty(STDOUT_FILENO))
+    throw TUsageError("--pdf -: standard output is a terminal; redirect it to a file or a pipe");
   if (!o.printer.empty() && !o.pdf.empty()) throw TUsageError("--printer and --pdf exclude each other");
   const double dpi = o.dpi > 0 ? o.dpi : 600;
   if (!o.paper.empty() && !(o.paper[0] > 0 && o.paper[1] > 0 && o.paper[0] * dpi <= kMaxPageSide &&
@@ -88,6 +99,47 @@ TOptions Parse(int argc, char** argv) {
     throw TUsageError("--paper: a positive size of at most " + std::to_string(kMaxPageSide) +
                       " device pixels a side");
   return o;
+}
+
+// Pages and rows on standard error, on one line that is rewritten, when
+// it is a terminal; nothing otherwise.
+class TProgress {
+ public:
+  explicit TProgress(std::size_t pages) : fPages(pages), fShown(::isatty(STDERR_FILENO)) {}
+  ~TProgress() { Done(); }
+  // Ends the line, so that what follows starts on a line of its own.
+  void Done() {
+    if (fShown && fPage > 0) std::fprintf(stderr, "\n");
+    fShown = false;
+  }
+  void Page(std::size_t page) {
+    fPage = page;
+    Rows(0, 0);
+  }
+  void Rows(std::int64_t rows, std::int64_t total) {
+    if (!fShown) return;
+    std::fprintf(stderr, "\rpage %zu of %zu", fPage, fPages);
+    if (total > 0)
+      std::fprintf(stderr, ", rows %lld of %lld", static_cast<long long>(rows),
+                   static_cast<long long>(total));
+    std::fprintf(stderr, "\033[K");
+    std::fflush(stderr);
+  }
+
+ private:
+  std::size_t fPages, fPage = 0;
+  bool fShown;
+};
+
+// Loads `name` into the view as the program loads; TLoadError naming it
+// when no picture comes of it.
+void Load(TImageView& view, const std::string& name) {
+  try {
+    view.IO()->LoadFromFile(name);
+  } catch (const std::exception& e) {
+    throw TLoadError(e.what());
+  }
+  if (!HasLoadedPicture(*view.IO())) throw TLoadError("cannot load " + name);
 }
 
 int Run(const TOptions& o) {
@@ -113,24 +165,33 @@ int Run(const TOptions& o) {
   printer.OnFileWritten = [](const std::string& path) { std::printf("%s\n", path.c_str()); };
 
   RegisterInternalFormats();
-  // Loaded as the program loads: into an image view, which lends the
-  // image's resolution to the print.
-  TImageView view;
-  view.Loaded();
-  TImageIO& io = *view.IO();
-  try {
-    io.LoadFromFile(o.input);
-  } catch (const std::exception& e) {
-    throw TLoadError(e.what());
+  // Every picture is checked before anything is sent, each released before
+  // the next, so that a bad one prints nothing.
+  for (const std::string& input : o.inputs) {
+    CheckTermination();
+    TImageView check;
+    check.Loaded();
+    Load(check, input);
   }
-  if (io.Aborting()) throw TLoadError("cannot load " + o.input);
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
   const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
   const std::vector<double>& m = o.margins;  // top, left, right, bottom
+  TProgress progress(o.inputs.size());
+  printer.OnPageRows = [&](std::int64_t rows, std::int64_t total) { progress.Rows(rows, total); };
   PrintDocument(printer, [&] {
-    io.PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h, static_cast<TIESize>(o.size),
-                  o.specified[0], o.specified[1], o.gamma);
+    for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+      if (i > 0) printer.NewPage();
+      progress.Page(i + 1);
+      // Loaded as the program loads: into an image view, which lends the
+      // picture's resolution to the print; one picture in memory at a time.
+      TImageView view;
+      view.Loaded();
+      Load(view, o.inputs[i]);
+      view.IO()->PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h,
+                            static_cast<TIESize>(o.size), o.specified[0], o.specified[1], o.gamma);
+    }
+    progress.Done();
   });
   return 0;
 }
@@ -145,6 +206,8 @@ int main(int argc, char** argv) {
   // error of the job, not the end of the process.
   CatchTerminationSignals();
   std::signal(SIGXFSZ, SIG_IGN);
+  // A reader of standard output that goes away is an error of the job.
+  std::signal(SIGPIPE, SIG_IGN);
   // Printing needs Qt's print support but no screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   PrepareRuntimeDir();

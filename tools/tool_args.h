@@ -86,19 +86,18 @@ inline int WholeNumber(const std::string& option, const std::string& text, int l
   return v;
 }
 
-// Walks the command line: the one argument without "--" is the input, the
+// Walks the command line: the arguments without "--" are the inputs, the
 // flags in `flags` stand alone, --help and --version raise TInfoRequest,
 // every other option takes the next argument as its value (never an empty
 // one) and goes to `option`, which raises TUsageError for one it does not
 // know.
 inline void ForEachArgument(
-    int argc, char** argv, std::string& input, const std::vector<std::string>& flags,
+    int argc, char** argv, std::vector<std::string>& inputs, const std::vector<std::string>& flags,
     const std::function<void(const std::string& option, const std::string& value)>& option) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!a.starts_with("--")) {
-      if (!input.empty()) throw TUsageError("more than one input: " + a);
-      input = a;
+      inputs.push_back(a);
       continue;
     }
     if (a == "--help" || a == "--version") throw TInfoRequest{a == "--version"};
@@ -111,6 +110,16 @@ inline void ForEachArgument(
     if (argv[i + 1][0] == '\0') throw TUsageError(a + ": empty value");
     option(a, argv[++i]);
   }
+}
+
+// The same for a tool of one input.
+inline void ForEachArgument(
+    int argc, char** argv, std::string& input, const std::vector<std::string>& flags,
+    const std::function<void(const std::string& option, const std::string& value)>& option) {
+  std::vector<std::string> inputs;
+  ForEachArgument(argc, argv, inputs, flags, option);
+  if (inputs.size() > 1) throw TUsageError("more than one input: " + inputs[1]);
+  if (!inputs.empty()) input = inputs.front();
 }
 
 }  // namespace ie::tools

@@ -64,6 +64,26 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + ReadableFileName(s) + "\""; }
 
+// Copies the whole file to standard output; 0 or the errno value of the
+// read or write that failed (EPIPE for a reader that went away).
+int CopyToStandardOutput(int handle) {
+  std::string buffer(1 << 20, '\0');
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(handle, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    at += n;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += w;
+    }
+    CheckTermination();
+  }
+}
+
 // Runs `f`, turning the platform's file errors into the printer's.
 template <typename F>
 auto AsPrinterError(F&& f) {
@@ -154,6 +174,12 @@ std::unique_ptr<TPdfOutput> TPdfOutput::ToSpool() {
       new TPdfOutput(okSpool, folder, folder + "/" + TempFileName(kPrintFileDescriptor, 0)));
 }
 
+std::unique_ptr<TPdfOutput> TPdfOutput::ToStandardOutput() {
+  const std::string folder = IETempFolder();
+  return std::unique_ptr<TPdfOutput>(
+      new TPdfOutput(okStandardOutput, folder, folder + "/" + TempFileName(kPrintFileDescriptor, 0)));
+}
+
 QIODevice& TPdfOutput::Device() { return *fDevice; }
 
 int TPdfOutput::Handle() const { return fFile->Handle(); }
@@ -169,6 +195,10 @@ std::string TPdfOutput::Complete() {
   }
   switch (fKind) {
     case okSpool: return fFile->TempName();
+    case okStandardOutput:
+      if (const int copyErr = CopyToStandardOutput(fFile->Handle()); copyErr != 0)
+        throw EPrinter("Cannot write the PDF to standard output. " + SysErrorMessage(copyErr));
+      return "-";
     case okFile: AsPrinterError([&] { fFile->CommitReplacing(fTarget); }); return fTarget;
     case okNewFile:
       return AsPrinterError([&] {

@@ -47,20 +47,24 @@ class TPdfOutput {
   static std::unique_ptr<TPdfOutput> ToNewFile(const std::string& title);
   // A file in the temporary folder for a queue; it never gets a name.
   static std::unique_ptr<TPdfOutput> ToSpool();
+  // Standard output (a pipe, or a file the shell opened), which gets the
+  // PDF only once it is complete: a job that fails writes nothing there.
+  static std::unique_ptr<TPdfOutput> ToStandardOutput();
   ~TPdfOutput();
 
   // What the PDF writer writes into.
   QIODevice& Device();
   // Checks that every write went through, then makes the file durable and
   // puts it under its name, which it returns (a spool file keeps its
-  // temporary one). A stop signal that came meanwhile raises ETerminated.
+  // temporary one; standard output gets a copy and "-" is returned). A stop
+  // signal that came meanwhile raises ETerminated.
   // On any error the file is discarded.
   std::string Complete();
   // The open file, for handing a spool file on.
   int Handle() const;
 
  private:
-  enum TKind { okFile, okNewFile, okSpool };
+  enum TKind { okFile, okNewFile, okSpool, okStandardOutput };
   TPdfOutput(TKind kind, const std::string& folder, const std::string& target);
 
   TKind fKind;

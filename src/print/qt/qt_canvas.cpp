@@ -135,6 +135,8 @@ int TQtCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_
     const QImage image(fStrip->ScanLine(0), static_cast<int>(width), static_cast<int>(rows),
                        fStrip->RowBytes(), QImage::Format_RGB32);
     fPainter.drawImage(QPoint(static_cast<int>(x0), static_cast<int>(y)), image);
+    fRowsDrawn = std::max(fRowsDrawn, y + rows);
+    if (OnRows) OnRows(fRowsDrawn, fHeight);
   }
   return drawn;
 }

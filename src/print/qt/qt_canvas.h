@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/canvas.h"
@@ -38,6 +39,12 @@ class TQtCanvas final : public TCanvas {
                     std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                     const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
 
+  // A new page: the rows drawn count from 0 again.
+  void StartPage() { fRowsDrawn = 0; }
+  // Called after each strip with the rows of the page drawn down to (the
+  // lowest so far) and the page's height.
+  std::function<void(std::int64_t rows, std::int64_t total)> OnRows;
+
  private:
   void Fill(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, TColor color);
 
@@ -46,6 +53,7 @@ class TQtCanvas final : public TCanvas {
   std::int64_t fStripBytes;
   int fStretchBltMode = COLORONCOLOR;
   std::unique_ptr<TBitmap> fStrip;
+  std::int64_t fRowsDrawn = 0;
 };
 
 }  // namespace ie

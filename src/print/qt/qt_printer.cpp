@@ -296,9 +296,10 @@ void TQtPrinter::BeginDoc() {
   // Where the pages go: the file asked for, a new file in the documents
   // folder, or a spool file that the queue gets at the end. Each gets its
   // name only when the job is complete.
-  std::unique_ptr<TPdfOutput> output = !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
-                                       : fQueues.empty()    ? TPdfOutput::ToNewFile(Title)
-                                                            : TPdfOutput::ToSpool();
+  std::unique_ptr<TPdfOutput> output = fOutputFile == "-"    ? TPdfOutput::ToStandardOutput()
+                                       : !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
+                                       : fQueues.empty()      ? TPdfOutput::ToNewFile(Title)
+                                                              : TPdfOutput::ToSpool();
   auto writer = std::make_unique<QPdfWriter>(&output->Device());
   writer->setResolution(dpi);
   writer->setPageLayout(layout);
@@ -313,6 +314,7 @@ void TQtPrinter::BeginDoc() {
   painter->setRenderHint(QPainter::Antialiasing, false);
 
   fCanvas = std::make_unique<TQtCanvas>(*painter, PageWidth(), PageHeight(), dpi, dpi);
+  fCanvas->OnRows = OnPageRows;
   fOutput = std::move(output);
   fWriter = std::move(writer);
   fPainter = std::move(painter);
@@ -325,6 +327,7 @@ void TQtPrinter::NewPage() {
     Abort();
     throw EPrinter("Cannot start a new page of the job.");
   }
+  fCanvas->StartPage();
 }
 
 TCanvas& TQtPrinter::Canvas() {
@@ -358,7 +361,7 @@ void TQtPrinter::EndDoc() {
     if (!ended) throw EPrinter("The PDF writer could not finish the job.");
     if (!fOutputFile.empty() || fQueues.empty()) {
       Finish();
-      if (OnFileWritten) OnFileWritten(file);
+      if (OnFileWritten && file != "-") OnFileWritten(file);
       return;
     }
     TQueueJob job{QueueName(), Title, fOutput->Handle(), std::max(1, Copies),

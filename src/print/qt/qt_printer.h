@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,7 +68,8 @@ class TQtPrinter final : public TPrinter {
   // The queue in use; empty for the PDF file.
   std::string QueueName() const;
   // Pages of the next jobs go to this file (replaced) instead of the queue
-  // or the documents folder; empty: back to the queue or the fallback.
+  // or the documents folder; "-": to standard output, once complete (no
+  // OnFileWritten then); empty: back to the queue or the fallback.
   void SetOutputFile(const std::string& path);
   // Paper in inches and resolution for the next jobs, as a setup would
   // choose them; EPrinter for sizes that are not positive or during a job.
@@ -77,6 +79,8 @@ class TQtPrinter final : public TPrinter {
 
   // Called after EndDoc with the file a job was written to.
   std::function<void(const std::string& path)> OnFileWritten;
+  // Called as the rows of a page are drawn: how many of how many.
+  std::function<void(std::int64_t rows, std::int64_t total)> OnPageRows;
 
  private:
   void ListQueues();
