@@ -25,6 +25,27 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> EntriesBesides(const std::filesystem::path& dir,
+                                        const std::set<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+  return out;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
+  if (::getrlimit(RLIMIT_FSIZE, &fOld) != 0) throw std::runtime_error("getrlimit failed");
+  fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = fOld;
+  limit.rlim_cur = bytes;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &fOld);
+  std::signal(SIGXFSZ, fOldHandler);
+}
+
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
   const std::string p = File(name);
   std::ofstream out(p, std::ios::binary);

@@ -18,19 +18,12 @@
 namespace ie {
 namespace {
 
+using test::EntriesBesides;
 using test::ReadFile;
 using test::TempDir;
 
 void Write(const TAtomicFile& f, const std::string& bytes) {
   ASSERT_EQ(::write(f.Handle(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
-// Everything in the folder but the names given.
-std::vector<std::string> Others(const TempDir& dir, const std::set<std::string>& known) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
-  return out;
 }
 
 TEST(AtomicFile, ReplacesOnlyWhenCommittedAndKeepsThePermissions) {
@@ -44,7 +37,7 @@ TEST(AtomicFile, ReplacesOnlyWhenCommittedAndKeepsThePermissions) {
     EXPECT_EQ(ReadFile(target), "precious") << "not yet";
   }
   EXPECT_EQ(ReadFile(target), "precious") << "never committed";
-  EXPECT_EQ(Others(dir, {"keep.pdf"}), std::vector<std::string>{}) << "the temporary file is gone";
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf"}), std::vector<std::string>{}) << "the temporary file is gone";
 
   TAtomicFile f(dir.Path().string(), ".part", target);
   Write(f, "the whole page");
@@ -54,7 +47,7 @@ TEST(AtomicFile, ReplacesOnlyWhenCommittedAndKeepsThePermissions) {
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(f.Handle(), -1);
-  EXPECT_EQ(Others(dir, {"keep.pdf"}), std::vector<std::string>{});
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
 }
 
 TEST(AtomicFile, NewNamesNeverReplaceAFile) {
@@ -77,7 +70,7 @@ TEST(AtomicFile, NewNamesNeverReplaceAFile) {
   } catch (const EStreamError& e) {
     EXPECT_NE(std::string(e.what()).find("Too many files"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(Others(dir, {"print.pdf", "print (2).pdf", "print (3).pdf"}),
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"print.pdf", "print (2).pdf", "print (3).pdf"}),
             std::vector<std::string>{});
 }
 

@@ -4,13 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,8 +21,10 @@
 namespace ie {
 namespace {
 
+using test::EntriesBesides;
 using test::ReadFile;
 using test::ScopedEnv;
+using test::ScopedFileSizeLimit;
 using test::TempDir;
 
 TEST(QtPrinterFiles, TitleBecomesASafeBaseName) {
@@ -56,14 +55,6 @@ std::string WriteAndComplete(TPdfOutput& out, const std::string& bytes) {
   return out.Complete();
 }
 
-// What the folder holds besides `known`: a temporary file left behind.
-std::vector<std::string> Others(const std::filesystem::path& dir, const std::set<std::string>& known) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
-  return out;
-}
-
 class PdfOutput : public ::testing::Test {
  protected:
   TempDir dir;
@@ -77,8 +68,8 @@ TEST_F(PdfOutput, NewFilesNeverReplaceOneAndAppearOnlyWhenComplete) {
   dir.Write("Report (2).pdf", "other");
   auto out = TPdfOutput::ToNewFile("");
   out->Device().write("%PDF-");
-  EXPECT_EQ(Others(dir.Path(), {"print.pdf", "Report (2).pdf"}).size(), 1u) << "written aside";
-  EXPECT_EQ(Others(dir.Path(), {"print.pdf", "Report (2).pdf"})[0].rfind(".quennet-pdf-", 0), 0u);
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"print.pdf", "Report (2).pdf"}).size(), 1u) << "written aside";
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"print.pdf", "Report (2).pdf"})[0].rfind(".quennet-pdf-", 0), 0u);
   EXPECT_EQ(out->Complete(), dir.File("print (2).pdf"));
   EXPECT_EQ(ReadFile(dir.File("print (2).pdf")), "%PDF-");
   EXPECT_EQ(ReadFile(dir.File("print.pdf")), "mine");
@@ -87,7 +78,7 @@ TEST_F(PdfOutput, NewFilesNeverReplaceOneAndAppearOnlyWhenComplete) {
   EXPECT_EQ(ReadFile(dir.File("Report (2).pdf")), "other");
   EXPECT_EQ(WriteAndComplete(*TPdfOutput::ToNewFile("../x"), "x"), dir.File("_x.pdf"));
   { auto dropped = TPdfOutput::ToNewFile("never"); dropped->Device().write("half"); }
-  EXPECT_EQ(Others(dir.Path(), {"print.pdf", "print (2).pdf", "Report.pdf", "Report (2).pdf",
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"print.pdf", "print (2).pdf", "Report.pdf", "Report (2).pdf",
                                 "Report (3).pdf", "_x.pdf"}),
             std::vector<std::string>{})
       << "a job that did not complete leaves nothing";
@@ -142,23 +133,18 @@ TEST_F(PdfOutput, AFailedWriteLeavesTheOldFileUntouched) {
   const std::string keep = dir.Write("keep.pdf", "precious");
   const std::string page(3 << 20, 'p');
   auto out = TPdfOutput::ToFile(keep);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 1 << 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  out->Device().write(page.data(), static_cast<qint64>(page.size()));
-  try {
-    out->Complete();
-    ADD_FAILURE() << "no error";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + keep + "\". File too large");
+  {
+    ScopedFileSizeLimit limit(1 << 20);
+    out->Device().write(page.data(), static_cast<qint64>(page.size()));
+    try {
+      out->Complete();
+      ADD_FAILURE() << "no error";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + keep + "\". File too large");
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ReadFile(keep), "precious");
-  EXPECT_EQ(Others(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
 }
 
 TEST_F(PdfOutput, TheSweepRemovesWhatAKilledJobLeft) {

@@ -7,15 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include <csignal>
-#include <set>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,11 +28,14 @@
 namespace ie {
 namespace {
 
+using test::EntriesBesides;
 using test::ReadFile;
 using test::ScopedCupsServer;
 using test::ScopedEnv;
+using test::ScopedFileSizeLimit;
 using test::SilentScheduler;
 using test::TDib;
+using test::EntriesBesides;
 using test::ReadFile;
 using test::TempDir;
 
@@ -201,14 +200,6 @@ TEST_F(QtPrinterFallback, ResetKeepsTheJobSettingsAndRestoresThePaper) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "job.pdf"));
 }
 
-// What the folder holds besides `known`: a file of a job left behind.
-std::vector<std::string> Others(const std::filesystem::path& dir, const std::set<std::string>& known) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (!known.count(e.path().filename().string())) out.push_back(e.path().filename().string());
-  return out;
-}
-
 // A page of pixels that do not compress, larger than `limit` as a PDF.
 void DrawNoisyPage(TPrinter& printer) {
   const TDib dib(400, 300, 24, false);
@@ -223,25 +214,18 @@ TEST_F(QtPrinterFallback, AJobThatCannotBeWrittenLeavesTheOldFileAndNoJob) {
   const std::string keep = dir.Write("keep.pdf", "precious");
   auto printer = Make();
   printer->SetOutputFile(keep);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 64 << 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
   try {
+    ScopedFileSizeLimit limit(64 << 10);
     PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
   } catch (const EPrinter& e) {
     error = e.what();
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(error, "Cannot write file \"" + keep + "\". File too large");
   EXPECT_FALSE(printer->Printing());
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(ReadFile(keep), "precious");
-  EXPECT_EQ(Others(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
+  EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
 
   PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
   EXPECT_TRUE(ReadFile(keep).starts_with("%PDF-"));
@@ -266,7 +250,7 @@ TEST_F(QtPrinterFallback, NoPageBeyondTheSizeLimitWhateverItsSource) {
   printer->Orientation = poLandscape;
   printer->SetPaper(8, 10.01);
   EXPECT_THROW(printer->BeginDoc(), EPrinter);
-  EXPECT_EQ(Others(dir.Path(), {}), std::vector<std::string>{});
+  EXPECT_EQ(EntriesBesides(dir.Path(), {}), std::vector<std::string>{});
 }
 
 // A stop signal in the middle of a page ends the job between strips, and
@@ -286,7 +270,7 @@ TEST_F(QtPrinterFallback, AStopSignalEndsTheJobAndLeavesNothing) {
       });
     } catch (const ETerminated& e) {
       const bool clean = !printer->Printing() && ReadFile(keep) == "precious" &&
-                         Others(dir.Path(), {"keep.pdf"}).empty() && written.empty();
+                         EntriesBesides(dir.Path(), {"keep.pdf"}).empty() && written.empty();
       if (clean) EndByTerminationSignal(e.Signal());
     }
     std::exit(1);
