@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-
-#include <csignal>
 
 #include <QApplication>
 #include <QElapsedTimer>
