@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace ie {
 namespace {
@@ -61,6 +62,13 @@ std::string Shown(const std::string& s) {
   return out;
 }
 
+// Characters as a text editor counts them: UTF-8 sequences, each counted by
+// its first byte (any byte that is not a continuation byte).
+size_t Characters(std::string_view s) {
+  return static_cast<size_t>(
+      std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
 class TSkinReader {
  public:
   TSkinReader(const std::string& text, const std::string& fileName)
@@ -74,7 +82,11 @@ class TSkinReader {
       size_t end = fText.find('\n', pos);
       if (end == std::string::npos) end = fText.size();
       ++fLine;
-      if (end - pos > kMaxSkinLineLength)
+      std::string_view line = std::string_view(fText).substr(pos, end - pos);
+      // The ending, "\n" or "\r\n", is no part of the line: a skin saved
+      // with either reads the same.
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (Characters(line) > kMaxSkinLineLength)
         Fail(Concat("the line is longer than ", std::to_string(kMaxSkinLineLength), " characters"));
       Line(fText.substr(pos, end - pos));
       pos = end + 1;
@@ -150,7 +162,7 @@ class TSkinReader {
       Fail(Concat("unknown palette role \"", Shown(key), "\""));
     } else if (fSection == "Font") {
       if (key == "Family") {
-        if (value.empty() || value.size() > 100) Fail("a font family has 1 to 100 characters");
+        if (value.empty() || Characters(value) > 100) Fail("a font family has 1 to 100 characters");
         fData.FontFamily = value;
         return;
       }

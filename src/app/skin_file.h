@@ -48,7 +48,8 @@ struct TSkinData {
   std::optional<TSkinColor> Find(const std::string& role) const;
 };
 
-// Largest skin file, largest line: far above any real skin.
+// Largest skin file in bytes, largest line in characters (its line ending
+// not counted): far above any real skin.
 inline constexpr std::size_t kMaxSkinFileSize = 256 * 1024;
 inline constexpr std::size_t kMaxSkinLineLength = 4096;
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,6 +161,26 @@ const char kGood[] =
     "\n"
     "|}\n";
 
+// What reading a skin says: its message, or "accepted".
+template <typename F>
+std::string Complaint(F&& read) {
+  try {
+    read();
+    return "accepted";
+  } catch (const EInvalidSkin& e) {
+    return e.what();
+  }
+}
+
+std::string Invalid(const std::string& name, const std::string& why) {
+  return "Skin file \"" + name + "\" is not valid: " + why;
+}
+
+// kGood followed by line breaks up to `size` bytes.
+std::string GoodOfSize(std::size_t size) {
+  return std::string(kGood) + std::string(size - std::strlen(kGood), '\n');
+}
+
 TEST(SkinFile, ReadsEverySection) {
   const TSkinData d = ParseSkin(kGood, "Dark.asz");
   EXPECT_EQ(*d.Find("Window"), (TSkinColor{0x10, 0x20, 0x30}));
@@ -218,13 +239,50 @@ TEST(SkinFile, BadInputSaysWhereAndWhat) {
       {"[Skin]\n" + std::string(5000, 'a') + "\n", "line 2: the line is longer than 4096 characters"},
       {std::string(300000, '\n'), "it is larger than 262144 bytes"},
   };
-  for (const Case& c : cases) {
-    try {
-      ParseSkin(c.text, "Dark.asz");
-      ADD_FAILURE() << "accepted: " << c.text.substr(0, 60);
-    } catch (const EInvalidSkin& e) {
-      EXPECT_EQ(e.what(), "Skin file \"Dark.asz\" is not valid: " + std::string(c.message));
-    }
+  for (const Case& c : cases)
+    EXPECT_EQ(Complaint([&] { ParseSkin(c.text, "Dark.asz"); }), Invalid("Dark.asz", c.message))
+        << c.text.substr(0, 60);
+}
+
+TEST(SkinFile, LengthLimitsCountCharactersUpToTheirBoundary) {
+  // Lines appended to a good skin, and font families put in its place:
+  // exactly the limit is read, one character more is not. "é" is one
+  // character of two bytes; a line ending is no character of the line.
+  const std::string e = "\xC3\xA9";
+  auto times = [](const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::size_t n = kMaxSkinLineLength;
+  const std::string good = kGood;
+  auto lineAt = [&](std::size_t pos) {
+    return "line " + std::to_string(std::count(good.begin(), good.begin() + pos, '\n') + 1) + ": ";
+  };
+  const std::string tooLong = lineAt(good.size()) + "the line is longer than 4096 characters";
+  const std::string family = lineAt(good.find("Family")) + "a font family has 1 to 100 characters";
+  const struct {
+    std::string line;    // appended to kGood
+    std::string family;  // in place of "DejaVu Serif" when not empty
+    std::string want;    // empty: accepted
+  } cases[] = {
+      {";" + std::string(n - 1, 'a') + "\n", "", ""},
+      {";" + std::string(n, 'a') + "\n", "", tooLong},
+      {";" + std::string(n - 1, 'a') + "\r\n", "", ""},
+      {";" + std::string(n, 'a') + "\r\n", "", tooLong},
+      {";" + std::string(n - 1, 'a'), "", ""},  // the last line, without an ending
+      {";" + std::string(n, 'a'), "", tooLong},
+      {"|" + times(e, n - 1) + "\n", "", ""},
+      {"|" + times(e, n) + "\n", "", tooLong},
+      {"", times(e, 100), ""},
+      {"", times(e, 101), family},
+  };
+  for (const auto& c : cases) {
+    std::string text = good + c.line;
+    if (!c.family.empty()) text.replace(text.find("DejaVu Serif"), 12, c.family);
+    EXPECT_EQ(Complaint([&] { ParseSkin(text, "Dark.asz"); }),
+              c.want.empty() ? "accepted" : Invalid("Dark.asz", c.want))
+        << c.line.size() << " bytes appended, family of " << c.family.size() << " bytes";
   }
 }
 
@@ -236,12 +294,13 @@ TEST(SkinFile, LoadsFromDisc) {
   // A pipe is refused at once instead of being waited on.
   ASSERT_EQ(::mkfifo(dir.File("Pipe.asz").c_str(), 0600), 0);
   EXPECT_THROW(LoadSkinFile(dir.File("Pipe.asz"), "Pipe.asz"), EFOpenError);
-  const std::string big = dir.Write("Big.asz", std::string(kMaxSkinFileSize + 10, ';'));
-  EXPECT_THROW(LoadSkinFile(big, "Big.asz"), EInvalidSkin);
-  // Exactly the largest size is still read.
-  const std::string edge = dir.Write("Edge.asz", std::string(kGood) +
-                                                     std::string(kMaxSkinFileSize - sizeof kGood + 1, '\n'));
+  // Exactly the largest size is read; one byte more is refused for its
+  // size alone, the rest being a good skin.
+  const std::string edge = dir.Write("Edge.asz", GoodOfSize(kMaxSkinFileSize));
   EXPECT_EQ(LoadSkinFile(edge, "Edge.asz").FontSize, 11);
+  const std::string big = dir.Write("Big.asz", GoodOfSize(kMaxSkinFileSize + 1));
+  EXPECT_EQ(Complaint([&] { LoadSkinFile(big, "Big.asz"); }),
+            Invalid("Big.asz", "it is larger than 262144 bytes"));
 }
 
 }  // namespace

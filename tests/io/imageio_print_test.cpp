@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/recording_printer.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
@@ -115,15 +116,16 @@ TEST(ImageIOPrintDialog, ShowsOnlyForImagesLargerThanOnePixelAfterResettingThePr
     TImageIO* io;
     TIEDialogType type;
     TPrintDialogRequest request;
+    int resetsBefore;  // printer resets by the time the dialog shows
   };
   std::vector<TCall> calls;
+  auto spy = std::make_unique<test::TRecordingPrinter>(8.5, 11, 600);
+  test::TRecordingPrinter* printer = spy.get();
+  auto previous = SetPrinter(std::move(spy));
   SetPrintPreviewDialogRunner([&](TImageIO& io, TIEDialogType type, const TPrintDialogRequest& r) {
-    calls.push_back({&io, type, r});
+    calls.push_back({&io, type, r, printer->Resets});
     return true;
   });
-  auto raster = std::make_unique<TRasterPrinter>(8.5, 11, 600, 600);
-  TRasterPrinter* printer = raster.get();
-  auto previous = SetPrinter(std::move(raster));
   printer->Copies = 2;
   printer->Orientation = poLandscape;
   printer->Title = "kept";
@@ -141,21 +143,31 @@ TEST(ImageIOPrintDialog, ShowsOnlyForImagesLargerThanOnePixelAfterResettingThePr
   };
   for (const auto& t : cases) {
     calls.clear();
+    const int resets = printer->Resets;
     ASSERT_TRUE(view.fBitmap.Allocate(t.w, t.h, ie24RGB) || (t.w == 0 && t.h == 0));
     if (t.w == 0) view.fBitmap.FreeImage(true);
     EXPECT_EQ(io.DoPrintPreviewDialog(t.type, "task", false, "title"), t.shown) << t.w << "x" << t.h;
+    EXPECT_EQ(printer->Resets, resets + 1) << "one reset per call, shown or not";
     ASSERT_EQ(calls.size(), t.shown ? 1u : 0u);
     if (t.shown) {
       EXPECT_EQ(calls[0].io, &io);
       EXPECT_EQ(calls[0].type, t.type);
       EXPECT_EQ(calls[0].request.TaskName, "task");
       EXPECT_EQ(calls[0].request.Caption, "title");
+      EXPECT_EQ(calls[0].resetsBefore, resets + 1) << "reset before the dialog shows";
     }
   }
-  // The reset ran and kept the job's settings.
+  // Each reset dropped the job's settings and got them back.
   EXPECT_EQ(printer->Copies, 2);
   EXPECT_EQ(printer->Orientation, poLandscape);
   EXPECT_EQ(printer->Title, "kept");
+
+  // Told not to, it leaves the printer alone.
+  io.ResetPrinter = false;
+  const int resets = printer->Resets;
+  EXPECT_TRUE(io.DoPrintPreviewDialog(iedtDialog, "", false, ""));
+  EXPECT_EQ(printer->Resets, resets);
+  io.ResetPrinter = true;
 
   // No container: no dialog.
   view.fHasContainer = false;

@@ -117,17 +117,40 @@ TEST(PrintDialogModel, ReadsTextThatIsNoNumberWithThePrintDefaults) {
   EXPECT_EQ(v.Gamma, 1);
   EXPECT_EQ(v.Size, iesFITTOPAGE) << "no selection";
 
-  // Centimetres become inches; gamma has no unit.
-  c.Edits = {"2.54", "5.08", "0", "1.27", "", "25.4", "0.5"};
+  c.Edits[kEditWidth] = "";
   c.SizeIndex = 3;
   v = ReadPrintValues(c, ieduCm, '.');
-  EXPECT_DOUBLE_EQ(v.MarginTop, 1);
-  EXPECT_DOUBLE_EQ(v.MarginLeft, 2);
-  EXPECT_DOUBLE_EQ(v.MarginBottom, 0.5);
   EXPECT_DOUBLE_EQ(v.SpecWidth, 1 / 2.54) << "1 unit when no number";
-  EXPECT_DOUBLE_EQ(v.SpecHeight, 10);
-  EXPECT_EQ(v.Gamma, 0.5);
   EXPECT_EQ(v.Size, iesSPECIFIEDSIZE);
+}
+
+TEST(PrintDialogModel, EachLengthIsReadFromItsOwnEditInItsUnit) {
+  // Six different lengths, so that a length read from another edit, or not
+  // converted, shows; gamma has no unit.
+  const struct {
+    int edit;
+    const char* text;
+    double number;
+    double TPrintValues::*value;
+  } lengths[] = {
+      {kEditTop, "1.27", 1.27, &TPrintValues::MarginTop},
+      {kEditLeft, "2.54", 2.54, &TPrintValues::MarginLeft},
+      {kEditRight, "3.81", 3.81, &TPrintValues::MarginRight},
+      {kEditBottom, "5.08", 5.08, &TPrintValues::MarginBottom},
+      {kEditWidth, "6.35", 6.35, &TPrintValues::SpecWidth},
+      {kEditHeight, "7.62", 7.62, &TPrintValues::SpecHeight},
+  };
+  TPrnFormControls c;
+  for (const auto& l : lengths) c.Edits[l.edit] = l.text;
+  c.Edits[kEditGamma] = "0.5";
+  for (const TIEDialogsMeasureUnit unit :
+       {ieduInches, ieduCm, ieduSelectableDefInches, ieduSelectableDefCm}) {
+    const double factor = unit == ieduCm || unit == ieduSelectableDefCm ? 2.54 : 1;
+    const TPrintValues v = ReadPrintValues(c, unit, '.');
+    for (const auto& l : lengths)
+      EXPECT_DOUBLE_EQ(v.*l.value, l.number / factor) << "Edit" << l.edit + 1 << ", unit " << unit;
+    EXPECT_EQ(v.Gamma, 0.5);
+  }
 }
 
 TEST(PrintDialogModel, StepsStopAtZero) {

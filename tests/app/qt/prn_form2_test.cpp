@@ -19,6 +19,7 @@
 #include "app/qt/error_box.h"
 #include "app/qt/prn_form2.h"
 #include "app/qt/up_down.h"
+#include "common/recording_printer.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
@@ -29,32 +30,6 @@
 
 namespace ie {
 namespace {
-
-// A printer whose device fails at the end of the job.
-class TFailingPrinter final : public TPrinter {
- public:
-  TFailingPrinter() : fInner(8.5, 11, 50, 50) {}
-  void BeginDoc() override { fInner.BeginDoc(); }
-  void EndDoc() override { throw EPrinter("The printer \"Office\" is out of paper"); }
-  void Abort() noexcept override {
-    fInner.Abort();
-    ++Aborts;
-  }
-  void NewPage() override { fInner.NewPage(); }
-  bool Printing() const override { return fInner.Printing(); }
-  TCanvas& Canvas() override { return fInner.Canvas(); }
-  int PageWidth() const override { return fInner.PageWidth(); }
-  int PageHeight() const override { return fInner.PageHeight(); }
-  int GetDeviceCaps(int index) const override { return fInner.GetDeviceCaps(index); }
-  std::vector<std::string> Printers() const override { return {"Office"}; }
-  int PrinterIndex() const override { return 0; }
-  void SetPrinterIndex(int) override {}
-  void ResetToDefaults() override {}
-  bool Setup() override { return false; }
-
-  TRasterPrinter fInner;
-  int Aborts = 0;
-};
 
 bool SameBitmap(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
@@ -102,7 +77,7 @@ class PrintDialog : public ::testing::Test {
 
   // Opens the dialog through the IO object and runs `drive` inside its modal
   // loop once it has loaded its controls; returns the dialog's result.
-  bool RunDialog(const std::function<void(TfiePrnForm2&)>& drive) {
+  bool RunDialog(const std::function<void(TfiePrnForm2&)>& drive, const std::string& taskName = "") {
     bool driven = false;
     io->OnIOPreview = [&](TObject* sender, TfiePrnForm2* form) {
       EXPECT_EQ(sender, io);
@@ -115,7 +90,7 @@ class PrintDialog : public ::testing::Test {
         if (form->isVisible()) form->reject();
       });
     };
-    const bool result = io->DoPrintPreviewDialog(iedtDialog, "", false, "");
+    const bool result = io->DoPrintPreviewDialog(iedtDialog, taskName, false, "");
     io->OnIOPreview = nullptr;
     EXPECT_TRUE(driven) << "no dialog was shown";
     return result;
@@ -239,12 +214,39 @@ TEST_F(PrintDialog, EmptyMarginPreviewsAsZeroAndIsStoredAsOne) {
   EXPECT_EQ(io->PrintPreviewParams().MarginTop, 1);
 }
 
-TEST_F(PrintDialog, UpDownStepsAndGammaThatIsNoNumber) {
+TEST_F(PrintDialog, EachUpDownStepsItsOwnEditByMouseAndByKeys) {
+  LoadImage(300, 200, 300);  // quick previews
+  // Every edit a different number, so that a step on another edit shows.
+  const QStringList start{"1", "2", "3", "4", "5", "6", "7"};
+  const QStringList up{"1.01", "2.01", "3.01", "4.01", "5.01", "6.01", "7.1"};
+  const QStringList down{"0.99", "1.99", "2.99", "3.99", "4.99", "5.99", "6.9"};
+  const struct {
+    const char* name;
+    std::function<void(TUpDown*)> press;
+    bool up;
+  } ways[] = {
+      {"up arrow", [](TUpDown* u) { QTest::mouseClick(u->UpButton(), Qt::LeftButton); }, true},
+      {"down arrow", [](TUpDown* u) { QTest::mouseClick(u->DownButton(), Qt::LeftButton); }, false},
+      {"Up key", [](TUpDown* u) { QTest::keyClick(u, Qt::Key_Up); }, true},
+      {"Down key", [](TUpDown* u) { QTest::keyClick(u, Qt::Key_Down); }, false},
+  };
   RunDialog([&](TfiePrnForm2& f) {
-    f.UpDown1->UpButton()->click();
-    EXPECT_EQ(f.Edit1->text(), "1.01");
-    f.UpDown3->DownButton()->click();
-    EXPECT_EQ(f.Edit3->text(), "0.99");
+    Choose(f.ComboBox1, 3);  // the width and height up-downs show
+    for (int i = 0; i < 7; ++i) f.Edits[i]->setText(start[i]);
+    for (int i = 0; i < 7; ++i)
+      for (const auto& w : ways) {
+        f.UpDowns[i]->setFocus();
+        w.press(f.UpDowns[i]);
+        QStringList want = start;
+        want[i] = (w.up ? up : down)[i];
+        EXPECT_EQ(EditTexts(f), want) << "UpDown" << i + 1 << ", " << w.name;
+        f.Edits[i]->setText(start[i]);
+      }
+  });
+}
+
+TEST_F(PrintDialog, GammaStepsFromZeroAndFromTextThatIsNoNumber) {
+  RunDialog([&](TfiePrnForm2& f) {
     Type(f.Edit7, "0.05");
     f.UpDown7->DownButton()->click();
     EXPECT_EQ(f.Edit7->text(), "0");
@@ -255,7 +257,6 @@ TEST_F(PrintDialog, UpDownStepsAndGammaThatIsNoNumber) {
     f.Button1->click();
   });
   EXPECT_EQ(io->PrintPreviewParams().Gamma, 1);
-  EXPECT_DOUBLE_EQ(io->PrintPreviewParams().MarginTop, 1.01);
 }
 
 TEST_F(PrintDialog, SelectableUnitConvertsBackAndForth) {
@@ -264,14 +265,17 @@ TEST_F(PrintDialog, SelectableUnitConvertsBackAndForth) {
     EXPECT_FALSE(f.GroupBox6->isHidden());
     EXPECT_EQ(f.ComboBox2->currentIndex(), 0);
     Choose(f.ComboBox1, 3);
+    // Each length its own, so that one converted from another edit, or
+    // not at all, shows.
+    for (int i = 0; i < 4; ++i) f.Edits[i]->setText(QStringList{"1", "2", "0.5", "0.25"}[i]);
     Choose(f.ComboBox2, 1);
-    EXPECT_EQ(EditTexts(f), (QStringList{"2.54", "2.54", "2.54", "2.54", "25.4", "16.93", "1"}));
+    EXPECT_EQ(EditTexts(f), (QStringList{"2.54", "5.08", "1.27", "0.635", "25.4", "16.93", "1"}));
     EXPECT_EQ(f.GroupBox1->title(), " Margins (cm) ");
     EXPECT_EQ(f.Label7->text(), "cm");
     // 16.93 cm is a little less than 6.667 inches.
     EXPECT_EQ(f.ImageView1Widget->toolTip(), "25.4 × 16.93 cm at 300 × 300.1 pixels per inch");
     Choose(f.ComboBox2, 0);
-    EXPECT_EQ(EditTexts(f), (QStringList{"1", "1", "1", "1", "10", "6.665", "1"}));
+    EXPECT_EQ(EditTexts(f), (QStringList{"1", "2", "0.5", "0.25", "10", "6.665", "1"}));
     EXPECT_EQ(f.Label8->text(), "inches");
   });
   io->DialogsMeasureUnit = ieduInches;
@@ -312,7 +316,6 @@ TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {
   }));
   ASSERT_EQ(printer->Pages().size(), 1u);
   EXPECT_FALSE(printer->Printing());
-  EXPECT_EQ(printer->Title, "");
   TRasterPrinter reference(8.5, 11, 50, 50);
   PrintDocument(reference, [&] {
     io->PrintImage(&reference.Canvas(), 0.5, 1, 1, 1, ievpTOP, iehpLEFT, iesFITTOPAGE, 10, 6.667, 2);
@@ -321,9 +324,24 @@ TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(PrintDialog, TheJobIsTitledWithTheTaskName) {
+  // The printer still has the title of an earlier job: an empty task name
+  // (the program's) replaces it too.
+  for (const std::string task : {"Holiday", ""}) {
+    auto recording = std::make_unique<test::TRecordingPrinter>(8.5, 11, 50);
+    test::TRecordingPrinter* device = recording.get();
+    device->Title = "Earlier job";
+    auto raster = SetPrinter(std::move(recording));
+    EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) { f.Button1->click(); }, task));
+    EXPECT_EQ(device->JobTitles, (std::vector<std::string>{task}));
+    SetPrinter(std::move(raster));
+  }
+}
+
 TEST_F(PrintDialog, APrinterErrorReachesTheErrorBoxAndLeavesNoJobOpen) {
-  auto failing = std::make_unique<TFailingPrinter>();
-  TFailingPrinter* device = failing.get();
+  auto failing = std::make_unique<test::TRecordingPrinter>(8.5, 11, 50);
+  failing->EndDocError = "The printer \"Office\" is out of paper";
+  test::TRecordingPrinter* device = failing.get();
   auto raster = SetPrinter(std::move(failing));
   EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {
     QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -345,7 +363,12 @@ TEST_F(PrintDialog, OnlyImagesLargerThanOnePixelGetADialog) {
   EXPECT_FALSE(shown);
   LoadImage(2, 1, 300);
   EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {
-    EXPECT_EQ(f.ImageView1().Bitmap()->Width() > 0, true);
+    // The preview is drawn: the page with the picture fitted, not the
+    // view's empty bitmap.
+    TBitmap expected;
+    io->PreviewPrintImage(expected, f.ImageView1().Width(), f.ImageView1().Height(), nullptr, 1, 1,
+                          1, 1, ievpCENTER, iehpCENTER, iesFITTOPAGE, 1, 1, 1);
+    EXPECT_TRUE(SameBitmap(*f.ImageView1().Bitmap(), expected));
   }));
 }
 
