@@ -11,7 +11,8 @@ TRasterPrinter::TRasterPrinter(double paperWidth, double paperHeight, int dpiX, 
                      dpiY) {}
 
 TRasterPrinter::TRasterPrinter(double paperWidth, double paperHeight, const TPaperArea& printable,
-                               int dpiX, int dpiY) {
+                               int dpiX, int dpiY)
+    : fDefault{paperWidth, paperHeight, printable, dpiX, dpiY} {
   SetPaper(paperWidth, paperHeight, printable, dpiX, dpiY);
 }
 
@@ -97,6 +98,7 @@ TCanvas& TRasterPrinter::Canvas() {
 }
 
 void TRasterPrinter::ResetToDefaults() {
+  SetPaper(fDefault.Width, fDefault.Height, fDefault.Printable, fDefault.DpiX, fDefault.DpiY);
   Copies = 1;
   Orientation = poPortrait;
 }

@@ -18,7 +18,9 @@ struct TPaperArea {
 
 class TRasterPrinter final : public TPrinter {
  public:
-  // A printable area equal to the whole paper.
+  // A printable area equal to the whole paper. The paper, printable area and
+  // resolution given here are the printer's defaults, which a reset brings
+  // back.
   TRasterPrinter(double paperWidth, double paperHeight, int dpiX, int dpiY);
   TRasterPrinter(double paperWidth, double paperHeight, const TPaperArea& printable, int dpiX,
                  int dpiY);
@@ -57,6 +59,11 @@ class TRasterPrinter final : public TPrinter {
   double fPaperWidth = 0, fPaperHeight = 0;
   TPaperArea fPrintable;
   int fDpiX = 0, fDpiY = 0;
+  struct TPaper {
+    double Width, Height;
+    TPaperArea Printable;
+    int DpiX, DpiY;
+  } fDefault;
   bool fPrinting = false;
   std::vector<std::unique_ptr<TBitmap>> fPages;
 };

@@ -82,6 +82,11 @@ TEST(RasterPrinter, ResetKeepsTheJobAndSetupChangesThePaper) {
   p.BeginDoc();
   EXPECT_THROW(p.SetPaper(1, 1, TPaperArea{0, 0, 1, 1}, 300, 300), EPrinter);
   p.Abort();
+  // A reset brings back the printer's own paper and resolution.
+  p.ResetToDefaults();
+  EXPECT_EQ(p.PageWidth(), 5100);
+  EXPECT_EQ(p.PageHeight(), 6600);
+  EXPECT_EQ(p.GetDeviceCaps(LOGPIXELSX), 600);
 }
 
 TEST(GlobalPrinter, LetterAt600DpiUntilReplaced) {
