@@ -5,7 +5,9 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build clang-14 libclang-rt-14-dev
       qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev libstb-dev
       xvfb xauth desktop-file-utils
-      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils qt6-translations-l10n)
+      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils qt6-translations-l10n
+      pkg-config libspng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev liblcms2-dev
+      libpng-dev libturbojpeg0-dev python3-pil)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -77,6 +77,9 @@ class TImageIO : public TObject, public TIOParamsOwner {
 
   TIOParamsVals& Params() { return *fParams; }
   bool Aborting() const { return fAborting; }
+  // Why the last load failed, as the reader's library put it; empty when it
+  // gave no reason (or the load did not fail).
+  const std::string& LoadFailure() const { return fProgress.Reason; }
   void SetAborting(bool v) { fAborting = v; }
   bool NativePixelFormat() const { return fParams->IsNativePixelFormat; }
   void SetNativePixelFormat(bool v) { fParams->IsNativePixelFormat = v; }

@@ -1,0 +1,134 @@
+#include "io/picture_load.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "image/orientation.h"
+#include "io/bmp_decoder.h"
+#include "io/progress.h"
+#include "platform/checked.h"
+#include "platform/stream.h"
+
+namespace ie {
+
+void FailLoad(TProgressRec& progress, const std::string& reason) {
+  if (progress.Aborting != nullptr) *progress.Aborting = true;
+  if (progress.Reason.empty()) progress.Reason = reason;
+}
+
+bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height, TIEPixelFormat format,
+                     bool alpha, std::int64_t scratch, TProgressRec& progress) {
+  if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) {
+    FailLoad(progress, "the picture has no pixels or a size out of range");
+    return false;
+  }
+  // The same limit and the same reckoning as a BMP load.
+  const auto row = RowLength(width, IEBitsPerPixel(format));
+  TBmpLoadShape shape;
+  shape.Height = height;
+  shape.ContainerRowBytes = row.value_or(0);
+  shape.AlphaBytes = alpha ? width * height : 0;
+  shape.RleBytes = scratch;
+  const auto bytes = row ? BmpLoadBytes(shape) : std::nullopt;
+  if (!bytes || *bytes > kMaxBmpImageBytes) {
+    FailLoad(progress, "the picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels is larger than a load may be");
+    return false;
+  }
+  if (!bitmap.Allocate(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format)) {
+    FailLoad(progress, "not enough memory for the picture");
+    return false;
+  }
+  if (!alpha) bitmap.RemoveAlphaChannel(false);
+  return true;
+}
+
+void SetPictureParams(TIOParamsVals& params, std::int32_t width, std::int32_t height,
+                      std::int32_t bitsPerSample, std::int32_t samplesPerPixel, std::int32_t dpiX,
+                      std::int32_t dpiY) {
+  params.Width = params.OriginalWidth = width;
+  params.Height = params.OriginalHeight = height;
+  params.BitsPerSample = bitsPerSample;
+  params.SamplesPerPixel = samplesPerPixel;
+  params.SetDpiX(dpiX > 0 ? dpiX : IEDefaultDpi().X);
+  params.SetDpiY(dpiY > 0 ? dpiY : IEDefaultDpi().Y);
+  params.SetImageCount(1);
+}
+
+bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientation, TProgressRec& progress) {
+  if (!ApplyExifOrientation(bitmap, orientation)) {
+    FailLoad(progress, "not enough memory to turn the picture upright");
+    return false;
+  }
+  if (orientation >= 5 && orientation <= 8) {
+    params.Width = params.OriginalWidth = bitmap.Width();
+    params.Height = params.OriginalHeight = bitmap.Height();
+    const std::int32_t dx = params.DpiX(), dy = params.DpiY();
+    params.SetDpiX(dy);
+    params.SetDpiY(dx);
+  }
+  return true;
+}
+
+std::uint8_t* TAlphaRows::Row(std::int32_t y) { return fBitmap.AlphaChannel()->GetScanLine(y); }
+
+void TAlphaRows::Written(const std::uint8_t* row, std::int32_t width) {
+  if (!fAllOpaque && !fAllZero) return;
+  for (std::int32_t x = 0; x < width; ++x) {
+    fAllOpaque &= row[x] == 255;
+    fAllZero &= row[x] == 0;
+  }
+}
+
+void TAlphaRows::Finish() {
+  if (fAllOpaque || fAllZero) {
+    fBitmap.RemoveAlphaChannel(false);
+  } else {
+    fBitmap.AlphaChannel()->Full = false;
+  }
+}
+
+TRowsProgress::TRowsProgress(TProgressRec& progress, std::int32_t height)
+    : fProgress(progress), fPer(height > 0 ? 100.0 / height : 0) {}
+
+bool TRowsProgress::Row(std::int32_t done) {
+  const auto per = static_cast<std::int32_t>(done * fPer);
+  if (fProgress.fOnProgress && per != fLast) fProgress.fOnProgress(fProgress.Sender, per);
+  fLast = per;
+  return fProgress.Aborting == nullptr || !*fProgress.Aborting;
+}
+
+bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgressRec& progress) {
+  const std::int64_t left = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
+  if (left > kMaxBmpImageBytes) {
+    FailLoad(progress, "the file is larger than a load may be");
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(left));
+  std::int64_t got = 0;
+  while (got < left) {
+    const std::int64_t n = stream.Read(out.data() + got, left - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  out.resize(static_cast<std::size_t>(got));
+  return true;
+}
+
+void SwapRedBlue(std::uint8_t* p, std::int64_t pixels) {
+  for (std::int64_t i = 0; i < pixels; ++i, p += 3) std::swap(p[0], p[2]);
+}
+
+void SplitAlpha(const std::uint8_t* src, std::int64_t pixels, bool swap, std::uint8_t* dst, std::uint8_t* alpha) {
+  const int r = swap ? 2 : 0, b = swap ? 0 : 2;
+  for (std::int64_t i = 0; i < pixels; ++i, src += 4, dst += 3) {
+    dst[0] = src[r];
+    dst[1] = src[1];
+    dst[2] = src[b];
+    if (alpha != nullptr) alpha[i] = src[3];
+  }
+}
+
+}  // namespace ie
