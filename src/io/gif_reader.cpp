@@ -21,9 +21,7 @@ namespace {
 
 int ReadFromStream(GifFileType* gif, GifByteType* buf, int len) {
   try {
-    auto* s = static_cast<TStream*>(gif->UserData);
-    const std::int64_t n = s->Read(buf, len);
-    return n > 0 ? static_cast<int>(n) : 0;
+    return static_cast<int>(static_cast<TBufferedReader*>(gif->UserData)->Read(buf, static_cast<std::size_t>(len)));
   } catch (const std::exception&) {
     return 0;
   }
@@ -41,7 +39,8 @@ struct TGifClose {
 void ReadGifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
                    bool) {
   int err = 0;
-  std::unique_ptr<GifFileType, TGifClose> gif(DGifOpen(&stream, &ReadFromStream, &err));
+  TBufferedReader reader(stream);
+  std::unique_ptr<GifFileType, TGifClose> gif(DGifOpen(&reader, &ReadFromStream, &err));
   auto fail = [&](int code) {
     const char* text = GifErrorString(code);
     FailLoad(progress, std::string("GIF: ") + (text != nullptr ? text : "unreadable file"));
@@ -96,7 +95,8 @@ void ReadGifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   // transparent colour, else its background colour.
   const auto fillIndex = static_cast<std::uint8_t>(alpha ? transparent : g->SBackGroundColor);
   const std::int32_t wi = static_cast<std::int32_t>(w), hi = static_cast<std::int32_t>(h);
-  for (std::int32_t y = 0; y < hi; ++y) std::memset(bitmap.GetScanLine(y), fillIndex, static_cast<std::size_t>(w));
+  if (d.Left != 0 || d.Top != 0 || d.Width != w || d.Height != h)
+    for (std::int32_t y = 0; y < hi; ++y) std::memset(bitmap.GetScanLine(y), fillIndex, static_cast<std::size_t>(w));
 
   // Interlaced frames store every 8th row from 0, every 8th from 4, every
   // 4th from 2, then every 2nd from 1.

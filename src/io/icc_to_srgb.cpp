@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace ie {
@@ -45,7 +46,26 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
                   : "colour profile for another colour space";
     return nullptr;
   }
-  return std::make_unique<TIccToSrgb>(t);
+  auto out = std::make_unique<TIccToSrgb>(t, input);
+  if (out->IsIdentity()) return nullptr;  // sRGB under another name: nothing to do
+  return out;
+}
+
+bool TIccToSrgb::IsIdentity() const {
+  // Many cameras embed sRGB itself. A grid of colours through the
+  // transform tells, and spares every pixel of such a picture the work.
+  if (fInput != TInput::Bgr) return false;
+  constexpr int kSteps = 6;
+  std::uint8_t in[kSteps * kSteps * kSteps * 3], out[sizeof in];
+  for (std::size_t i = 0; i < sizeof in; ++i) {
+    const std::size_t pixel = i / 3, channel = i % 3;
+    const std::size_t level = channel == 0 ? pixel % kSteps : channel == 1 ? pixel / kSteps % kSteps : pixel / (kSteps * kSteps);
+    in[i] = static_cast<std::uint8_t>(level * 255 / (kSteps - 1));
+  }
+  Apply(in, out, static_cast<std::int32_t>(sizeof in / 3));
+  for (std::size_t i = 0; i < sizeof in; ++i)
+    if (std::abs(int{in[i]} - int{out[i]}) > 1) return false;
+  return true;
 }
 
 TIccToSrgb::~TIccToSrgb() { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fTransform)); }

@@ -13,6 +13,13 @@
 
 namespace ie {
 
+namespace {
+std::int64_t gLoadLimit = kMaxBmpImageBytes;
+}  // namespace
+
+std::int64_t PictureLoadLimit() { return gLoadLimit; }
+void SetPictureLoadLimit(std::int64_t bytes) { gLoadLimit = std::min(bytes, kMaxBmpImageBytes); }
+
 void FailLoad(TProgressRec& progress, const std::string& reason) {
   if (progress.Aborting != nullptr) *progress.Aborting = true;
   if (progress.Reason.empty()) progress.Reason = reason;
@@ -32,7 +39,7 @@ bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height,
   shape.AlphaBytes = alpha ? width * height : 0;
   shape.RleBytes = scratch;
   const auto bytes = row ? BmpLoadBytes(shape) : std::nullopt;
-  if (!bytes || *bytes > kMaxBmpImageBytes) {
+  if (!bytes || *bytes > gLoadLimit) {
     FailLoad(progress, "the picture of " + std::to_string(width) + " x " + std::to_string(height) +
                            " pixels is larger than a load may be");
     return false;
@@ -100,9 +107,34 @@ bool TRowsProgress::Row(std::int32_t done) {
   return fProgress.Aborting == nullptr || !*fProgress.Aborting;
 }
 
+std::size_t TBufferedReader::Read(void* dst, std::size_t n) {
+  auto* out = static_cast<std::uint8_t*>(dst);
+  std::size_t done = 0;
+  while (done < n) {
+    if (fPos == fLen) {
+      // Large reads skip the buffer.
+      if (n - done >= fBuf.size()) {
+        const std::int64_t got = fStream.Read(out + done, static_cast<std::int64_t>(n - done));
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+        continue;
+      }
+      const std::int64_t got = fStream.Read(fBuf.data(), static_cast<std::int64_t>(fBuf.size()));
+      if (got <= 0) break;
+      fPos = 0;
+      fLen = static_cast<std::size_t>(got);
+    }
+    const std::size_t take = std::min(n - done, fLen - fPos);
+    std::memcpy(out + done, fBuf.data() + fPos, take);
+    fPos += take;
+    done += take;
+  }
+  return done;
+}
+
 bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgressRec& progress) {
   const std::int64_t left = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
-  if (left > kMaxBmpImageBytes) {
+  if (left > gLoadLimit) {
     FailLoad(progress, "the file is larger than a load may be");
     return false;
   }

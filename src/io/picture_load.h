@@ -18,6 +18,12 @@ class TIOParamsVals;
 class TStream;
 struct TProgressRec;
 
+// The most a picture load may take, in bytes: the BMP decoder's limit,
+// unless lowered (the fuzz targets lower it, so that a few header bytes
+// cannot make every run allocate gigabytes).
+std::int64_t PictureLoadLimit();
+void SetPictureLoadLimit(std::int64_t bytes);
+
 // Ends the load: Aborting set, the reason kept for the caller.
 void FailLoad(TProgressRec& progress, const std::string& reason);
 
@@ -66,6 +72,22 @@ class TRowsProgress {
   TProgressRec& fProgress;
   double fPer = 0;
   std::int32_t fLast = -1;
+};
+
+// A stream read through a 64 KiB buffer, for libraries that ask for a few
+// bytes at a time (PNG chunk headers, GIF block lengths): each would
+// otherwise be a system call.
+class TBufferedReader {
+ public:
+  explicit TBufferedReader(TStream& stream) : fStream(stream), fBuf(64 * 1024) {}
+  // Up to n bytes into dst; fewer only where the stream ends. Errors of the
+  // stream pass to the caller.
+  std::size_t Read(void* dst, std::size_t n);
+
+ private:
+  TStream& fStream;
+  std::vector<std::uint8_t> fBuf;
+  std::size_t fPos = 0, fLen = 0;
 };
 
 // The rest of the stream, for libraries that decode from memory; empty with
