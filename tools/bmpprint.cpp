@@ -106,7 +106,7 @@ int Run(const TOptions& o) {
   } catch (const std::exception& e) {
     throw TLoadError(e.what());
   }
-  if (io.Aborting()) throw TLoadError("cannot load " + o.input);
+  if (io.Aborting()) throw TLoadError(LoadFailureMessage(io, o.input));
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
   const auto h = static_cast<TIEHorizontalPos>(o.position % 3);

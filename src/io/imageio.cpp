@@ -219,6 +219,10 @@ void TImageIO::ReadBMPIntoImage(TStream& Stream) {
   NotifyFinishWork();
 }
 
+std::string LoadFailureMessage(const TImageIO& io, const std::string& FileName) {
+  return "cannot load " + FileName + (io.LoadFailure().empty() ? std::string() : ": " + io.LoadFailure());
+}
+
 void TImageIO::FixMissingDPI() {
   if (fParams->DpiX() < 2) fParams->SetDpiX(IEDefaultDpi().X);
   if (fParams->DpiY() < 2) fParams->SetDpiY(IEDefaultDpi().Y);

@@ -31,6 +31,9 @@ class TPrinter;
 
 class TfiePrnForm2;
 class TImageIO;
+// "cannot load FILE: REASON" after a failed load (no reason when the
+// reader gave none), for the tools' messages.
+std::string LoadFailureMessage(const TImageIO& io, const std::string& FileName);
 
 enum TIEDialogType : std::uint8_t { iedtDialog = 0, iedtMaxi = 1 };
 

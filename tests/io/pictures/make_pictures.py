@@ -170,3 +170,13 @@ u.save('lossy.webp', quality=100)
 u.transpose(STORE[8]).save('orient8.webp', lossless=True, exif=exif(8))
 anim = [u, u.transpose(Image.FLIP_LEFT_RIGHT)]
 anim[0].save('animated.webp', save_all=True, append_images=anim[1:], lossless=True, duration=100)
+
+# The tools' test: the 2 x 1 picture (blue, red) at 72 dpi of its BMP, in
+# each lossless kind.
+br = Image.new('RGB', (2, 1))
+br.putpixel((0, 0), (0, 0, 255))
+br.putpixel((1, 0), (255, 0, 0))
+br.save('blue_red.png', dpi=(72, 72))
+br.save('blue_red.tif', dpi=(72, 72))
+br.save('blue_red.webp', lossless=True, exif=exif(dpi=72))
+br.save('blue_red.gif')
