@@ -43,10 +43,12 @@
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "view/image_view.h"
+#include "read_file.h"
 
 namespace {
 
 using namespace ie;
+using ie::bench::ReadAll;
 
 namespace fs = std::filesystem;
 
@@ -134,22 +136,6 @@ std::string Run(const std::string& script, const std::vector<std::string>& args)
   }
   fs::remove(file);
   return out;
-}
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::vector<std::uint8_t> buf;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return buf;
-  buf.resize(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
-  ::lseek(fd, 0, SEEK_SET);
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return buf;
 }
 
 struct TPicture {

@@ -1,5 +1,5 @@
 // Fuzzes the GIF reader on arbitrary bytes.
-#include "io/gif_reader.h"
+#include "io/picture_readers.h"
 
 #include "read_picture.h"
 

@@ -1,5 +1,5 @@
 // Fuzzes the JPEG reader on arbitrary bytes.
-#include "io/jpeg_reader.h"
+#include "io/picture_readers.h"
 
 #include "read_picture.h"
 

@@ -1,5 +1,5 @@
 // Fuzzes the PNG reader on arbitrary bytes.
-#include "io/png_reader.h"
+#include "io/picture_readers.h"
 
 #include "read_picture.h"
 

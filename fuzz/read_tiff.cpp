@@ -1,5 +1,5 @@
 // Fuzzes the TIFF reader on arbitrary bytes.
-#include "io/tiff_reader.h"
+#include "io/picture_readers.h"
 
 #include "read_picture.h"
 

@@ -1,5 +1,5 @@
 // Fuzzes the WebP reader on arbitrary bytes.
-#include "io/webp_reader.h"
+#include "io/picture_readers.h"
 
 #include "read_picture.h"
 

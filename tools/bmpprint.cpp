@@ -101,6 +101,8 @@ int Run(const TOptions& o) {
   TImageView view;
   view.Loaded();
   TImageIO& io = *view.IO();
+  // A picture fitted to the page is decoded no larger than the page needs.
+  if (o.size == iesFITTOPAGE) io.FitLoadsToPage(printer, o.margins[1], o.margins[0], o.margins[2], o.margins[3]);
   try {
     io.LoadFromFile(o.input);
   } catch (const std::exception& e) {

@@ -4,11 +4,7 @@
 #include <vector>
 
 #include "image/ieparams.h"
-#include "io/gif_reader.h"
-#include "io/jpeg_reader.h"
-#include "io/png_reader.h"
-#include "io/tiff_reader.h"
-#include "io/webp_reader.h"
+#include "io/picture_readers.h"
 #include "platform/sysutils.h"
 
 namespace ie {

@@ -1,4 +1,4 @@
-#include "io/gif_reader.h"
+#include "io/picture_readers.h"
 
 #include <gif_lib.h>
 

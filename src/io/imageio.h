@@ -162,6 +162,12 @@ class TImageIO : public TObject, public TIOParamsOwner {
                        double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
                        TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
                        double SpecHeight);
+  // Before a load whose picture will be fitted to the page: asks the
+  // readers that can (JPEG) to decode no more pixels than the printer's
+  // page holds inside the margins (inches), the picture's resolution
+  // shrinking with them.
+  void FitLoadsToPage(TPrinter& printer, double MarginLeft, double MarginTop, double MarginRight,
+                      double MarginBottom);
   // The image into the box (x, y, Width, Height) at PrtCanvas's resolution
   // (none: the global printer's canvas).
   void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,

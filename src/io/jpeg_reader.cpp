@@ -1,5 +1,7 @@
-#include "io/jpeg_reader.h"
+#include "io/picture_readers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -216,14 +218,36 @@ bool Prepare(TJpegJob& job) noexcept {
       }
       std::free(icc);
     }
+    // Scale on load: the largest reduction that still fills the box the
+    // picture will be shown in (turned as it will be shown).
+    const TIOParamsVals& p = load.params;
+    std::uint32_t denom = 1;
+    if (p.LoadFitWidth > 0 && p.LoadFitHeight > 0) {
+      const bool turned = load.orientation >= 5;
+      const double across = turned ? c.image_height : c.image_width, down = turned ? c.image_width : c.image_height;
+      const double shown = std::min(p.LoadFitWidth / across, p.LoadFitHeight / down);
+      while (denom < 8 && 1.0 / (2 * denom) >= shown) denom *= 2;
+    }
+    c.scale_num = 1;
+    c.scale_denom = denom;
     jpeg_calc_output_dimensions(&c);
     const std::int64_t w = c.output_width, h = c.output_height;
+    if (denom > 1) {
+      // The same natural size from fewer pixels.
+      const auto scaled = [&](std::int32_t dpi, std::int32_t def) {
+        return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(static_cast<double>(dpi > 0 ? dpi : def) / denom)));
+      };
+      dpiX = scaled(dpiX, IEDefaultDpi().X);
+      dpiY = scaled(dpiY, IEDefaultDpi().Y);
+    }
     if (c.out_color_space == JCS_CMYK) load.cmyk.resize(4 * static_cast<std::size_t>(w));
     if (!AllocatePicture(load.bitmap, w, h, format, false, static_cast<std::int64_t>(load.cmyk.size()),
                          load.progress))
       return false;
     SetPictureParams(load.params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8,
                      c.num_components, dpiX, dpiY);
+    load.params.OriginalWidth = static_cast<std::int32_t>(c.image_width);
+    load.params.OriginalHeight = static_cast<std::int32_t>(c.image_height);
     load.oneRowAtATime = load.bitmap.Location() == ieFile || !load.cmyk.empty();
     load.rows = std::make_unique<TRowsProgress>(load.progress, static_cast<std::int32_t>(h));
     return true;

@@ -1,4 +1,4 @@
-#include "io/png_reader.h"
+#include "io/picture_readers.h"
 
 #include <spng.h>
 

@@ -1,4 +1,4 @@
-#include "io/tiff_reader.h"
+#include "io/picture_readers.h"
 
 #include <tiffio.h>
 

@@ -1,4 +1,4 @@
-#include "io/webp_reader.h"
+#include "io/picture_readers.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>

@@ -315,8 +315,7 @@ std::vector<TWriterCase> WriterCases() {
   // 5-6-5 pixels: red, green, blue, white, mid grey, black.
   const std::vector<std::uint32_t> px565 = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000};
   const std::vector<std::uint32_t> rgb565 = {0xF80000, 0x00FC00, 0x0000F8, 0xF8FCF8, 0x808080, 0};
-  {
-    // Masks, then a palette the pixels do not use, after a 40-byte header.
+  auto desc565 = [&] {
     TBmpDesc s;
     s.bitCount = 16;
     s.compression = 3;
@@ -325,23 +324,20 @@ std::vector<TWriterCase> WriterCases() {
     s.masks[0] = 0xF800;
     s.masks[1] = 0x07E0;
     s.masks[2] = 0x001F;
-    s.palette = test::TestPalette(16);
     s.pixels = px565;
+    return s;
+  };
+  {
+    // Masks, then a palette the pixels do not use, after a 40-byte header.
+    TBmpDesc s = desc565();
+    s.palette = test::TestPalette(16);
     cases.push_back({"masks then palette after a 40-byte header", s, ie24RGB, rgb565});
   }
   {
     // A 124-byte header holding the masks, the pixels right after it.
-    TBmpDesc s;
+    TBmpDesc s = desc565();
     s.headerSize = 124;
-    s.bitCount = 16;
-    s.compression = 3;
     s.masksInHeader = true;
-    s.width = 3;
-    s.height = 2;
-    s.masks[0] = 0xF800;
-    s.masks[1] = 0x07E0;
-    s.masks[2] = 0x001F;
-    s.pixels = px565;
     cases.push_back({"masks only inside a 124-byte header", s, ie24RGB, rgb565});
   }
   {

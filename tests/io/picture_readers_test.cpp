@@ -253,6 +253,35 @@ TEST(PictureReadersPrint, NaturalSizeFromTheFilesResolution) {
   EXPECT_DOUBLE_EQ(box.Height, 4.0);
 }
 
+TEST(PictureReadersPrint, JpegFittedToAPageDecodesOnlyThePixelsItNeeds) {
+  TRegistry registry;
+  // 5 x 3 pixels at 150 dpi, to be shown within boxes of these sizes.
+  const struct {
+    std::int32_t fitW, fitH, width, height, dpi;
+  } cases[] = {{0, 0, 5, 3, 150},    // no hint: every pixel
+               {5, 3, 5, 3, 150},    // the box needs them all
+               {2, 100, 3, 2, 75},   // half the width suffices: 1/2, not 1/4
+               {1, 1, 2, 1, 38}};    // a quarter, rounded up
+  for (const auto& c : cases) {
+    TImageIO io;
+    io.Params().LoadFitWidth = c.fitW;
+    io.Params().LoadFitHeight = c.fitH;
+    io.LoadFromFile(kDir + "/dpi150.jpg");
+    ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+    EXPECT_EQ(io.IEBitmap()->Width(), c.width) << c.fitW << "x" << c.fitH;
+    EXPECT_EQ(io.IEBitmap()->Height(), c.height) << c.fitW << "x" << c.fitH;
+    EXPECT_EQ(io.Params().OriginalWidth, 5);
+    EXPECT_EQ(io.Params().DpiX(), c.dpi) << c.fitW << "x" << c.fitH;
+  }
+  // The printer's page inside the margins gives the box: 8.5 x 11 inches at
+  // 100 dpi less an inch each way.
+  TRasterPrinter printer(8.5, 11, 100, 100);
+  TImageIO io;
+  io.FitLoadsToPage(printer, 0.5, 0.5, 0.5, 0.5);
+  EXPECT_EQ(io.Params().LoadFitWidth, 750);
+  EXPECT_EQ(io.Params().LoadFitHeight, 1000);
+}
+
 // Everything written to the process's standard error while it lives.
 class TCaptureStderr {
  public:
