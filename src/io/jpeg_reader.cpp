@@ -52,8 +52,11 @@ struct TJpegJob {
   jpeg_decompress_struct cinfo;
   TJpegError err;
   TJpegSource src;
-  // After the header: choose the output, check the size, allocate. False
-  // ends the decode (the reason is already given).
+  // After the header: choose the output colours and the scale from the
+  // header and its markers. Calls nothing in libjpeg.
+  void (*choose)(TJpegJob& job);
+  // After the output size is known: check it, allocate. False ends the
+  // decode (the reason is already given). Calls nothing in libjpeg.
   bool (*prepare)(TJpegJob& job);
   // The rows to decode into next: up to `max` row addresses from row y on;
   // returns how many (0 ends the decode).
@@ -61,6 +64,8 @@ struct TJpegJob {
   // After `n` rows from y were decoded; false stops (cancelled, or failed).
   bool (*done)(TJpegJob& job, int y, int n);
   void* owner;
+  JOCTET* icc;  // the embedded profile, from libjpeg's malloc
+  unsigned int iccLen;
 };
 
 void ErrorExit(j_common_ptr c) {
@@ -127,6 +132,8 @@ int RunJpeg(TJpegJob* job) {
     jpeg_destroy_decompress(c);
     return 1;
   }
+  job->icc = nullptr;
+  job->iccLen = 0;
   jpeg_create_decompress(c);
   job->src.pub.init_source = InitSource;
   job->src.pub.fill_input_buffer = FillInput;
@@ -139,6 +146,9 @@ int RunJpeg(TJpegJob* job) {
   jpeg_save_markers(c, JPEG_APP0 + 1, 0xFFFF);  // EXIF
   jpeg_save_markers(c, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
   jpeg_read_header(c, TRUE);
+  job->choose(*job);
+  if (c->out_color_space != JCS_GRAYSCALE && !jpeg_read_icc_profile(c, &job->icc, &job->iccLen)) job->icc = nullptr;
+  jpeg_calc_output_dimensions(c);
   if (!job->prepare(*job)) {
     jpeg_destroy_decompress(c);
     return 2;
@@ -170,6 +180,8 @@ struct TJpegLoad {
   TProgressRec& progress;
   std::unique_ptr<TIccToSrgb> toSrgb;
   std::vector<std::uint8_t> cmyk;  // one CMYK row, converted into the container row
+  TIEPixelFormat format = ie24RGB;
+  std::int32_t dpiX = 0, dpiY = 0;  // 0: none in the file
   bool adobeCmyk = false;
   bool oneRowAtATime = false;
   std::int32_t orientation = 1;
@@ -178,74 +190,70 @@ struct TJpegLoad {
 
 TJpegLoad& Load(TJpegJob& job) { return *static_cast<TJpegLoad*>(job.owner); }
 
-bool Prepare(TJpegJob& job) noexcept {
+void Choose(TJpegJob& job) noexcept {
   TJpegLoad& load = Load(job);
   jpeg_decompress_struct& c = job.cinfo;
+  if (c.jpeg_color_space == JCS_GRAYSCALE) {
+    c.out_color_space = JCS_GRAYSCALE;
+    load.format = ie8g;
+  } else if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
+    c.out_color_space = JCS_CMYK;
+    load.adobeCmyk = c.saw_Adobe_marker;
+  } else {
+    c.out_color_space = JCS_EXT_BGR;
+  }
+  // Resolution: JFIF's density in dots per inch or centimetre, else EXIF's.
+  if (c.saw_JFIF_marker && (c.density_unit == 1 || c.density_unit == 2)) {
+    load.dpiX = DpiFromResolution(c.X_density, c.density_unit + 1);
+    load.dpiY = DpiFromResolution(c.Y_density, c.density_unit + 1);
+  }
+  for (jpeg_saved_marker_ptr m = c.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+    const TExifFacts exif = ReadExifFacts({m->data, m->data_length});
+    load.orientation = exif.Orientation;
+    if (load.dpiX == 0) load.dpiX = DpiFromResolution(exif.XResolution, exif.ResolutionUnit);
+    if (load.dpiY == 0) load.dpiY = DpiFromResolution(exif.YResolution, exif.ResolutionUnit);
+    break;
+  }
+  // Scale on load: the largest reduction that still fills the box the
+  // picture will be shown in (turned as it will be shown).
+  const TIOParamsVals& p = load.params;
+  unsigned denom = 1;
+  if (p.LoadFitWidth > 0 && p.LoadFitHeight > 0 && c.image_width > 0 && c.image_height > 0) {
+    const bool turned = load.orientation >= 5;
+    const double across = turned ? c.image_height : c.image_width, down = turned ? c.image_width : c.image_height;
+    const double shown = std::min(p.LoadFitWidth / across, p.LoadFitHeight / down);
+    while (denom < 8 && 1.0 / (2 * denom) >= shown) denom *= 2;
+  }
+  c.scale_num = 1;
+  c.scale_denom = denom;
+  if (denom > 1) {
+    // The same natural size from fewer pixels.
+    const auto scaled = [&](std::int32_t dpi, std::int32_t def) {
+      return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(static_cast<double>(dpi > 0 ? dpi : def) / denom)));
+    };
+    load.dpiX = scaled(load.dpiX, IEDefaultDpi().X);
+    load.dpiY = scaled(load.dpiY, IEDefaultDpi().Y);
+  }
+}
+
+bool Prepare(TJpegJob& job) noexcept {
+  TJpegLoad& load = Load(job);
+  const jpeg_decompress_struct& c = job.cinfo;
   try {
-    TIEPixelFormat format = ie24RGB;
-    if (c.jpeg_color_space == JCS_GRAYSCALE) {
-      c.out_color_space = JCS_GRAYSCALE;
-      format = ie8g;
-    } else if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK) {
-      c.out_color_space = JCS_CMYK;
-      load.adobeCmyk = c.saw_Adobe_marker;
-    } else {
-      c.out_color_space = JCS_EXT_BGR;
+    if (load.format == ie24RGB && job.icc != nullptr) {
+      std::string ignored;  // an unusable profile leaves the colours as stored
+      load.toSrgb = TIccToSrgb::Create({job.icc, job.iccLen},
+                                       c.out_color_space == JCS_CMYK ? TIccToSrgb::TInput::Cmyk : TIccToSrgb::TInput::Bgr,
+                                       ignored);
     }
-    // Resolution: JFIF's density in dots per inch or centimetre, else EXIF's.
-    std::int32_t dpiX = 0, dpiY = 0;
-    if (c.saw_JFIF_marker && (c.density_unit == 1 || c.density_unit == 2)) {
-      dpiX = DpiFromResolution(c.X_density, c.density_unit + 1);
-      dpiY = DpiFromResolution(c.Y_density, c.density_unit + 1);
-    }
-    for (jpeg_saved_marker_ptr m = c.marker_list; m != nullptr; m = m->next) {
-      if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
-      const TExifFacts exif = ReadExifFacts({m->data, m->data_length});
-      load.orientation = exif.Orientation;
-      if (dpiX == 0) dpiX = DpiFromResolution(exif.XResolution, exif.ResolutionUnit);
-      if (dpiY == 0) dpiY = DpiFromResolution(exif.YResolution, exif.ResolutionUnit);
-      break;
-    }
-    if (format == ie24RGB) {
-      JOCTET* icc = nullptr;
-      unsigned int iccLen = 0;
-      if (jpeg_read_icc_profile(&c, &icc, &iccLen) && icc != nullptr) {
-        std::string ignored;  // an unusable profile leaves the colours as stored
-        load.toSrgb = TIccToSrgb::Create({icc, iccLen},
-                                         c.out_color_space == JCS_CMYK ? TIccToSrgb::TInput::Cmyk
-                                                                       : TIccToSrgb::TInput::Bgr,
-                                         ignored);
-      }
-      std::free(icc);
-    }
-    // Scale on load: the largest reduction that still fills the box the
-    // picture will be shown in (turned as it will be shown).
-    const TIOParamsVals& p = load.params;
-    std::uint32_t denom = 1;
-    if (p.LoadFitWidth > 0 && p.LoadFitHeight > 0) {
-      const bool turned = load.orientation >= 5;
-      const double across = turned ? c.image_height : c.image_width, down = turned ? c.image_width : c.image_height;
-      const double shown = std::min(p.LoadFitWidth / across, p.LoadFitHeight / down);
-      while (denom < 8 && 1.0 / (2 * denom) >= shown) denom *= 2;
-    }
-    c.scale_num = 1;
-    c.scale_denom = denom;
-    jpeg_calc_output_dimensions(&c);
     const std::int64_t w = c.output_width, h = c.output_height;
-    if (denom > 1) {
-      // The same natural size from fewer pixels.
-      const auto scaled = [&](std::int32_t dpi, std::int32_t def) {
-        return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(static_cast<double>(dpi > 0 ? dpi : def) / denom)));
-      };
-      dpiX = scaled(dpiX, IEDefaultDpi().X);
-      dpiY = scaled(dpiY, IEDefaultDpi().Y);
-    }
     if (c.out_color_space == JCS_CMYK) load.cmyk.resize(4 * static_cast<std::size_t>(w));
-    if (!AllocatePicture(load.bitmap, w, h, format, false, static_cast<std::int64_t>(load.cmyk.size()),
+    if (!AllocatePicture(load.bitmap, w, h, load.format, false, static_cast<std::int64_t>(load.cmyk.size()),
                          load.progress))
       return false;
     SetPictureParams(load.params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8,
-                     c.num_components, dpiX, dpiY);
+                     c.num_components, load.dpiX, load.dpiY);
     load.params.OriginalWidth = static_cast<std::int32_t>(c.image_width);
     load.params.OriginalHeight = static_cast<std::int32_t>(c.image_height);
     load.oneRowAtATime = load.bitmap.Location() == ieFile || !load.cmyk.empty();
@@ -307,11 +315,13 @@ void ReadJpegStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   TJpegLoad load{bitmap, params, progress};
   auto job = std::make_unique<TJpegJob>();
   job->src.stream = &stream;
+  job->choose = &Choose;
   job->prepare = &Prepare;
   job->rows = &Rows;
   job->done = &Done;
   job->owner = &load;
   const int result = RunJpeg(job.get());
+  std::free(job->icc);
   if (result == 1) return FailLoad(progress, std::string("JPEG: ") + job->err.message);
   if (job->src.failed) return FailLoad(progress, "JPEG: the file could not be read");
   if (job->src.truncated) return FailLoad(progress, "JPEG: the data ends before the picture does");

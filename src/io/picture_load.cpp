@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "image/iebitmap.h"
 #include "image/ieparams.h"
 #include "image/orientation.h"
 #include "io/bmp_decoder.h"
 #include "io/progress.h"
 #include "platform/checked.h"
+#include "platform/cpu_features.h"
 #include "platform/stream.h"
 
 namespace ie {
@@ -149,8 +154,36 @@ bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgress
   return true;
 }
 
-void SwapRedBlue(std::uint8_t* p, std::int64_t pixels) {
-  for (std::int64_t i = 0; i < pixels; ++i, p += 3) std::swap(p[0], p[2]);
+namespace {
+
+#if defined(__SSE2__)
+// Five pixels per 16-byte shuffle, stepping 15 bytes: the sixteenth byte
+// goes back as it came and is written again by the next step.
+__attribute__((target("ssse3"))) std::int64_t SwapRedBlueSsse3(const std::uint8_t* src, std::uint8_t* dst,
+                                                               std::int64_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  std::int64_t i = 0;
+  for (; (i + 5) * 3 + 1 <= pixels * 3; i += 5) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * i), _mm_shuffle_epi8(v, order));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void SwapRedBlue(const std::uint8_t* src, std::uint8_t* dst, std::int64_t pixels) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  if (VectorLevel() != TVectorLevel::Base) i = SwapRedBlueSsse3(src, dst, pixels);
+#endif
+  for (; i < pixels; ++i) {
+    const std::uint8_t r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
+    dst[3 * i] = b;
+    dst[3 * i + 1] = g;
+    dst[3 * i + 2] = r;
+  }
 }
 
 void SplitAlpha(const std::uint8_t* src, std::int64_t pixels, bool swap, std::uint8_t* dst, std::uint8_t* alpha) {

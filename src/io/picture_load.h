@@ -94,8 +94,9 @@ class TBufferedReader {
 // a reason when it exceeds the load limit.
 bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgressRec& progress);
 
-// Red and blue swapped in place over `pixels` 3-byte pixels (RGB <-> BGR).
-void SwapRedBlue(std::uint8_t* p, std::int64_t pixels);
+// `pixels` 3-byte pixels from src to dst with the first and third bytes
+// swapped (RGB to BGR); src and dst may be the same.
+void SwapRedBlue(const std::uint8_t* src, std::uint8_t* dst, std::int64_t pixels);
 // `pixels` RGBA or BGRA pixels to 3 bytes each (red and blue swapped when
 // `swap`), the fourth bytes into `alpha` when it is not null.
 void SplitAlpha(const std::uint8_t* src, std::int64_t pixels, bool swap, std::uint8_t* dst, std::uint8_t* alpha);

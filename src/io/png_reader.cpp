@@ -140,11 +140,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
       }
       return;
     } else {
-      for (std::int32_t x = 0; x < w; ++x) {
-        dst[3 * x] = src[3 * x + 2];
-        dst[3 * x + 1] = src[3 * x + 1];
-        dst[3 * x + 2] = src[3 * x];
-      }
+      SwapRedBlue(src, dst, w);
     }
     if (toSrgb) toSrgb->Apply(dst, dst, w);
   };

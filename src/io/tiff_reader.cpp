@@ -278,6 +278,11 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
           std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
           dst = bitmap.GetScanLine(y);
           const int spp = info.spp;
+          if (a == nullptr && !sixteen) {
+            SwapRedBlue(src, dst, wi);
+            if (toSrgb) toSrgb->Apply(dst, dst, wi);
+            break;
+          }
           for (std::int32_t x = 0; x < wi; ++x) {
             const std::int64_t s = static_cast<std::int64_t>(x) * spp;
             std::uint8_t r = Sample(src, s, sixteen), g = Sample(src, s + 1, sixteen), b = Sample(src, s + 2, sixteen);

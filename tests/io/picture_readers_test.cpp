@@ -21,7 +21,9 @@
 #include "image/pixel_convert.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
+#include "io/picture_load.h"
 #include "platform/bitmap.h"
+#include "platform/cpu_features.h"
 #include "print/raster_printer.h"
 
 namespace ie {
@@ -220,6 +222,26 @@ INSTANTIATE_TEST_SUITE_P(All, PictureReaders, ::testing::ValuesIn(kCases), [](co
     if (ch == '.') ch = '_';
   return n;
 });
+
+TEST(PictureLoad, SwapRedBlueAtEveryLengthInPlaceOrNot) {
+  // Widths around the five-pixel steps of the vector form, both forms.
+  for (const TVectorLevel level : {TVectorLevel::Base, TVectorLevel::Avx2}) {
+    LimitVectorLevel(level);
+    for (std::int64_t n : {0, 1, 4, 5, 6, 10, 11, 16, 33, 1001}) {
+      std::vector<std::uint8_t> src(static_cast<std::size_t>(3 * n) + 7, 0xEE), dst(src.size(), 0xEE);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(3 * n); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + 1);
+      std::vector<std::uint8_t> want = src;
+      for (std::int64_t p = 0; p < n; ++p) std::swap(want[static_cast<std::size_t>(3 * p)], want[static_cast<std::size_t>(3 * p + 2)]);
+      SwapRedBlue(src.data(), dst.data(), n);
+      for (std::size_t i = 3 * static_cast<std::size_t>(n); i < dst.size(); ++i) want[i] = 0xEE;  // untouched
+      EXPECT_EQ(dst, want) << n;
+      SwapRedBlue(src.data(), src.data(), n);
+      for (std::size_t i = 3 * static_cast<std::size_t>(n); i < src.size(); ++i) want[i] = 0xEE;
+      EXPECT_EQ(src, want) << n << " in place";
+    }
+  }
+  LimitVectorLevel(TVectorLevel::Avx2);
+}
 
 TEST(PictureReadersRegistry, NamesAndCodes) {
   TRegistry registry;
