@@ -95,7 +95,9 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
 
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return FailLoad(progress, "WebP: library version mismatch");
-  config.options.use_threads = 1;
+  // One thread, as the other readers: a helper thread for the filters gains
+  // nothing on a busy machine of two cores and loses against it.
+  config.options.use_threads = 0;
   config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
   config.output.is_external_memory = 1;
   const std::int64_t stride = alpha ? 0 : EvenStride(bitmap);
