@@ -31,7 +31,8 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
     reason = "unreadable colour profile" + (tLastMessage.empty() ? std::string() : ": " + tLastMessage);
     return nullptr;
   }
-  const cmsColorSpaceSignature space = cmsGetColorSpace(in);
+  // As a number: a damaged profile may name a space the enumeration lacks.
+  const std::uint32_t space = cmsGetColorSpace(in);
   const bool fits = input == TInput::Bgr ? space == cmsSigRgbData : space == cmsSigCmykData;
   cmsHTRANSFORM t = nullptr;
   if (fits) {
