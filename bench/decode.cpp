@@ -27,10 +27,12 @@
 #include "io/imageio.h"
 #include "platform/bitmap.h"
 #include "view/image_view.h"
+#include "read_file.h"
 
 namespace {
 
 using namespace ie;
+using ie::bench::ReadAll;
 
 struct TLayoutFile {
   const char* name;
@@ -41,22 +43,6 @@ struct TLayoutFile {
 test::TempDir& Dir() {
   static test::TempDir dir;
   return dir;
-}
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::vector<std::uint8_t> buf;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return buf;
-  buf.resize(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
-  ::lseek(fd, 0, SEEK_SET);
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return buf;
 }
 
 TLayoutFile Make(const char* name, test::TBmpDesc s) {

@@ -124,5 +124,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", ppm.c_str());
     return 1;
   }
-  return io.Aborting() ? 3 : 0;
+  if (io.Aborting()) {
+    std::fprintf(stderr, "bmpdecode: %s\n", LoadFailureMessage(io, input).c_str());
+    return 3;
+  }
+  return 0;
 }

@@ -130,7 +130,7 @@ int Run(const TOptions& o) {
   view.Loaded();
   TImageIO& io = *view.IO();
   io.LoadFromFile(o.input);
-  if (io.Aborting()) throw std::runtime_error("cannot load " + o.input);
+  if (io.Aborting()) throw std::runtime_error(LoadFailureMessage(io, o.input));
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
   const auto h = static_cast<TIEHorizontalPos>(o.position % 3);

@@ -131,15 +131,19 @@ class TProgress {
   bool fShown;
 };
 
-// Loads `name` into the view as the program loads; TLoadError naming it
-// when no picture comes of it.
-void Load(TImageView& view, const std::string& name) {
+// Loads `name` into the view as the program loads (a picture fitted to the
+// page decoded no larger than the page needs); TLoadError naming it and the
+// reason when no picture comes of it.
+void Load(TImageView& view, const std::string& name, const TOptions& o, TPrinter& printer) {
+  TImageIO& io = *view.IO();
+  if (o.size == iesFITTOPAGE)
+    io.FitLoadsToPage(printer, o.margins[1], o.margins[0], o.margins[2], o.margins[3]);
   try {
-    view.IO()->LoadFromFile(name);
+    io.LoadFromFile(name);
   } catch (const std::exception& e) {
     throw TLoadError(e.what());
   }
-  if (!HasLoadedPicture(*view.IO())) throw TLoadError("cannot load " + name);
+  if (!HasLoadedPicture(io)) throw TLoadError(LoadFailureMessage(io, name));
 }
 
 int Run(const TOptions& o) {
@@ -171,7 +175,7 @@ int Run(const TOptions& o) {
     CheckTermination();
     TImageView check;
     check.Loaded();
-    Load(check, input);
+    Load(check, input, o, printer);
   }
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
@@ -187,7 +191,7 @@ int Run(const TOptions& o) {
       // picture's resolution to the print; one picture in memory at a time.
       TImageView view;
       view.Loaded();
-      Load(view, o.inputs[i]);
+      Load(view, o.inputs[i], o, printer);
       view.IO()->PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h,
                             static_cast<TIESize>(o.size), o.specified[0], o.specified[1], o.gamma);
     }

@@ -101,6 +101,12 @@ class TIOParamsVals {
   TIOBMPCompression BMP_Compression = ioBMP_UNCOMPRESSED;
   bool BMP_HandleTransparency = false;
   bool IsNativePixelFormat = false;
+  // A hint for the next loads: the picture will be shown no larger than
+  // fits LoadFitWidth x LoadFitHeight pixels (0: no hint). A JPEG is then
+  // decoded at the smallest scale (1/2, 1/4, 1/8) that still fills that
+  // box, so no pixel is decoded that the page cannot show; its resolution
+  // shrinks with it. Kept by ResetInfo.
+  std::int32_t LoadFitWidth = 0, LoadFitHeight = 0;
 
   // Fields of other format families that the setters above write, kept so
   // that those setters mean what they say.

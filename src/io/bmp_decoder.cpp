@@ -406,7 +406,8 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
   std::uint32_t compression = kRGB;
   std::int64_t rleSize = 0;
   bool topDown = false;
-  std::uint32_t masks[3] = {0, 0, 0};
+  std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+  std::uint32_t alphaBits = 0;         // 0: the fourth byte of a 32-bit pixel
   std::vector<TRGB> colorMap;
 
   if (headerSize == 12) {
@@ -438,6 +439,23 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
     rleSize = U32(info + 20);
     params.SetDpiX(BmpDpiFromPelsPerMeter(S32(info + 24), IEDefaultDpi().X));
     params.SetDpiY(BmpDpiFromPelsPerMeter(S32(info + 28), IEDefaultDpi().Y));
+    // Windows headers of 52 bytes and more carry the masks themselves (red,
+    // green, blue at 40, alpha at 52); the 64-byte OS/2 header's compression
+    // 3 means something else. Writers that leave them zero put them after
+    // the header, as a 40-byte header has them: before the palette.
+    const bool windowsMasks = headerSize >= 52 && headerSize != 64;
+    if (compression == kBitfields && windowsMasks) {
+      for (int i = 0; i < 3; ++i) masks[i] = U32(info + 40 + 4 * i);
+      if (headerSize >= 56) alphaBits = U32(info + 52);
+    }
+    const bool masksAfter = compression == kBitfields && masks[0] == 0 && masks[1] == 0 && masks[2] == 0;
+    auto readMasks = [&] {
+      std::uint8_t m[12];
+      ReadOrZero(stream, m, sizeof m);
+      for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
+    };
+    const bool masksFirst = headerSize == 40 || windowsMasks;
+    if (masksAfter && masksFirst) readMasks();
     const std::int32_t count = BmpPaletteCount(U32(info + 32), bitCount);
     if (count > 0) {
       std::uint8_t quads[1024];
@@ -445,13 +463,7 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
       colorMap.resize(static_cast<std::size_t>(count));
       for (std::int32_t i = 0; i < count; ++i) colorMap[i] = TRGB{quads[4 * i], quads[4 * i + 1], quads[4 * i + 2]};
     }
-    if (compression == kBitfields) {
-      std::uint8_t m[12];
-      ReadOrZero(stream, m, sizeof m);
-      masks[0] = U32(m);
-      masks[1] = U32(m + 4);
-      masks[2] = U32(m + 8);
-    }
+    if (masksAfter && !masksFirst) readMasks();
   }
   params.Width = params.OriginalWidth = width;
   params.Height = params.OriginalHeight = height;
@@ -467,8 +479,15 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
   if (width == 0 || height == 0) headerOnly = true;
 
   const bool native = params.IsNativePixelFormat;
+  // A 1-bit picture in black and white (either order) keeps 1 bit per
+  // pixel; one in two other colours becomes colour, or its colours are lost.
+  const TRGB c0 = colorMap.empty() ? TRGB{0, 0, 0} : colorMap[0];
+  const TRGB c1 = colorMap.size() < 2 ? TRGB{0, 0, 0} : colorMap[1];
+  const TRGB black{0, 0, 0}, white{255, 255, 255};
+  const bool whiteBlack = c0 == white && c1 == black;
+  const bool twoColours = !whiteBlack && !(c0 == black && c1 == white);
   TIEPixelFormat format = ie24RGB;
-  if (bitCount == 1) format = ie1g;
+  if (bitCount == 1 && !twoColours) format = ie1g;
   if ((bitCount == 4 || bitCount == 8) && native) format = ie8p;
 
   // The row length of the file, in 64 bits: a hostile width must not wrap it.
@@ -517,15 +536,22 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         ClearImage(bitmap);
         return;
       }
-      const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(fileRowLen, bitmap.RowLen()));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
+      if (twoColours) {
+        const TBmpPaletteLut lut(colorMap);
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
+        UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
+          ExpandBmp1ToRGB(reader.Next(buf.data(), buf.size()), w, lut, bitmap.GetScanLine(row));
+        });
+        return;
+      }
+      const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(fileRowLen, bitmap.RowLen()));
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
         reader.ReadPart(bitmap.GetScanLine(row), static_cast<std::size_t>(fileRowLen), keep);
       });
       // A palette of white then black stores the picture with the opposite
       // meaning of a set bit from the container's (set = white).
-      if (colorMap.size() == 2 && colorMap[0] == TRGB{255, 255, 255} && colorMap[1] == TRGB{0, 0, 0})
-        bitmap.InvertBits();
+      if (whiteBlack) bitmap.InvertBits();
       return;
     }
     case 4: {
@@ -620,12 +646,25 @@ void DecodeBmpStream(TStream& stream, TIEBitmap& bitmap, std::int32_t dataSize,
         mask->AllocateBits(w, bitmap.Height(), 8);
         mask->Fill(255);
       }
+      // Masks other than blue, green, red from the low byte up (and an alpha
+      // mask other than the top byte) take each channel through its mask; a
+      // mask that is not one run of bits leaves the bytes as they are.
+      const bool usual = masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+                         (alphaBits == 0 || alphaBits == 0xFF000000u);
+      const bool byMasks = compression == kBitfields && !usual && BmpMaskIsContiguous(masks[0]) &&
+                           BmpMaskIsContiguous(masks[1]) && BmpMaskIsContiguous(masks[2]);
+      const TBmp32Masks channels(masks[0], masks[1], masks[2], BmpMaskIsContiguous(alphaBits) ? alphaBits : 0);
       bool allZero = true, allOpaque = true;
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(fileRowLen));
       TRowReader reader(stream, fileRowLen * bitmap.Height());
       UncompressedRows(bitmap, topDown, rowProgress, [&](std::int32_t row) {
         std::uint8_t* alpha = mask != nullptr ? mask->GetScanLine(row) : nullptr;
-        ExpandBmp32ToRGB(reader.Next(buf.data(), buf.size()), w, bitmap.GetScanLine(row), alpha);
+        const std::uint8_t* src = reader.Next(buf.data(), buf.size());
+        if (byMasks) {
+          ExpandBmp32MaskedToRGB(src, w, channels, bitmap.GetScanLine(row), alpha);
+        } else {
+          ExpandBmp32ToRGB(src, w, bitmap.GetScanLine(row), alpha);
+        }
         if (alpha == nullptr) return;
         // What SetPixel would do for each pixel: grow the box over non-zero
         // values and keep track of full opacity.

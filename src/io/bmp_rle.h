@@ -30,8 +30,9 @@ namespace ie {
 // Columns always lie within 0 .. width - 1, counts are at least 1.
 //
 // Rows run in file order from the bottom (or from the top when `topDown`).
-// An RLE8 pixel beyond the end of a row lands on the last column; an RLE4
-// pixel there is dropped. A delta that moves past the last row ends the decode.
+// A pixel beyond the end of a row is dropped: writers pad rows of an odd
+// width to the 4-byte stride with such pixels. A delta that moves past the
+// last row ends the decode.
 // Every pixel ends up written by a record or as zero, so the image need not
 // be cleared first. Pixels of the current row from the reader's position on
 // are written later in any case: a sink may store past the end of a run
@@ -54,18 +55,15 @@ void Decode(const std::uint8_t* data, std::size_t size, std::int32_t width, std:
     to = std::min<std::int64_t>(to, width);
     if (x < to) sink.Zero(static_cast<std::int32_t>(x), static_cast<std::int32_t>(to - x));
   };
-  // count pixels alternately a and b from x; RLE8 ones past the row end
-  // land on its last column, which keeps the last of them.
+  // count pixels alternately a and b from x; those past the row end are dropped.
   auto fill = [&](std::int64_t count, std::uint8_t a, std::uint8_t b) {
     const std::int64_t inside = std::clamp<std::int64_t>(width - x, 0, count);
     if (inside > 0) sink.Fill(static_cast<std::int32_t>(x), static_cast<std::int32_t>(inside), a, b);
-    if (!rle4 && inside < count) sink.Fill(width - 1, 1, a, a);  // RLE8: a == b
     x += count;
   };
   auto copy = [&](const std::uint8_t* indices, std::int64_t count) {
     const std::int64_t inside = std::clamp<std::int64_t>(width - x, 0, count);
     if (inside > 0) sink.Copy(static_cast<std::int32_t>(x), indices, static_cast<std::int32_t>(inside));
-    if (!rle4 && inside < count) sink.Fill(width - 1, 1, indices[count - 1], indices[count - 1]);
     x += count;
   };
 

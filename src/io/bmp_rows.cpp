@@ -62,6 +62,18 @@ void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t
   }
 }
 
+void ExpandBmp1ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
+                     std::uint8_t* dst) {
+  for (std::int32_t x = 0; x < width; ++x)
+    Store(dst, x, width, lut.fPacked[(src[x >> 3] >> (7 - (x & 7))) & 1]);
+}
+
+bool BmpMaskIsContiguous(std::uint32_t mask) {
+  if (mask == 0) return false;
+  const std::uint32_t run = mask >> std::countr_zero(mask);
+  return (run & (run + 1)) == 0;
+}
+
 TBmpChannel::TBmpChannel(std::uint32_t mask) {
   if (mask == 0) return;
   fLow = static_cast<std::uint32_t>(std::countr_zero(mask));
@@ -294,6 +306,18 @@ void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t*
   std::memcpy(dst + 3 * static_cast<std::int64_t>(last), src + 4 * static_cast<std::int64_t>(last), 3);
   if (alpha != nullptr) {
     for (std::int32_t x = 0; x < width; ++x) alpha[x] = src[4 * static_cast<std::int64_t>(x) + 3];
+  }
+}
+
+void ExpandBmp32MaskedToRGB(const std::uint8_t* src, std::int32_t width, const TBmp32Masks& m,
+                            std::uint8_t* dst, std::uint8_t* alpha) {
+  for (std::int32_t x = 0; x < width; ++x) {
+    std::uint32_t w;
+    std::memcpy(&w, src + 4 * static_cast<std::int64_t>(x), 4);
+    const std::uint32_t v = m.b(w) | (static_cast<std::uint32_t>(m.g(w)) << 8) |
+                            (static_cast<std::uint32_t>(m.r(w)) << 16);
+    Store(dst, x, width, v);
+    if (alpha != nullptr) alpha[x] = m.a(w);
   }
 }
 

@@ -26,6 +26,9 @@ void ExpandBmp4ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPale
                      std::uint8_t* dst);
 // One index byte per pixel, high nibble first.
 void ExpandBmp4ToIndex(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst);
+// 1-bit pixels, most significant bit first, to the colours of entries 0 and 1.
+void ExpandBmp1ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpPaletteLut& lut,
+                     std::uint8_t* dst);
 
 // One colour channel of a 16-bit pixel: the run of set bits that starts at
 // the mask's lowest set bit, scaled to 8 bits. Channels narrower than 8 bits
@@ -39,6 +42,9 @@ struct TBmpChannel {
   std::uint32_t fLow = 0, fValueMask = 0, fUp = 0, fDown = 0;
   std::int32_t fBits = 0;
 };
+
+// Whether a mask is one run of set bits, as every channel mask of a sane file is.
+bool BmpMaskIsContiguous(std::uint32_t mask);
 
 // The three channels. A channel only selects and shifts bits, so a pixel's
 // colour is that of its low byte OR that of its high byte: two tables of 256
@@ -68,5 +74,16 @@ void ExpandBmp16ToRGB(const std::uint8_t* src, std::int32_t width, const TBmpBit
 // the fourth bytes go there, one per pixel.
 void ExpandBmp32ToRGB(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst,
                       std::uint8_t* alpha);
+
+// The channels of 32-bit pixels whose masks are not blue, green, red from
+// the low byte up (red in the top byte, say), each through its mask as a
+// 16-bit channel is. Without an alpha mask the alpha is the fourth byte.
+struct TBmp32Masks {
+  TBmp32Masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha)
+      : r(red), g(green), b(blue), a(alpha != 0 ? alpha : 0xFF000000u) {}
+  TBmpChannel r, g, b, a;
+};
+void ExpandBmp32MaskedToRGB(const std::uint8_t* src, std::int32_t width, const TBmp32Masks& m,
+                            std::uint8_t* dst, std::uint8_t* alpha);
 
 }  // namespace ie

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/ieparams.h"
+#include "io/picture_readers.h"
 #include "platform/sysutils.h"
 
 namespace ie {
@@ -98,6 +99,13 @@ void ClearFileFormats() { Registry().clear(); }
 
 int FileFormatCount() { return static_cast<int>(Registry().size()); }
 
+bool HasInternalReader(std::int32_t FileType) {
+  switch (FileType) {
+    case 1: case 2: case 3: case 5: case 8: case kFileTypeWebP: return true;
+    default: return false;
+  }
+}
+
 void RegisterInternalFormats() {
   struct Builtin {
     std::int32_t type;
@@ -118,6 +126,7 @@ void RegisterInternalFormats() {
       {6, "Windows Icon", "ICO", 0, true, true},
       {7, "Windows Cursor", "CUR", 0, true, false},
       {8, "Portable Network Graphics", "PNG", PreviewSet(ppPNG), true, true},
+      {kFileTypeWebP, "WebP Bitmap", "WEBP", 0, true, false},
       {28, "DICOM Bitmap", "DCM;DIC;DICOM;V2", 0, true, false},
       {9, "Windows Metafile", "WMF", 0, true, false},
       {10, "Enhanced Windows Metafile", "EMF", 0, true, false},
@@ -142,9 +151,19 @@ void RegisterInternalFormats() {
     row->Extensions = b.exts;
     row->InternalFormat = true;
     row->DialogPage = b.page;
-    // Built-in rows carry placeholders: only their presence matters, the
-    // readers are chosen by FileType.
-    if (b.read) row->ReadFunction = [](TStream&, TIEBitmap&, TIOParamsVals&, TProgressRec&, bool) {};
+    // The rows with a library behind them read; the others carry
+    // placeholders, whose presence is all that matters (the BMP reader is
+    // chosen by FileType).
+    switch (b.type) {
+      case 1: row->ReadFunction = ReadTiffStream; break;
+      case 2: row->ReadFunction = ReadGifStream; break;
+      case 3: row->ReadFunction = ReadJpegStream; break;
+      case 8: row->ReadFunction = ReadPngStream; break;
+      case kFileTypeWebP: row->ReadFunction = ReadWebpStream; break;
+      default:
+        if (b.read) row->ReadFunction = [](TStream&, TIEBitmap&, TIOParamsVals&, TProgressRec&, bool) {};
+        break;
+    }
     if (b.write) row->WriteFunction = [](TStream&, TIEBitmap&, TIOParamsVals&, TProgressRec&) {};
     row->TryFunction = [](TStream&, std::int64_t, TIOParamsVals&) { return false; };
     AddFileFormat(std::move(row));

@@ -48,6 +48,11 @@ void AddFileFormat(std::unique_ptr<TIEFileFormatInfo> row);
 void RemoveFileFormat(std::int32_t code);
 // Appends the built-in rows; run once at start-up.
 void RegisterInternalFormats();
+// The code of the WebP row, which the built-in table gained with its reader.
+constexpr std::int32_t kFileTypeWebP = 30;
+// Whether a built-in row's reader is real (TIFF, GIF, JPEG, PNG, WebP and
+// BMP); the other built-in rows carry placeholders and read nothing.
+bool HasInternalReader(std::int32_t FileType);
 // Frees every row (shutdown, and tests that need a clean registry).
 void ClearFileFormats();
 int FileFormatCount();

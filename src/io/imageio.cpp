@@ -123,6 +123,7 @@ int TImageIO::UrlScheme(const std::string& FileName) {
 
 void TImageIO::FailWithoutReader() {
   fAborting = true;
+  fProgress.Reason = "no reader for this kind of file";
   NotifyFinishWork();
 }
 
@@ -137,9 +138,11 @@ void TImageIO::LoadFromFile(const std::string& FileName) {
   if (row == nullptr) return FailWithoutReader();
   if (row->InternalFormat) {
     if (row->FileType == kFileTypeBMP) return LoadFromFileBMP(FileName);
-    // Of the built-in formats only BMP has a reader; the two write-only
-    // ones go on through the registry, where they find no reader either.
-    if (row->FileType != 17 && row->FileType != 18) return FailWithoutReader();
+    // Of the other built-in formats those with a library behind them read
+    // through the registry; the two write-only ones go on there too, where
+    // they find no reader.
+    if (!HasInternalReader(row->FileType) && row->FileType != 17 && row->FileType != 18)
+      return FailWithoutReader();
   }
   LoadThroughRegistry(*row, FileName);
 }
@@ -159,12 +162,17 @@ void TImageIO::LoadThroughRegistry(const TIEFileFormatInfo& row, const std::stri
   fProgress.Aborting = &fAborting;
   fParams->FileName = FileName;
   fParams->FileType = row.FileType;
+  // A reader that finds alpha puts it into the channel; none is kept from
+  // the previous picture.
+  fIEBitmap->RemoveAlphaChannel(false, clWhite);
   try {
     row.ReadFunction(stream, *fIEBitmap, *fParams, fProgress, false);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     fAborting = true;
+    if (fProgress.Reason.empty()) fProgress.Reason = e.what();
   }
   if (!fAborting) {
+    FixMissingDPI();
     if (AutoAdjustDPI) AdjustDPI();
     ApplyViewDPI();
   }
@@ -182,6 +190,7 @@ void TImageIO::LoadFromStreamBMP(TStream& Stream) { ReadBMPIntoImage(Stream); }
 
 void TImageIO::ReadBMPIntoImage(TStream& Stream) {
   fAborting = false;
+  fProgress.Reason.clear();
   fProgress.Aborting = &fAborting;
   try {
     if (EnsureTargetImage(0)) {
@@ -208,6 +217,10 @@ void TImageIO::ReadBMPIntoImage(TStream& Stream) {
     throw;
   }
   NotifyFinishWork();
+}
+
+std::string LoadFailureMessage(const TImageIO& io, const std::string& FileName) {
+  return "cannot load " + FileName + (io.LoadFailure().empty() ? std::string() : ": " + io.LoadFailure());
 }
 
 void TImageIO::FixMissingDPI() {

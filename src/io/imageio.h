@@ -31,6 +31,9 @@ class TPrinter;
 
 class TfiePrnForm2;
 class TImageIO;
+// "cannot load FILE: REASON" after a failed load (no reason when the
+// reader gave none), for the tools' messages.
+std::string LoadFailureMessage(const TImageIO& io, const std::string& FileName);
 
 enum TIEDialogType : std::uint8_t { iedtDialog = 0, iedtMaxi = 1 };
 
@@ -77,6 +80,9 @@ class TImageIO : public TObject, public TIOParamsOwner {
 
   TIOParamsVals& Params() { return *fParams; }
   bool Aborting() const { return fAborting; }
+  // Why the last load failed, as the reader's library put it; empty when it
+  // gave no reason (or the load did not fail).
+  const std::string& LoadFailure() const { return fProgress.Reason; }
   void SetAborting(bool v) { fAborting = v; }
   bool NativePixelFormat() const { return fParams->IsNativePixelFormat; }
   void SetNativePixelFormat(bool v) { fParams->IsNativePixelFormat = v; }
@@ -156,6 +162,12 @@ class TImageIO : public TObject, public TIOParamsOwner {
                        double MarginRight, double MarginBottom, TIEVerticalPos VerticalPos,
                        TIEHorizontalPos HorizontalPos, TIESize Size, double SpecWidth,
                        double SpecHeight);
+  // Before a load whose picture will be fitted to the page: asks the
+  // readers that can (JPEG) to decode no more pixels than the printer's
+  // page holds inside the margins (inches), the picture's resolution
+  // shrinking with them.
+  void FitLoadsToPage(TPrinter& printer, double MarginLeft, double MarginTop, double MarginRight,
+                      double MarginBottom);
   // The image into the box (x, y, Width, Height) at PrtCanvas's resolution
   // (none: the global printer's canvas).
   void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height,

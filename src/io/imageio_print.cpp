@@ -2,10 +2,12 @@
 // image it holds, at the resolution the view knows for it.
 #include "io/imageio.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "image/iebitmap.h"
 #include "platform/canvas.h"
+#include "platform/checked.h"
 #include "print/print_trace.h"
 #include "print/printer.h"
 
@@ -63,6 +65,14 @@ void TImageIO::PreviewPrintImage(TBitmap& DestBitmap, std::int32_t MaxBitmapWidt
   ie::PreviewPrintImage(PrintSource(), DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj,
                         MarginLeft, MarginTop, MarginRight, MarginBottom, VerticalPos,
                         HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+}
+
+void TImageIO::FitLoadsToPage(TPrinter& printer, double MarginLeft, double MarginTop, double MarginRight,
+                              double MarginBottom) {
+  const double w = printer.PageWidth() - (MarginLeft + MarginRight) * printer.GetDeviceCaps(LOGPIXELSX);
+  const double h = printer.PageHeight() - (MarginTop + MarginBottom) * printer.GetDeviceCaps(LOGPIXELSY);
+  fParams->LoadFitWidth = std::max(1, TruncToInt(w));
+  fParams->LoadFitHeight = std::max(1, TruncToInt(h));
 }
 
 TInchRect TImageIO::PrintedBox(TPrinter* PrinterObj, double MarginLeft, double MarginTop,

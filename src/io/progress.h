@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/object.h"
 
@@ -21,6 +22,9 @@ struct TProgressRec {
   // The caller's abort flag; a decoder sets it on failure and reads it to
   // learn of a cancellation. None means the caller does not listen.
   bool* Aborting = nullptr;
+  // Why a reader ended the load, in the words of the library behind it
+  // (empty when none was given).
+  std::string Reason;
 };
 
 }  // namespace ie

@@ -179,20 +179,29 @@ std::vector<std::uint8_t> WriteBmp(const TBmpDesc& s) {
     Put32(info, static_cast<std::uint32_t>(s.yPelsPerMeter));
     Put32(info, static_cast<std::uint64_t>(s.clrUsed >= 0 ? s.clrUsed : static_cast<std::int64_t>(s.palette.size())));
     Put32(info, 0);
-    // Larger headers carry masks and colour-space fields we leave at zero,
-    // but a recognisable filler shows that they are skipped, not read.
+    // Larger headers carry masks and colour-space fields; a recognisable
+    // filler shows that those the decoder has no use for are skipped, not
+    // read. The masks of a bit-field file are its own, or zero when they
+    // follow the header.
     info.resize(static_cast<std::size_t>(std::max(s.headerSize, 4)), 0xA5);
     if (s.headerSize < 40) info.resize(static_cast<std::size_t>(s.headerSize));
     Set32(info, 0, static_cast<std::uint32_t>(s.headerSize));
+    const bool windowsMasks = s.headerSize >= 52 && s.headerSize != 64;
+    const bool inHeader = s.compression == 3 && windowsMasks && s.masksInHeader;
+    if (s.compression == 3 && windowsMasks) {
+      for (int i = 0; i < 3; ++i) Set32(info, 40 + 4 * static_cast<std::size_t>(i), inHeader ? s.masks[i] : 0);
+      if (s.headerSize >= 56) Set32(info, 52, inHeader ? s.alphaMask : 0);
+    }
     out.insert(out.end(), info.begin(), info.end());
+    // The masks come before the palette, as the format lays them out.
+    if (s.compression == 3 && !inHeader)
+      for (std::uint32_t m : s.masks) Put32(out, m);
     for (const TRGB& c : s.palette) {
       out.push_back(c.b);
       out.push_back(c.g);
       out.push_back(c.r);
       out.push_back(0);
     }
-    if (s.compression == 3)
-      for (std::uint32_t m : s.masks) Put32(out, m);
   }
   out.insert(out.end(), s.gap, 0);
   const std::size_t pixelAt = out.size();

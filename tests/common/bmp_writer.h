@@ -21,6 +21,10 @@ struct TBmpDesc {
   std::vector<TRGB> palette;      // written as is (core headers pad it to 2^bitCount)
   std::int64_t clrUsed = -1;      // -1: the palette's size
   std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue; written for compression 3
+  // Compression 3 with a header of 52 bytes or more: the masks (and, from 56
+  // bytes, alphaMask) inside the header instead of after it.
+  bool masksInHeader = false;
+  std::uint32_t alphaMask = 0;
   std::int32_t xPelsPerMeter = 2835, yPelsPerMeter = 2835;
   // The picture, top row first, width * height values: palette indices up to
   // 8 bits, the raw 16- or 32-bit value, 0xRRGGBB for 24 bits.

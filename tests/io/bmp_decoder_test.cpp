@@ -76,28 +76,32 @@ std::uint32_t PixelAt(TIEBitmap& b, std::int32_t x, std::int32_t y) {
 
 std::uint32_t Rgb(TRGB c) { return c.b | (c.g << 8) | (static_cast<std::uint32_t>(c.r) << 16); }
 
-// One channel of a 16-bit pixel under a contiguous mask, by arithmetic
-// rather than by shifting: the field's value over its lowest bit, scaled to
-// 256 levels by multiplication (narrow fields) or division (wide ones).
-std::uint32_t Channel16(std::uint32_t pixel, std::uint32_t mask) {
+// One channel of a 16- or 32-bit pixel under a contiguous mask, by
+// arithmetic rather than by shifting: the field's value over its lowest
+// bit, scaled to 256 levels by multiplication (narrow fields) or division
+// (wide ones).
+std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
   if (mask == 0) return 0;
-  std::uint32_t unit = 1, levels = 1;
+  std::uint64_t unit = 1, levels = 1;
   while ((mask & unit) == 0) unit *= 2;
   while (mask & (unit * levels)) levels *= 2;  // levels = 2^width
-  const std::uint32_t v = (pixel & mask) / unit;
-  return levels <= 256 ? v * (256 / levels) : v / (levels / 256);
+  const std::uint64_t v = (pixel & mask) / unit;
+  return static_cast<std::uint32_t>(levels <= 256 ? v * (256 / levels) : v / (levels / 256));
 }
 
 // The picture the decoder must produce for a description, top row first.
 std::vector<std::uint32_t> Expected(const TBmpDesc& s, bool native) {
   std::vector<std::uint32_t> e(s.pixels.size());
-  const bool whiteBlack =
-      s.palette.size() == 2 && s.palette[0] == TRGB{255, 255, 255} && s.palette[1] == TRGB{0, 0, 0};
+  auto entry = [&](std::size_t i) { return i < s.palette.size() ? s.palette[i] : TRGB{0, 0, 0}; };
+  const TRGB black{0, 0, 0}, white{255, 255, 255};
+  const bool whiteBlack = entry(0) == white && entry(1) == black;
+  const bool blackWhite = entry(0) == black && entry(1) == white;
   for (std::size_t i = 0; i < e.size(); ++i) {
     const std::uint32_t p = s.pixels[i];
     switch (s.bitCount) {
       case 1:
-        e[i] = whiteBlack ? 1 - (p & 1) : (p & 1);
+        // Black and white stay bits (set = white); other colours are colours.
+        e[i] = whiteBlack ? 1 - (p & 1) : blackWhite ? (p & 1) : Rgb(entry(p & 1));
         break;
       case 4:
       case 8:
@@ -105,12 +109,17 @@ std::vector<std::uint32_t> Expected(const TBmpDesc& s, bool native) {
         break;
       case 16: {
         const bool bf = s.compression == 3;
-        const std::uint32_t r = Channel16(p, bf ? s.masks[0] : 0x7C00);
-        const std::uint32_t g = Channel16(p, bf ? s.masks[1] : 0x03E0);
-        const std::uint32_t b = Channel16(p, bf ? s.masks[2] : 0x001F);
+        const std::uint32_t r = Channel(p, bf ? s.masks[0] : 0x7C00);
+        const std::uint32_t g = Channel(p, bf ? s.masks[1] : 0x03E0);
+        const std::uint32_t b = Channel(p, bf ? s.masks[2] : 0x001F);
         e[i] = b | (g << 8) | (r << 16);
         break;
       }
+      case 32:
+        e[i] = s.compression == 3
+                   ? Channel(p, s.masks[2]) | (Channel(p, s.masks[1]) << 8) | (Channel(p, s.masks[0]) << 16)
+                   : p & 0xFFFFFF;
+        break;
       default:
         e[i] = p & 0xFFFFFF;
         break;
@@ -154,6 +163,9 @@ const TLayout kLayouts[] = {
     {"core_24", 12, 24, 0, false, false, 3, 3, -1, {}, ie24RGB, ioBMP_BMOS2V1, 8, 3},
     {"v3_1", 40, 1, 0, false, false, 33, 4, 2, {}, ie1g, ioBMP_BM3, 1, 1},
     {"v3_1_topdown", 40, 1, 0, true, false, 9, 4, 2, {}, ie1g, ioBMP_BM3, 1, 1},
+    // Two colours other than black and white.
+    {"core_1_colours", 12, 1, 0, false, false, 13, 5, 2, {}, ie24RGB, ioBMP_BMOS2V1, 1, 1},
+    {"v3_1_colours_topdown", 40, 1, 0, true, true, 9, 4, 2, {}, ie24RGB, ioBMP_BM3, 1, 1},
     {"v3_4", 40, 4, 0, false, false, 11, 5, 16, {}, ie24RGB, ioBMP_BM3, 4, 1},
     {"v3_4_short_palette", 40, 4, 0, false, false, 11, 5, 9, {}, ie24RGB, ioBMP_BM3, 4, 1},
     {"v3_4_native", 40, 4, 0, true, true, 11, 5, 16, {}, ie8p, ioBMP_BM3, 4, 1},
@@ -173,6 +185,9 @@ const TLayout kLayouts[] = {
     {"v3_24_with_palette", 40, 24, 0, false, false, 5, 4, 16, {}, ie24RGB, ioBMP_BM3, 8, 3},
     {"v3_32", 40, 32, 0, false, false, 5, 3, -1, {}, ie24RGB, ioBMP_BM3, 8, 4},
     {"v3_32_bitfields_topdown", 40, 32, 3, true, false, 5, 3, -1, {0xFF0000, 0xFF00, 0xFF}, ie24RGB, ioBMP_BM3, 8, 4},
+    {"v3_32_bitfields_rgba", 40, 32, 3, false, false, 5, 3, -1, {0xFF000000, 0xFF0000, 0xFF00}, ie24RGB, ioBMP_BM3, 8, 4},
+    {"v3_32_bitfields_10bit", 40, 32, 3, false, false, 5, 3, -1, {0x3FF00000, 0xFFC00, 0x3FF}, ie24RGB, ioBMP_BM3, 8, 4},
+    {"v3_32_bitfields_narrow", 40, 32, 3, false, false, 5, 3, -1, {0xF800, 0x07E0, 0x001F}, ie24RGB, ioBMP_BM3, 8, 4},
     {"v3_rle8", 40, 8, 1, false, false, 37, 9, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
     {"v3_rle8_native", 40, 8, 1, false, true, 37, 9, 256, {}, ie8p, ioBMP_BM3, 8, 1},
     {"v3_rle8_topdown", 40, 8, 1, true, false, 37, 9, 256, {}, ie24RGB, ioBMP_BM3, 8, 1},
@@ -206,6 +221,7 @@ TBmpDesc DescOf(const TLayout& l, std::uint32_t seed) {
   s.width = l.width;
   s.height = l.height;
   if (l.paletteSize >= 0) s.palette = test::TestPalette(static_cast<std::size_t>(l.paletteSize));
+  if (l.format == ie1g) s.palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
   std::memcpy(s.masks, l.masks, sizeof s.masks);
   const std::size_t n = static_cast<std::size_t>(l.width) * l.height;
   std::uint32_t limit = 0;
@@ -284,6 +300,132 @@ TEST_P(BmpLayouts, DecodesIntoATemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(All, BmpLayouts, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// ---- Files as today's writers lay them out, each pixel given by hand.
+
+struct TWriterCase {
+  const char* name;
+  TBmpDesc desc;
+  TIEPixelFormat format;
+  std::vector<std::uint32_t> picture;  // top row first, 0xRRGGBB
+};
+
+std::vector<TWriterCase> WriterCases() {
+  std::vector<TWriterCase> cases;
+  // 5-6-5 pixels: red, green, blue, white, mid grey, black.
+  const std::vector<std::uint32_t> px565 = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000};
+  const std::vector<std::uint32_t> rgb565 = {0xF80000, 0x00FC00, 0x0000F8, 0xF8FCF8, 0x808080, 0};
+  auto desc565 = [&] {
+    TBmpDesc s;
+    s.bitCount = 16;
+    s.compression = 3;
+    s.width = 3;
+    s.height = 2;
+    s.masks[0] = 0xF800;
+    s.masks[1] = 0x07E0;
+    s.masks[2] = 0x001F;
+    s.pixels = px565;
+    return s;
+  };
+  {
+    // Masks, then a palette the pixels do not use, after a 40-byte header.
+    TBmpDesc s = desc565();
+    s.palette = test::TestPalette(16);
+    cases.push_back({"masks then palette after a 40-byte header", s, ie24RGB, rgb565});
+  }
+  {
+    // A 124-byte header holding the masks, the pixels right after it.
+    TBmpDesc s = desc565();
+    s.headerSize = 124;
+    s.masksInHeader = true;
+    cases.push_back({"masks only inside a 124-byte header", s, ie24RGB, rgb565});
+  }
+  {
+    // 32 bits as red, green, blue, alpha from the top byte down.
+    TBmpDesc s;
+    s.bitCount = 32;
+    s.compression = 3;
+    s.width = 2;
+    s.height = 2;
+    s.masks[0] = 0xFF000000;
+    s.masks[1] = 0x00FF0000;
+    s.masks[2] = 0x0000FF00;
+    s.pixels = {0x112233FF, 0xFF000080, 0x00FF0000, 0x0000FF01};
+    cases.push_back({"32 bits with red in the top byte", s, ie24RGB, {0x112233, 0xFF0000, 0x00FF00, 0x0000FF}});
+  }
+  {
+    // Width 5, each row run-length encoded as 8 pixels, the stride's padding
+    // in the last three: in an absolute run, and in an encoded run that
+    // crosses the row's end.
+    TBmpDesc s;
+    s.bitCount = 8;
+    s.compression = 1;
+    s.width = 5;
+    s.height = 2;
+    s.palette = {TRGB{0, 0, 0}, TRGB{0, 0, 255}, TRGB{0, 255, 0}, TRGB{255, 0, 0}, TRGB{255, 255, 255}};
+    s.rawPixelData = {0, 8, 1, 2, 3, 4, 3, 0, 0, 0, /* end of the bottom row */ 0, 0,
+                      0, 4, 4, 3, 2, 1, 1, 3, 3, 0, /* end of the picture */ 0, 1};
+    cases.push_back({"RLE8 rows padded to the stride at an odd width", s, ie24RGB,
+                     {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x0000FF,  // top
+                      0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x0000FF}});
+  }
+  {
+    TBmpDesc s;
+    s.bitCount = 1;
+    s.width = 3;
+    s.height = 2;
+    s.palette = {TRGB{255, 0, 0}, TRGB{0, 255, 255}};  // blue, yellow
+    s.pixels = {0, 1, 1, 1, 0, 0};
+    cases.push_back({"a blue and yellow 1-bit palette", s, ie24RGB,
+                     {0x0000FF, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0x0000FF, 0x0000FF}});
+  }
+  return cases;
+}
+
+TEST(BmpWriters, DecodeAsTheirWritersMeantThem) {
+  for (const TWriterCase& c : WriterCases()) {
+    auto d = Decode(WriteBmp(c.desc));
+    ASSERT_FALSE(d->aborting) << c.name;
+    EXPECT_EQ(d->bitmap.PixelFormat(), c.format) << c.name;
+    ASSERT_EQ(d->bitmap.Width(), c.desc.width) << c.name;
+    for (std::int32_t y = 0; y < c.desc.height; ++y)
+      for (std::int32_t x = 0; x < c.desc.width; ++x)
+        EXPECT_EQ(PixelAt(d->bitmap, x, y), c.picture[static_cast<std::size_t>(y) * c.desc.width + x])
+            << c.name << " at " << x << "," << y;
+  }
+}
+
+TEST(BmpWriters, AlphaMaskOfALargeHeaderNamesTheAlpha) {
+  // Alpha in the low byte, named by a 108-byte header's alpha mask.
+  TBmpDesc s;
+  s.headerSize = 108;
+  s.bitCount = 32;
+  s.compression = 3;
+  s.masksInHeader = true;
+  s.masks[0] = 0xFF000000;
+  s.masks[1] = 0x00FF0000;
+  s.masks[2] = 0x0000FF00;
+  s.alphaMask = 0x000000FF;
+  s.width = 3;
+  s.pixels = {0x112233FF, 0x44556600, 0x77889980};
+  auto d = Decode(WriteBmp(s), {.skipAlpha = false});
+  EXPECT_EQ(PixelAt(d->bitmap, 2, 0), 0x778899u);
+  ASSERT_NE(d->mask, nullptr);
+  EXPECT_EQ(d->mask->GetPixel(0, 0), 255);
+  EXPECT_EQ(d->mask->GetPixel(1, 0), 0);
+  EXPECT_EQ(d->mask->GetPixel(2, 0), 128);
+  // Without an alpha mask the fourth byte stays the alpha.
+  s.alphaMask = 0;
+  s.pixels = {0xFF000011, 0x00000022, 0x80000033};
+  s.masks[0] = 0x000000FF;
+  s.masks[1] = 0x0000FF00;
+  s.masks[2] = 0x00FF0000;
+  d = Decode(WriteBmp(s), {.skipAlpha = false});
+  EXPECT_EQ(PixelAt(d->bitmap, 2, 0), 0x330000u);
+  ASSERT_NE(d->mask, nullptr);
+  EXPECT_EQ(d->mask->GetPixel(0, 0), 255);
+  EXPECT_EQ(d->mask->GetPixel(2, 0), 128);
+}
 
 // ---- Header facts.
 
@@ -436,18 +578,27 @@ TEST(BmpHeader, LargeHeaderIsSkippedToItsEnd) {
 
 // ---- Pixel rules.
 
-TEST(BmpPixels, OneBitInversionOnlyForWhiteThenBlack) {
+TEST(BmpPixels, OneBitBlackAndWhiteStayBitsOtherColoursBecomeColour) {
+  const TRGB black{0, 0, 0}, white{255, 255, 255};
   const struct {
-    TRGB p0, p1;
-  } palettes[] = {{{255, 255, 255}, {0, 0, 0}}, {{0, 0, 0}, {255, 255, 255}}, {{0, 0, 255}, {255, 0, 0}}};
-  for (const auto& p : palettes) {
+    std::vector<TRGB> palette;
+    TIEPixelFormat format;
+  } cases[] = {{{white, black}, ie1g},
+               {{black, white}, ie1g},
+               // The two entries the bits can reach decide, whatever follows them.
+               {{white, black, TRGB{0, 0, 255}}, ie1g},
+               {{white}, ie1g},  // entry 1 is missing: black
+               {{TRGB{0, 0, 255}, TRGB{255, 0, 0}}, ie24RGB},
+               {{white, white}, ie24RGB}};
+  for (const auto& c : cases) {
     TBmpDesc s;
     s.bitCount = 1;
     s.width = 10;
     s.height = 2;
-    s.palette = {p.p0, p.p1};
+    s.palette = c.palette;
     s.pixels = test::RandomPixels(20, 2, 5);
     auto d = Decode(WriteBmp(s));
+    EXPECT_EQ(d->bitmap.PixelFormat(), c.format) << c.palette.size();
     ExpectPicture(d->bitmap, s, false);  // Expected() inverts exactly for white, black
   }
 }
@@ -510,6 +661,7 @@ TEST(BmpPixels, UnsupportedLayoutsAllocateBlackImages) {
     s.width = 9;
     s.height = 3;
     s.rawPixelData.assign(512, 0xEE);
+    if (c.bits == 1) s.palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
     TDecoded d;
     d.params.BitsPerSample = 99;
     DecodeInto(d, WriteBmp(s));
@@ -537,7 +689,7 @@ TEST(BmpDamage, TruncatedRowsLoadAtFullSizeAsZeros) {
     auto d = Decode(bytes);
     EXPECT_FALSE(d->aborting);
     ASSERT_EQ(d->bitmap.Height(), 4);
-    const std::uint32_t zero = bits <= 8 && bits > 1 ? Rgb(s.palette[0]) : 0;
+    const std::uint32_t zero = bits <= 8 ? Rgb(s.palette[0]) : 0;  // 1 bit: two colours
     EXPECT_EQ(PixelAt(d->bitmap, 3, 0), zero) << bits;
     EXPECT_NE(PixelAt(d->bitmap, 3, 3), PixelAt(d->bitmap, 3, 0)) << bits;
   }
@@ -679,9 +831,9 @@ struct TRleCase {
 };
 
 const TRleCase kRleCases[] = {
-    {"absolute run overflow lands on last column", false,
+    {"absolute run overflow is dropped", false,
      {0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1},
-     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 2, 3, 4, 5, 6, 7, 10}},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 2, 3, 4, 5, 6, 7, 8}},
     {"rle4 absolute run overflow is dropped", true,
      {0, 10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0, 0, 1},
      {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 2, 3, 4, 5, 6, 7, 8}},
@@ -694,9 +846,9 @@ const TRleCase kRleCases[] = {
     {"delta past the last row ends the decode", false,
      {1, 5, 0, 2, 0, 9, 1, 6, 0, 0, 1, 7},
      {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 5, 0, 0, 0, 0, 0, 0, 0}},
-    {"far delta right then rle8 pixels go to the last column", false,
+    {"far delta right then rle8 pixels are dropped", false,
      {0, 2, 255, 0, 0, 2, 255, 0, 2, 4, 0, 1},
-     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 4}},
+     {0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, 0, 0, 0}},
     {"more lines than rows stop at the top", false,
      {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1, 5},
      {3, 0, 0, 0, 0, 0, 0, 0, /**/ 2, 0, 0, 0, 0, 0, 0, 0, /**/ 1, 0, 0, 0, 0, 0, 0, 0}},
@@ -745,7 +897,7 @@ std::vector<int> PlainRle(const std::vector<std::uint8_t>& data, bool rle4, int 
   std::vector<int> out(static_cast<std::size_t>(w) * h, -1);
   long long x = 0, y = h - 1;
   auto put = [&](int v) {
-    if (x < w || !rle4) out[static_cast<std::size_t>(y) * w + std::min<long long>(x, w - 1)] = v;
+    if (x < w) out[static_cast<std::size_t>(y) * w + x] = v;
     ++x;
   };
   for (std::size_t p = 0; p + 2 <= data.size();) {

@@ -17,8 +17,8 @@ class Registry : public ::testing::Test {
   }
 };
 
-TEST_F(Registry, BuiltInRowsInOrderWithoutHdPhoto) {
-  const int expected[] = {1, 2, 3, 4, 5, 21, 6, 7, 8, 28, 9, 10, 11, 12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
+TEST_F(Registry, BuiltInRowsInOrderWithoutHdPhotoWithWebP) {
+  const int expected[] = {1, 2, 3, 4, 5, 21, 6, 7, 8, kFileTypeWebP, 28, 9, 10, 11, 12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
   ASSERT_EQ(FileFormatCount(), static_cast<int>(std::size(expected)));
   EXPECT_EQ(FindFileFormatByType(29), nullptr);
   // Registry order shows through extension lookups of shared extensions: add a
@@ -43,7 +43,7 @@ TEST_F(Registry, LookupByExtension) {
     int type;  // 0: no row
   } cases[] = {
       {".BMP", 5}, {"bmp", 5}, {"Bmp", 5}, {".dib", 5}, {"RLE", 5}, {"bmp.txt", 0}, {"", 0},
-      {".", 0},    {"avi", 0}, {"..bmp", 0}, {"tif", 1}, {".JPE", 3}, {"v2", 28}, {"sr2", 20},
+      {".", 0},    {"avi", 0}, {"..bmp", 0}, {"tif", 1}, {".JPE", 3}, {"v2", 28}, {"sr2", 20}, {"WEBP", kFileTypeWebP},
   };
   for (const auto& c : cases) {
     const TIEFileFormatInfo* row = FindFileFormatByExtension(c.ext);

@@ -25,6 +25,18 @@ row='\0\0\xff\0\0\xff\xff\0\0\xff\0\0'
 printf "P6\n4 4\n255\n$row$row$row$row" >"$dir/want_page.ppm"
 cmp -s "$dir/p.ppm" "$dir/want_page.ppm" || fail "page PPM differs"
 
+# The same two pixels as PNG, TIFF, WebP and GIF print the same page as the
+# BMP, at their natural size (the GIF has no resolution: the default).
+pictures=$(cd "$(dirname "$0")/../io/pictures" && pwd)
+"$page" "$dir/a.bmp" --out "$dir/natural.ppm" --paper 1,1 --dpi 144 --margins 0,0,0,0 --size 0
+for f in blue_red.png blue_red.tif blue_red.webp; do
+  "$page" "$pictures/$f" --out "$dir/$f.ppm" --paper 1,1 --dpi 144 --margins 0,0,0,0 --size 0
+  cmp -s "$dir/natural.ppm" "$dir/$f.ppm" || fail "$f prints another page than the BMP"
+done
+"$decode" "$pictures/blue_red.gif" --ppm "$dir/gif.ppm" --json "$dir/gif.json"
+cmp -s "$dir/gif.ppm" "$dir/want.ppm" || fail "blue_red.gif: decoded PPM differs"
+grep -qF '"DpiX": 300' "$dir/gif.json" || fail "blue_red.gif: not at the default resolution"
+
 set +e
 "$decode" "$dir/missing.bmp" 2>"$dir/err"; rc=$?
 set -e
@@ -32,10 +44,17 @@ set -e
 grep -qF "Cannot open file \"$dir/missing.bmp\"." "$dir/err" || fail "missing file: message"
 echo "not a bitmap" >"$dir/t.bmp"
 set +e
-"$decode" "$dir/t.bmp"; rc=$?
+"$decode" "$dir/t.bmp" 2>/dev/null; rc=$?
 "$page" "$dir/a.bmp" 2>/dev/null; rc2=$?
 set -e
 [ "$rc" -eq 3 ] || fail "text file: exit $rc, want 3"
+# A damaged picture of another kind: exit 3, the file and the library's reason.
+head -c 40 "$pictures/rgb8.png" >"$dir/cut.png"
+set +e
+"$decode" "$dir/cut.png" 2>"$dir/err"; rc=$?
+set -e
+[ "$rc" -eq 3 ] || fail "cut PNG: exit $rc, want 3"
+grep -qF "cannot load $dir/cut.png: PNG: " "$dir/err" || fail "cut PNG: message $(cat "$dir/err")"
 [ "$rc2" -eq 2 ] || fail "bmppage without --out: exit $rc2, want 2"
 
 # Pages and previews larger than a load may be are refused before any is drawn.
@@ -51,4 +70,4 @@ expect_refusal() {  # message, then bmppage's options
 expect_refusal "the page of 40000 x 40000 pixels (4.8 GB)" --paper 40,40 --dpi 1000
 expect_refusal "the preview of 77268 x 99995 pixels (23.2 GB)" --preview 100000,100000
 expect_refusal "--preview: whole numbers from 6 to 100000" --preview 5,100
-echo "tools: 7 passed, 0 failed"
+echo "tools: 9 passed, 0 failed"

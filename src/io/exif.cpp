@@ -1,0 +1,84 @@
+#include "io/exif.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ie {
+
+namespace {
+
+class TTiffBytes {
+ public:
+  TTiffBytes(std::span<const std::uint8_t> b, bool little) : fB(b), fLittle(little) {}
+  bool Has(std::uint64_t at, std::uint64_t n) const { return at <= fB.size() && n <= fB.size() - at; }
+  std::uint32_t U16(std::uint64_t at) const {
+    if (!Has(at, 2)) return 0;
+    const std::uint8_t* p = fB.data() + at;
+    return fLittle ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]);
+  }
+  std::uint32_t U32(std::uint64_t at) const {
+    if (!Has(at, 4)) return 0;
+    const std::uint32_t a = U16(at), b = U16(at + 2);
+    return fLittle ? (a | (b << 16)) : ((a << 16) | b);
+  }
+
+ private:
+  std::span<const std::uint8_t> fB;
+  bool fLittle;
+};
+
+constexpr std::uint16_t kOrientation = 0x0112, kXResolution = 0x011A, kYResolution = 0x011B,
+                        kResolutionUnit = 0x0128;
+constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
+
+}  // namespace
+
+TExifFacts ReadExifFacts(std::span<const std::uint8_t> block) {
+  TExifFacts facts;
+  if (block.size() >= 6 && std::memcmp(block.data(), "Exif\0\0", 6) == 0) block = block.subspan(6);
+  if (block.size() < 8) return facts;
+  const bool little = block[0] == 'I' && block[1] == 'I';
+  if (!little && !(block[0] == 'M' && block[1] == 'M')) return facts;
+  const TTiffBytes t(block, little);
+  if (t.U16(2) != 42) return facts;
+  const std::uint64_t ifd = t.U32(4);
+  if (!t.Has(ifd, 2)) return facts;
+  facts.Found = true;
+  const std::uint32_t count = t.U16(ifd);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t e = ifd + 2 + 12ull * i;
+    if (!t.Has(e, 12)) break;
+    const std::uint32_t tag = t.U16(e), type = t.U16(e + 2);
+    auto number = [&]() -> double {
+      if (type == kShort) return t.U16(e + 8);
+      if (type == kLong) return t.U32(e + 8);
+      if (type == kRational) {
+        const std::uint64_t at = t.U32(e + 8);
+        const std::uint32_t den = t.U32(at + 4);
+        return t.Has(at, 8) && den != 0 ? static_cast<double>(t.U32(at)) / den : 0.0;
+      }
+      return 0;
+    };
+    switch (tag) {
+      case kOrientation: {
+        const double v = number();
+        if (v >= 1 && v <= 8) facts.Orientation = static_cast<std::int32_t>(v);
+        break;
+      }
+      case kXResolution: facts.XResolution = number(); break;
+      case kYResolution: facts.YResolution = number(); break;
+      case kResolutionUnit: facts.ResolutionUnit = static_cast<std::int32_t>(number()); break;
+      default: break;
+    }
+  }
+  return facts;
+}
+
+std::int32_t DpiFromResolution(double value, std::int32_t unit) {
+  if (!(value > 0) || value > 1e6) return 0;
+  if (unit == 3) value *= 2.54;
+  else if (unit != 2) return 0;
+  return static_cast<std::int32_t>(std::lround(value));
+}
+
+}  // namespace ie

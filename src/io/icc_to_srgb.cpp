@@ -1,0 +1,87 @@
+#include "io/icc_to_srgb.h"
+
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace ie {
+
+namespace {
+
+// Little CMS reports through one process-wide handler; keep its last words
+// for the reason instead of letting them reach the terminal.
+thread_local std::string tLastMessage;
+
+void LogError(cmsContext, cmsUInt32Number, const char* text) { tLastMessage = text != nullptr ? text : ""; }
+
+void RouteMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { cmsSetLogErrorHandler(&LogError); });
+}
+
+}  // namespace
+
+std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> profile, TInput input,
+                                               std::string& reason) {
+  RouteMessages();
+  tLastMessage.clear();
+  cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  if (in == nullptr) {
+    reason = "unreadable colour profile" + (tLastMessage.empty() ? std::string() : ": " + tLastMessage);
+    return nullptr;
+  }
+  // As a number: a damaged profile may name a space the enumeration lacks.
+  const std::uint32_t space = cmsGetColorSpace(in);
+  const bool fits = input == TInput::Bgr ? space == cmsSigRgbData : space == cmsSigCmykData;
+  cmsHTRANSFORM t = nullptr;
+  if (fits) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    t = cmsCreateTransform(in, input == TInput::Bgr ? TYPE_BGR_8 : TYPE_CMYK_8_REV, srgb, TYPE_BGR_8,
+                           INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile(srgb);
+  }
+  cmsCloseProfile(in);
+  if (t == nullptr) {
+    reason = fits ? "colour profile not usable" + (tLastMessage.empty() ? std::string() : ": " + tLastMessage)
+                  : "colour profile for another colour space";
+    return nullptr;
+  }
+  auto out = std::make_unique<TIccToSrgb>(t, input);
+  if (out->IsIdentity()) return nullptr;  // sRGB under another name: nothing to do
+  return out;
+}
+
+bool TIccToSrgb::IsIdentity() const {
+  // Many cameras embed sRGB itself. A grid of colours through the
+  // transform tells, and spares every pixel of such a picture the work.
+  if (fInput != TInput::Bgr) return false;
+  constexpr int kSteps = 6;
+  std::uint8_t in[kSteps * kSteps * kSteps * 3], out[sizeof in];
+  for (std::size_t i = 0; i < sizeof in; ++i) {
+    const std::size_t pixel = i / 3, channel = i % 3;
+    const std::size_t level = channel == 0 ? pixel % kSteps : channel == 1 ? pixel / kSteps % kSteps : pixel / (kSteps * kSteps);
+    in[i] = static_cast<std::uint8_t>(level * 255 / (kSteps - 1));
+  }
+  Apply(in, out, static_cast<std::int32_t>(sizeof in / 3));
+  for (std::size_t i = 0; i < sizeof in; ++i)
+    if (std::abs(int{in[i]} - int{out[i]}) > 1) return false;
+  return true;
+}
+
+TIccToSrgb::~TIccToSrgb() { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fTransform)); }
+
+void TIccToSrgb::Apply(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const {
+  cmsDoTransform(static_cast<cmsHTRANSFORM>(fTransform), in, out, static_cast<cmsUInt32Number>(pixels));
+}
+
+void CmykToBgr(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) {
+  for (std::int32_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+    const unsigned k = in[3];
+    out[0] = static_cast<std::uint8_t>(in[2] * k / 255);
+    out[1] = static_cast<std::uint8_t>(in[1] * k / 255);
+    out[2] = static_cast<std::uint8_t>(in[0] * k / 255);
+  }
+}
+
+}  // namespace ie

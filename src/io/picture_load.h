@@ -1,0 +1,104 @@
+// What the library-backed picture readers (PNG, JPEG, TIFF, GIF, WebP) do
+// alike: refuse a picture too large to load before anything is allocated,
+// allocate the container, fill the parameters every reader fills, carry
+// alpha into the alpha channel, and end a load with the library's reason.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/ietypes.h"
+
+namespace ie {
+
+class TIEBitmap;
+class TIOParamsVals;
+class TStream;
+struct TProgressRec;
+
+// The most a picture load may take, in bytes: the BMP decoder's limit,
+// unless lowered (the fuzz targets lower it, so that a few header bytes
+// cannot make every run allocate gigabytes).
+std::int64_t PictureLoadLimit();
+void SetPictureLoadLimit(std::int64_t bytes);
+
+// Ends the load: Aborting set, the reason kept for the caller.
+void FailLoad(TProgressRec& progress, const std::string& reason);
+
+// Allocates a width x height picture in `format` (with an alpha channel
+// when `alpha`), after checking that it, its row table, the alpha plane and
+// `scratch` bytes of the reader's own stay within the load limit. On
+// failure the load is ended with a reason and false returned; the
+// container is untouched when the size is refused.
+bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height, TIEPixelFormat format,
+                     bool alpha, std::int64_t scratch, TProgressRec& progress);
+
+// Size, samples, resolution (0 for the default) and the file type's code.
+void SetPictureParams(TIOParamsVals& params, std::int32_t width, std::int32_t height,
+                      std::int32_t bitsPerSample, std::int32_t samplesPerPixel, std::int32_t dpiX,
+                      std::int32_t dpiY);
+
+// Turns the loaded picture upright by its EXIF orientation, the size and
+// resolution in the parameters with it; false (the load ended) when there
+// was no memory to turn it.
+bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientation, TProgressRec& progress);
+
+// Alpha as the BMP reader keeps it: written row by row into the alpha
+// channel, which is dropped at the end when every value was 255, or every
+// value 0 (both mean the picture is opaque).
+class TAlphaRows {
+ public:
+  explicit TAlphaRows(TIEBitmap& bitmap) : fBitmap(bitmap) {}
+  std::uint8_t* Row(std::int32_t y);
+  // After the row's values are written.
+  void Written(const std::uint8_t* row, std::int32_t width);
+  void Finish();
+
+ private:
+  TIEBitmap& fBitmap;
+  bool fAllOpaque = true, fAllZero = true;
+};
+
+// The progress of a reader's rows: reports each change of the whole
+// percentage, and tells whether to go on (false once Aborting is set).
+class TRowsProgress {
+ public:
+  TRowsProgress(TProgressRec& progress, std::int32_t height);
+  bool Row(std::int32_t done);
+
+ private:
+  TProgressRec& fProgress;
+  double fPer = 0;
+  std::int32_t fLast = -1;
+};
+
+// A stream read through a 64 KiB buffer, for libraries that ask for a few
+// bytes at a time (PNG chunk headers, GIF block lengths): each would
+// otherwise be a system call.
+class TBufferedReader {
+ public:
+  explicit TBufferedReader(TStream& stream) : fStream(stream), fBuf(64 * 1024) {}
+  // Up to n bytes into dst; fewer only where the stream ends. Errors of the
+  // stream pass to the caller.
+  std::size_t Read(void* dst, std::size_t n);
+
+ private:
+  TStream& fStream;
+  std::vector<std::uint8_t> fBuf;
+  std::size_t fPos = 0, fLen = 0;
+};
+
+// The rest of the stream, for libraries that decode from memory; empty with
+// a reason when it exceeds the load limit.
+bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgressRec& progress);
+
+// `pixels` 3-byte pixels from src to dst with the first and third bytes
+// swapped (RGB to BGR); src and dst may be the same.
+void SwapRedBlue(const std::uint8_t* src, std::uint8_t* dst, std::int64_t pixels);
+// `pixels` RGBA or BGRA pixels to 3 bytes each (red and blue swapped when
+// `swap`), the fourth bytes into `alpha` when it is not null.
+void SplitAlpha(const std::uint8_t* src, std::int64_t pixels, bool swap, std::uint8_t* dst, std::uint8_t* alpha);
+
+}  // namespace ie

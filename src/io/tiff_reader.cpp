@@ -1,0 +1,315 @@
+#include "io/picture_readers.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "io/exif.h"
+#include "io/icc_to_srgb.h"
+#include "io/picture_load.h"
+#include "io/progress.h"
+#include "platform/stream.h"
+
+namespace ie {
+
+namespace {
+
+struct TTiffClient {
+  TStream* stream;
+  std::int64_t start;  // where the TIFF data begins in the stream
+  std::string error;   // libtiff's first error
+};
+
+tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t size) {
+  auto* c = static_cast<TTiffClient*>(h);
+  try {
+    std::int64_t got = 0;
+    auto* p = static_cast<std::uint8_t*>(buf);
+    while (got < size) {
+      const std::int64_t n = c->stream->Read(p + got, size - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    return static_cast<tmsize_t>(got);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t SeekProc(thandle_t h, toff_t off, int whence) {
+  auto* c = static_cast<TTiffClient*>(h);
+  try {
+    std::int64_t pos = static_cast<std::int64_t>(off);
+    if (whence == SEEK_SET) pos += c->start;
+    const TSeekOrigin o = whence == SEEK_CUR ? TSeekOrigin::soCurrent
+                          : whence == SEEK_END ? TSeekOrigin::soEnd
+                                               : TSeekOrigin::soBeginning;
+    return static_cast<toff_t>(c->stream->Seek(pos, o) - c->start);
+  } catch (const std::exception&) {
+    return static_cast<toff_t>(-1);
+  }
+}
+
+int CloseProc(thandle_t) { return 0; }
+
+toff_t SizeProc(thandle_t h) {
+  auto* c = static_cast<TTiffClient*>(h);
+  try {
+    return static_cast<toff_t>(std::max<std::int64_t>(c->stream->Size() - c->start, 0));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* c = static_cast<TTiffClient*>(user);
+  if (c != nullptr && c->error.empty()) {
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    c->error = (module != nullptr && *module != 0 ? std::string(module) + ": " : std::string()) + buf;
+  }
+  return 1;  // handled: nothing reaches libtiff's own printing
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Messages libtiff gives before a handle exists go through its process-wide
+// handlers: silence those too.
+void QuietGlobalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+struct TTiffClose {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+struct TTiffInfo {
+  std::uint32_t w = 0, h = 0;
+  std::uint16_t spp = 1, bps = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT, sampleFormat = SAMPLEFORMAT_UINT;
+  bool associatedAlpha = false;
+  std::uint16_t extra = 0;
+};
+
+// How the strips of a layout map to the container, or none: kNone leaves
+// the picture to libtiff's RGBA reader.
+enum class TPath { kNone, kBits, kGrey, kPalette, kRgb };
+
+TPath PathOf(const TTiffInfo& t, bool tiled) {
+  if (tiled || t.planar != PLANARCONFIG_CONTIG || t.sampleFormat != SAMPLEFORMAT_UINT) return TPath::kNone;
+  const bool grey = t.photometric == PHOTOMETRIC_MINISBLACK || t.photometric == PHOTOMETRIC_MINISWHITE;
+  if (grey && t.bps == 1 && t.spp == 1) return TPath::kBits;
+  if (t.photometric == PHOTOMETRIC_MINISBLACK && (t.bps == 8 || t.bps == 16) && t.spp == 1) return TPath::kGrey;
+  if (t.photometric == PHOTOMETRIC_PALETTE && t.spp == 1 && (t.bps == 1 || t.bps == 2 || t.bps == 4 || t.bps == 8))
+    return TPath::kPalette;
+  if (t.photometric == PHOTOMETRIC_RGB && (t.bps == 8 || t.bps == 16) && (t.spp == 3 || (t.spp == 4 && t.extra == 1)))
+    return TPath::kRgb;
+  return TPath::kNone;
+}
+
+std::uint8_t Sample(const std::uint8_t* row, std::int64_t i, bool sixteen) {
+  if (!sixteen) return row[i];
+  std::uint16_t v;
+  std::memcpy(&v, row + 2 * i, 2);
+  return static_cast<std::uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
+                    bool) {
+  QuietGlobalHandlers();
+  TTiffClient client{&stream, stream.Position(), {}};
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> opts(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!opts) return FailLoad(progress, "not enough memory");
+  TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), &OnError, &client);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), &OnWarning, &client);
+  // libtiff's own buffers (strips, tiles, tables) stay within the load limit.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), 1 << 30);
+  auto fail = [&](const char* what) {
+    FailLoad(progress, "TIFF: " + (client.error.empty() ? std::string(what) : client.error));
+  };
+  std::unique_ptr<TIFF, TTiffClose> tif(TIFFClientOpenExt("stream", "rm", &client, ReadProc, WriteProc, SeekProc,
+                                                          CloseProc, SizeProc, MapProc, UnmapProc, opts.get()));
+  if (!tif) return fail("not a TIFF file");
+  TIFF* t = tif.get();
+
+  TTiffInfo info;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &info.w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &info.h);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &info.spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &info.bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &info.planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &info.orientation);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &info.sampleFormat);
+  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &info.photometric))
+    info.photometric = info.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  std::uint16_t* extraTypes = nullptr;
+  if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &info.extra, &extraTypes) && info.extra > 0 && extraTypes != nullptr)
+    info.associatedAlpha = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+
+  float xres = 0, yres = 0;
+  std::uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+  const std::int32_t dpiX = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) ? DpiFromResolution(xres, unit) : 0;
+  const std::int32_t dpiY = TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) ? DpiFromResolution(yres, unit) : 0;
+
+  const TPath path = PathOf(info, TIFFIsTiled(t) != 0);
+  const bool alpha = path == TPath::kNone ? info.extra > 0 || info.spp == 2 || info.spp == 4
+                                          : path == TPath::kRgb && info.spp == 4;
+  const TIEPixelFormat format = path == TPath::kBits      ? ie1g
+                                : path == TPath::kGrey    ? ie8g
+                                : path == TPath::kPalette ? ie8p
+                                                          : ie24RGB;
+  const std::int64_t w = info.w, h = info.h;
+  // The RGBA reader needs the whole picture as 32-bit pixels beside ours.
+  const std::int64_t scratch = path == TPath::kNone ? 4 * w * h : static_cast<std::int64_t>(TIFFStripSize(t));
+  if (!AllocatePicture(bitmap, w, h, format, alpha, scratch, progress)) return;
+  SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), info.bps, info.spp, dpiX,
+                   dpiY);
+  params.TIFF_ImageCount = TIFFNumberOfDirectories(t);
+
+  std::unique_ptr<TIccToSrgb> toSrgb;
+  std::uint32_t iccLen = 0;
+  void* icc = nullptr;
+  if (format == ie24RGB && TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccLen, &icc) && icc != nullptr) {
+    std::string ignored;  // an unusable profile leaves the colours as stored
+    toSrgb = TIccToSrgb::Create({static_cast<const std::uint8_t*>(icc), iccLen}, TIccToSrgb::TInput::Bgr, ignored);
+  }
+
+  TAlphaRows alphaRows(bitmap);
+  TRowsProgress rows(progress, static_cast<std::int32_t>(h));
+  const std::int32_t wi = static_cast<std::int32_t>(w);
+
+  if (path == TPath::kNone) {
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(w * h));
+    if (!TIFFReadRGBAImageOriented(t, info.w, info.h, raster.data(), ORIENTATION_TOPLEFT, 0))
+      return fail("the picture could not be read");
+    for (std::int32_t y = 0; y < h && rows.Row(y); ++y) {
+      const auto* src = reinterpret_cast<const std::uint8_t*>(raster.data() + static_cast<std::size_t>(y) * w);
+      std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
+      std::uint8_t* dst = bitmap.GetScanLine(y);
+      SplitAlpha(src, w, true, dst, a);
+      if (a != nullptr) alphaRows.Written(a, wi);
+      if (toSrgb) toSrgb->Apply(dst, dst, wi);
+    }
+    if (alpha) alphaRows.Finish();
+    return;  // the RGBA reader has turned it upright already
+  }
+
+  if (path == TPath::kPalette) {
+    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) return fail("palette picture without a palette");
+    const std::int32_t n = 1 << info.bps;
+    // Some writers store 8-bit entries; true 16-bit ones have a high byte.
+    bool eight = true;
+    for (std::int32_t i = 0; i < n; ++i) eight &= r[i] < 256 && g[i] < 256 && b[i] < 256;
+    std::vector<TRGB> map(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      const auto c = [&](std::uint16_t v) { return static_cast<std::uint8_t>(eight ? v : v >> 8); };
+      map[static_cast<std::size_t>(i)] = TRGB{c(b[i]), c(g[i]), c(r[i])};
+      bitmap.SetPalette(i, map[static_cast<std::size_t>(i)]);
+    }
+    bitmap.PaletteUsed = n;
+    bitmap.SyncPlatformPalette();
+    params.SetColorMap(std::move(map));
+  }
+
+  std::uint32_t rowsPerStrip = info.h;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, info.h);
+  const tmsize_t stripSize = TIFFStripSize(t);
+  const tmsize_t rowBytes = TIFFScanlineSize(t);
+  if (stripSize <= 0 || rowBytes <= 0) return fail("no pixel data");
+  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripSize));
+  const bool sixteen = info.bps == 16;
+  for (std::uint32_t y0 = 0; y0 < info.h; y0 += rowsPerStrip) {
+    const tmsize_t got = TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), strip.data(), stripSize);
+    if (got < 0) return fail("the pixel data could not be read");
+    const std::uint32_t n = std::min(rowsPerStrip, info.h - y0);
+    // A short strip leaves its missing rows zero.
+    if (got < stripSize) std::memset(strip.data() + got, 0, static_cast<std::size_t>(stripSize - got));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int32_t y = static_cast<std::int32_t>(y0 + i);
+      if (!rows.Row(y)) return;
+      const std::uint8_t* src = strip.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(rowBytes);
+      std::uint8_t* dst = bitmap.GetScanLine(y);
+      switch (path) {
+        case TPath::kBits: {
+          const std::size_t len = static_cast<std::size_t>((w + 7) / 8);
+          std::memcpy(dst, src, len);
+          // The container's set bit is white; TIFF's is black in MINISWHITE.
+          if (info.photometric == PHOTOMETRIC_MINISWHITE)
+            for (std::size_t k = 0; k < len; ++k) dst[k] = static_cast<std::uint8_t>(~dst[k]);
+          break;
+        }
+        case TPath::kGrey:
+          for (std::int32_t x = 0; x < wi; ++x) dst[x] = Sample(src, x, sixteen);
+          break;
+        case TPath::kPalette:
+          if (info.bps == 8) {
+            std::memcpy(dst, src, static_cast<std::size_t>(w));
+          } else {
+            const int per = 8 / info.bps, mask = (1 << info.bps) - 1;
+            for (std::int32_t x = 0; x < wi; ++x)
+              dst[x] = static_cast<std::uint8_t>((src[x / per] >> (8 - info.bps * (x % per + 1))) & mask);
+          }
+          break;
+        case TPath::kRgb: {
+          std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
+          dst = bitmap.GetScanLine(y);
+          const int spp = info.spp;
+          if (a == nullptr && !sixteen) {
+            SwapRedBlue(src, dst, wi);
+            if (toSrgb) toSrgb->Apply(dst, dst, wi);
+            break;
+          }
+          for (std::int32_t x = 0; x < wi; ++x) {
+            const std::int64_t s = static_cast<std::int64_t>(x) * spp;
+            std::uint8_t r = Sample(src, s, sixteen), g = Sample(src, s + 1, sixteen), b = Sample(src, s + 2, sixteen);
+            if (a != nullptr) {
+              const std::uint8_t av = Sample(src, s + 3, sixteen);
+              a[x] = av;
+              if (info.associatedAlpha && av != 0 && av != 255) {  // stored premultiplied
+                r = static_cast<std::uint8_t>(std::min(255, r * 255 / av));
+                g = static_cast<std::uint8_t>(std::min(255, g * 255 / av));
+                b = static_cast<std::uint8_t>(std::min(255, b * 255 / av));
+              }
+            }
+            dst[3 * x] = b;
+            dst[3 * x + 1] = g;
+            dst[3 * x + 2] = r;
+          }
+          if (a != nullptr) alphaRows.Written(a, wi);
+          if (toSrgb) toSrgb->Apply(dst, dst, wi);
+          break;
+        }
+        case TPath::kNone:
+          break;
+      }
+    }
+  }
+  if (alpha) alphaRows.Finish();
+  TurnUpright(bitmap, params, info.orientation, progress);
+}
+
+}  // namespace ie

@@ -1,0 +1,368 @@
+// The PNG, JPEG, TIFF, GIF and WebP readers, through the load by name, on
+// small pictures written by Pillow (tests/io/pictures/make_pictures.py):
+// each shows the same 5 x 3 pattern, however it is stored, and is compared
+// with it pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "image/pixel_convert.h"
+#include "io/file_formats.h"
+#include "io/imageio.h"
+#include "io/picture_load.h"
+#include "platform/bitmap.h"
+#include "platform/cpu_features.h"
+#include "print/raster_printer.h"
+
+namespace ie {
+namespace {
+
+const std::string kDir = IE_TEST_PICTURES;
+
+struct TRegistry {
+  TRegistry() {
+    ClearFileFormats();
+    RegisterInternalFormats();
+  }
+  ~TRegistry() { ClearFileFormats(); }
+};
+
+TRGB Pattern(std::int32_t x, std::int32_t y) {
+  return TRGB{static_cast<std::uint8_t>(60 + 10 * (x + y)), static_cast<std::uint8_t>(80 + 30 * y),
+              static_cast<std::uint8_t>(100 + 20 * x)};
+}
+std::uint8_t PatternAlpha(std::int32_t x, std::int32_t y) {
+  const std::uint8_t a[] = {255, 0, 128, 64, 200};
+  return y == 1 ? 255 : a[x];
+}
+
+// What a picture must decode to.
+enum class TShows { kPattern, kGrey, kBilevel, kIcc };
+enum class TAlpha { kNone, kPattern, kIndex2 };
+
+struct TCase {
+  const char* file;
+  std::int32_t fileType;
+  TIEPixelFormat format;
+  TShows shows;
+  int tolerance;  // per channel; lossy codings
+  TAlpha alpha;
+  std::int32_t dpiX, dpiY;
+  std::int32_t bitsPerSample, samplesPerPixel;
+};
+
+constexpr std::int32_t kTIFF = 1, kGIF = 2, kJPEG = 3, kPNG = 8, kWebP = kFileTypeWebP;
+
+const TCase kCases[] = {
+    {"rgb8.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgb16.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 16, 3},
+    {"rgb8_interlaced.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgba8.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
+    {"grey8.png", kPNG, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"grey16.png", kPNG, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 16, 1},
+    {"palette4.png", kPNG, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 4, 1},
+    {"palette8.png", kPNG, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 4, 1},  // Pillow packs 15 colours in 4 bits
+    {"palette_trns.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kIndex2, 300, 300, 4, 1},
+    {"bilevel.png", kPNG, ie8g, TShows::kBilevel, 0, TAlpha::kNone, 300, 300, 1, 1},
+    {"dpi100.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 100, 100, 8, 3},
+    {"icc.png", kPNG, ie24RGB, TShows::kIcc, 2, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient2.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient3.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient4.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient5.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient6.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient7.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient8.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgb.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 3},
+    {"grey.jpg", kJPEG, ie8g, TShows::kGrey, 4, TAlpha::kNone, 300, 300, 8, 1},
+    {"cmyk.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 4},
+    {"dpi150.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 150, 150, 8, 3},
+    {"exif_dpi240.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 240, 240, 8, 3},
+    {"orient6.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 3},
+    {"icc.jpg", kJPEG, ie24RGB, TShows::kIcc, 4, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgb_lzw.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgb_deflate.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgba.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
+    {"grey.tif", kTIFF, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"palette.tif", kTIFF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"orient3.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"ycbcr_jpeg.tif", kTIFF, ie24RGB, TShows::kPattern, 12, TAlpha::kNone, 300, 300, 8, 3},
+    {"dpcm.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 102, 102, 8, 3},
+    {"bilevel_g4.tif", kTIFF, ie1g, TShows::kBilevel, 0, TAlpha::kNone, 300, 300, 1, 1},
+    {"icc.tif", kTIFF, ie24RGB, TShows::kIcc, 2, TAlpha::kNone, 300, 300, 8, 3},
+    {"palette.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"interlaced.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"transparent.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kIndex2, 300, 300, 8, 1},
+    {"animated.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"lossless.webp", kWebP, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"lossy.webp", kWebP, ie24RGB, TShows::kPattern, 24, TAlpha::kNone, 300, 300, 8, 3},
+    {"alpha.webp", kWebP, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
+    {"orient8.webp", kWebP, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"icc.webp", kWebP, ie24RGB, TShows::kIcc, 2, TAlpha::kNone, 300, 300, 8, 3},
+    {"animated.webp", kWebP, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+};
+
+// The sRGB picture Pillow's Little CMS made of the pattern in icc_expected.ppm.
+std::vector<TRGB> IccExpected() {
+  std::ifstream f(kDir + "/icc_expected.ppm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  f >> magic >> w >> h >> max;
+  f.get();
+  std::vector<TRGB> out(static_cast<std::size_t>(w) * h);
+  for (TRGB& c : out) {
+    c.r = static_cast<std::uint8_t>(f.get());
+    c.g = static_cast<std::uint8_t>(f.get());
+    c.b = static_cast<std::uint8_t>(f.get());
+  }
+  return out;
+}
+
+TRGB Want(TShows shows, std::int32_t x, std::int32_t y) {
+  switch (shows) {
+    case TShows::kGrey: {
+      const std::uint8_t v = Pattern(x, y).r;
+      return TRGB{v, v, v};
+    }
+    case TShows::kBilevel: {
+      const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+      return TRGB{v, v, v};
+    }
+    case TShows::kIcc: {
+      static const std::vector<TRGB> icc = IccExpected();
+      return icc.at(static_cast<std::size_t>(y) * 5 + x);
+    }
+    case TShows::kPattern: break;
+  }
+  return Pattern(x, y);
+}
+
+std::uint8_t WantAlpha(TAlpha a, std::int32_t x, std::int32_t y) {
+  switch (a) {
+    case TAlpha::kPattern: return PatternAlpha(x, y);
+    case TAlpha::kIndex2: return x == 2 && y == 0 ? 0 : 255;
+    case TAlpha::kNone: break;
+  }
+  return 255;
+}
+
+class PictureReaders : public ::testing::TestWithParam<TCase> {
+ protected:
+  TRegistry fRegistry;
+};
+
+void ExpectPicture(TIEBitmap& b, const TCase& c) {
+  ASSERT_EQ(b.Width(), 5) << c.file;
+  ASSERT_EQ(b.Height(), 3) << c.file;
+  EXPECT_EQ(b.PixelFormat(), c.format) << c.file;
+  std::vector<TRGB> row(5);
+  for (std::int32_t y = 0; y < 3; ++y) {
+    ASSERT_TRUE(RowTo24RGB(b.PixelFormat(), b.GetScanLine(y), 5, b.PaletteBuffer(), b.PaletteLength(), row.data()));
+    for (std::int32_t x = 0; x < 5; ++x) {
+      const TRGB want = Want(c.shows, x, y), got = row[static_cast<std::size_t>(x)];
+      EXPECT_NEAR(got.r, want.r, c.tolerance) << c.file << " red at " << x << "," << y;
+      EXPECT_NEAR(got.g, want.g, c.tolerance) << c.file << " green at " << x << "," << y;
+      EXPECT_NEAR(got.b, want.b, c.tolerance) << c.file << " blue at " << x << "," << y;
+    }
+  }
+  ASSERT_EQ(b.HasAlphaChannel(), c.alpha != TAlpha::kNone) << c.file;
+  if (c.alpha == TAlpha::kNone) return;
+  for (std::int32_t y = 0; y < 3; ++y) {
+    for (std::int32_t x = 0; x < 5; ++x) {
+      EXPECT_EQ(b.GetAlpha(x, y), WantAlpha(c.alpha, x, y)) << c.file << " alpha at " << x << "," << y;
+    }
+  }
+}
+
+TEST_P(PictureReaders, ShowThePatternUprightInSrgb) {
+  const TCase& c = GetParam();
+  TImageIO io;
+  io.LoadFromFile(kDir + "/" + c.file);
+  ASSERT_FALSE(io.Aborting()) << c.file << ": " << io.LoadFailure();
+  ExpectPicture(*io.IEBitmap(), c);
+  const TIOParamsVals& p = io.Params();
+  EXPECT_EQ(p.Width, 5);
+  EXPECT_EQ(p.Height, 3);
+  EXPECT_EQ(p.FileType, c.fileType);
+  EXPECT_EQ(p.DpiX(), c.dpiX) << c.file;
+  EXPECT_EQ(p.DpiY(), c.dpiY) << c.file;
+  EXPECT_EQ(p.BitsPerSample, c.bitsPerSample) << c.file;
+  EXPECT_EQ(p.SamplesPerPixel, c.samplesPerPixel) << c.file;
+}
+
+TEST_P(PictureReaders, LoadIntoThePlatformBitmapAsTheViewHoldsIt) {
+  // The view's container wraps a 24-bit platform bitmap; the readers that
+  // can write its rows in one block (WebP) do so, the others row by row.
+  const TCase& c = GetParam();
+  TBitmap platform;
+  platform.SetPixelFormat(pf24bit);
+  platform.SetSize(17, 9);
+  TImageIO io;
+  io.IEBitmap()->EncapsulateTBitmap(&platform, false);
+  io.LoadFromFile(kDir + "/" + c.file);
+  ASSERT_FALSE(io.Aborting()) << c.file << ": " << io.LoadFailure();
+  ExpectPicture(*io.IEBitmap(), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PictureReaders, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n = info.param.file;
+  for (char& ch : n)
+    if (ch == '.') ch = '_';
+  return n;
+});
+
+TEST(PictureLoad, SwapRedBlueAtEveryLengthInPlaceOrNot) {
+  // Widths around the five-pixel steps of the vector form, both forms.
+  for (const TVectorLevel level : {TVectorLevel::Base, TVectorLevel::Avx2}) {
+    LimitVectorLevel(level);
+    for (std::int64_t n : {0, 1, 4, 5, 6, 10, 11, 16, 33, 1001}) {
+      std::vector<std::uint8_t> src(static_cast<std::size_t>(3 * n) + 7, 0xEE), dst(src.size(), 0xEE);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(3 * n); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + 1);
+      std::vector<std::uint8_t> want = src;
+      for (std::int64_t p = 0; p < n; ++p) std::swap(want[static_cast<std::size_t>(3 * p)], want[static_cast<std::size_t>(3 * p + 2)]);
+      SwapRedBlue(src.data(), dst.data(), n);
+      for (std::size_t i = 3 * static_cast<std::size_t>(n); i < dst.size(); ++i) want[i] = 0xEE;  // untouched
+      EXPECT_EQ(dst, want) << n;
+      SwapRedBlue(src.data(), src.data(), n);
+      for (std::size_t i = 3 * static_cast<std::size_t>(n); i < src.size(); ++i) want[i] = 0xEE;
+      EXPECT_EQ(src, want) << n << " in place";
+    }
+  }
+  LimitVectorLevel(TVectorLevel::Avx2);
+}
+
+TEST(PictureReadersRegistry, NamesAndCodes) {
+  TRegistry registry;
+  const struct {
+    const char* ext;
+    std::int32_t code;
+    const char* typeStr;
+  } rows[] = {{"png", kPNG, "Portable Network Graphics (PNG)"}, {"JPEG", kJPEG, "JPEG Bitmap (JPG)"},
+              {"tif", kTIFF, "TIFF Bitmap (TIF)"}, {"gif", kGIF, "CompuServe Bitmap (GIF)"},
+              {"WebP", kWebP, "WebP Bitmap (WEBP)"}};
+  for (const auto& r : rows) {
+    const TIEFileFormatInfo* row = FindFileFormatByExtension(r.ext);
+    ASSERT_NE(row, nullptr) << r.ext;
+    EXPECT_EQ(row->FileType, r.code);
+    EXPECT_TRUE(HasInternalReader(r.code));
+    TIOParamsVals p(nullptr);
+    p.FileType = r.code;
+    EXPECT_EQ(p.FileTypeStr(), r.typeStr);
+  }
+  EXPECT_FALSE(HasInternalReader(4));  // PCX keeps its placeholder
+}
+
+TEST(PictureReadersPrint, NaturalSizeFromTheFilesResolution) {
+  TRegistry registry;
+  TImageIO io;
+  io.LoadFromFile(kDir + "/natural600x400.png");
+  ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+  TRasterPrinter printer(8.5, 11, 100, 100);
+  const TInchRect box = io.PrintedBox(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0);
+  EXPECT_DOUBLE_EQ(box.Width, 6.0);
+  EXPECT_DOUBLE_EQ(box.Height, 4.0);
+}
+
+TEST(PictureReadersPrint, JpegFittedToAPageDecodesOnlyThePixelsItNeeds) {
+  TRegistry registry;
+  // 5 x 3 pixels at 150 dpi, to be shown within boxes of these sizes.
+  const struct {
+    std::int32_t fitW, fitH, width, height, dpi;
+  } cases[] = {{0, 0, 5, 3, 150},    // no hint: every pixel
+               {5, 3, 5, 3, 150},    // the box needs them all
+               {2, 100, 3, 2, 75},   // half the width suffices: 1/2, not 1/4
+               {1, 1, 2, 1, 38}};    // a quarter, rounded up
+  for (const auto& c : cases) {
+    TImageIO io;
+    io.Params().LoadFitWidth = c.fitW;
+    io.Params().LoadFitHeight = c.fitH;
+    io.LoadFromFile(kDir + "/dpi150.jpg");
+    ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+    EXPECT_EQ(io.IEBitmap()->Width(), c.width) << c.fitW << "x" << c.fitH;
+    EXPECT_EQ(io.IEBitmap()->Height(), c.height) << c.fitW << "x" << c.fitH;
+    EXPECT_EQ(io.Params().OriginalWidth, 5);
+    EXPECT_EQ(io.Params().DpiX(), c.dpi) << c.fitW << "x" << c.fitH;
+  }
+  // The printer's page inside the margins gives the box: 8.5 x 11 inches at
+  // 100 dpi less an inch each way.
+  TRasterPrinter printer(8.5, 11, 100, 100);
+  TImageIO io;
+  io.FitLoadsToPage(printer, 0.5, 0.5, 0.5, 0.5);
+  EXPECT_EQ(io.Params().LoadFitWidth, 750);
+  EXPECT_EQ(io.Params().LoadFitHeight, 1000);
+}
+
+// Everything written to the process's standard error while it lives.
+class TCaptureStderr {
+ public:
+  TCaptureStderr() : fPath(fDir.File("stderr")) {
+    std::fflush(stderr);
+    fSaved = ::dup(2);
+    const int fd = ::open(fPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  std::string Finish() {
+    std::fflush(stderr);
+    ::dup2(fSaved, 2);
+    ::close(fSaved);
+    std::ifstream f(fPath);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+ private:
+  test::TempDir fDir;
+  std::string fPath;
+  int fSaved = -1;
+};
+
+TEST(PictureReadersDamage, BadFilesEndTheLoadWithTheLibrarysReasonAndPrintNothing) {
+  TRegistry registry;
+  test::TempDir dir;
+  struct TBad {
+    std::string path;
+    const char* reasonHas;
+  };
+  std::vector<TBad> bad = {{kDir + "/huge.png", "larger than a load may be"},
+                           {kDir + "/truncated.jpg", "JPEG"}};
+  // Every good picture cut short, and every kind given text.
+  for (const char* good : {"rgb8.png", "rgb.jpg", "rgb_lzw.tif", "palette.gif", "lossless.webp", "alpha.webp",
+                           "interlaced.gif", "rgb8_interlaced.png"}) {
+    std::ifstream f(kDir + "/" + good, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(f), {});
+    const std::string ext = std::filesystem::path(good).extension().string();
+    bad.push_back({dir.Write(std::string("cut_") + good, bytes.substr(0, bytes.size() / 2)), ""});
+    bad.push_back({dir.Write(std::string("text") + ext, "this is not a picture\n"), ""});
+  }
+  TCaptureStderr capture;
+  for (const TBad& b : bad) {
+    TImageIO io;
+    ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
+    io.LoadFromFile(b.path);
+    EXPECT_TRUE(io.Aborting()) << b.path;
+    EXPECT_FALSE(io.LoadFailure().empty()) << b.path;
+    EXPECT_NE(io.LoadFailure().find(b.reasonHas), std::string::npos) << b.path << ": " << io.LoadFailure();
+  }
+  // A size too large to load is refused before anything is allocated: the
+  // previous picture stays.
+  TImageIO io;
+  ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
+  io.LoadFromFile(kDir + "/huge.png");
+  EXPECT_EQ(io.IEBitmap()->Width(), 2);
+  EXPECT_EQ(capture.Finish(), "");
+}
+
+}  // namespace
+}  // namespace ie

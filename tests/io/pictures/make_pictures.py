@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+# Writes the small pictures the reader tests decode, with Pillow (Debian's
+# python3-pil) and, for two layouts Pillow does not write, by hand. Every
+# picture shows the same 5 x 3 pattern (see Pattern), stored so that it
+# reads upright, unless its name says otherwise. Run from this folder; the
+# files are kept in the repository, so the tests need neither tool.
+import io, struct, zlib
+from PIL import Image, ImageCms
+
+W, H = 5, 3
+
+def pattern(x, y):
+    return (100 + 20 * x, 80 + 30 * y, 60 + 10 * (x + y))
+
+def upright():
+    im = Image.new('RGB', (W, H))
+    for y in range(H):
+        for x in range(W):
+            im.putpixel((x, y), pattern(x, y))
+    return im
+
+def alpha_of(x, y):
+    return [255, 0, 128, 64, 200][x] if y != 1 else 255
+
+def with_alpha():
+    im = upright().convert('RGBA')
+    for y in range(H):
+        for x in range(W):
+            im.putpixel((x, y), pattern(x, y) + (alpha_of(x, y),))
+    return im
+
+def exif(orientation=None, dpi=None):
+    e = Image.Exif()
+    if orientation:
+        e[0x0112] = orientation
+    if dpi:
+        e[0x011A] = dpi
+        e[0x011B] = dpi
+        e[0x0128] = 2
+    return e.tobytes()
+
+# What a viewer applies for each orientation, undone, so that applying the
+# orientation shows the pattern upright again.
+STORE = {2: Image.FLIP_LEFT_RIGHT, 3: Image.ROTATE_180, 4: Image.FLIP_TOP_BOTTOM,
+         5: Image.TRANSPOSE, 6: Image.ROTATE_90, 7: Image.TRANSVERSE, 8: Image.ROTATE_270}
+
+def grey():
+    im = Image.new('L', (W, H))
+    for y in range(H):
+        for x in range(W):
+            im.putpixel((x, y), pattern(x, y)[0])
+    return im
+
+def palette(colours):
+    im = Image.new('P', (W, H))
+    im.putpalette([c for rgb in [pattern(x, y) for y in range(H) for x in range(W)][:colours] for c in rgb])
+    for y in range(H):
+        for x in range(W):
+            im.putpixel((x, y), (y * W + x) % colours)
+    return im
+
+u = upright()
+# PNG
+u.save('rgb8.png')
+with_alpha().save('rgba8.png')
+grey().save('grey8.png')
+grey().convert('I').point(lambda v: v * 257).save('grey16.png')
+palette(15).save('palette4.png', bits=4)
+palette(15).save('palette8.png')
+pt = palette(15); pt.info['transparency'] = 2; pt.save('palette_trns.png', transparency=2)
+u.save('dpi100.png', dpi=(100, 100))
+Image.new('RGB', (600, 400), (10, 200, 30)).save('natural600x400.png', dpi=(100, 100))
+for o, t in STORE.items():
+    u.transpose(t).save('orient%d.png' % o, exif=exif(o))
+# 16-bit RGB and an interlaced picture, by hand: Pillow writes neither.
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+def png(w, h, depth, ctype, rows, interlace=0):
+    raw = b''.join(b'\0' + r for r in rows)
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, ctype, 0, 0, interlace)) +
+            png_chunk(b'IDAT', zlib.compress(raw)) + png_chunk(b'IEND', b''))
+open('rgb16.png', 'wb').write(png(W, H, 16, 2, [b''.join(struct.pack('>HHH', *[c * 257 + 7 for c in pattern(x, y)])
+                                                         for x in range(W)) for y in range(H)]))
+# Adam7 passes of the 5 x 3 picture: (x0, y0, dx, dy) per pass.
+passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+raw = b''
+for x0, y0, dx, dy in passes:
+    xs, ys = range(x0, W, dx), range(y0, H, dy)
+    if len(xs) and len(ys):
+        for y in ys:
+            raw += b'\0' + b''.join(bytes(pattern(x, y)) for x in xs)
+open('rgb8_interlaced.png', 'wb').write(
+    b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 2, 0, 0, 1)) +
+    png_chunk(b'IDAT', zlib.compress(raw)) + png_chunk(b'IEND', b''))
+# A picture that claims 100000 x 100000 pixels in a hundred bytes.
+open('huge.png', 'wb').write(png(100000, 100000, 8, 2, [b'\0\0\0']))
+# A colour profile far from sRGB (ROMM primaries, gamma 1.8), written by
+# hand: Pillow builds no RGB profile but sRGB. The pattern's values are
+# stored as they are, meaning colours in that space; icc_expected.ppm holds
+# what Little CMS (through Pillow) makes of them in sRGB.
+def s15(v):
+    return struct.pack('>i', round(v * 65536))
+def xyz(x, y, z):
+    return b'XYZ ' + b'\0' * 4 + s15(x) + s15(y) + s15(z)
+def curv(gamma):
+    return b'curv' + b'\0' * 4 + struct.pack('>IH', 1, round(gamma * 256)) + b'\0\0'
+def desc(text):
+    t = text.encode() + b'\0'
+    return b'desc' + b'\0' * 4 + struct.pack('>I', len(t)) + t + b'\0' * 8 + b'\0' * 3 + b'\0' * 67
+tags = [(b'desc', desc('test wide gamut')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+        (b'rXYZ', xyz(0.7977, 0.2880, 0.0)), (b'gXYZ', xyz(0.1352, 0.7119, 0.0)),
+        (b'bXYZ', xyz(0.0313, 0.0001, 0.8249)), (b'rTRC', curv(1.8)), (b'gTRC', curv(1.8)), (b'bTRC', curv(1.8))]
+table, body = b'', b''
+at = 128 + 4 + 12 * len(tags)
+for sig, data in tags:
+    data += b'\0' * (-len(data) % 4)
+    table += sig + struct.pack('>II', at + len(body), len(data))
+    body += data
+size = at + len(body)
+icc = (struct.pack('>I', size) + b'\0' * 4 + struct.pack('>I', 0x02100000) + b'mntrRGB XYZ ' + b'\0' * 12 +
+       b'acsp' + b'\0' * 28 + s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 48)
+icc += struct.pack('>I', len(tags)) + table + body
+assert len(icc) == size
+converted = ImageCms.profileToProfile(u, ImageCms.ImageCmsProfile(io.BytesIO(icc)), ImageCms.createProfile('sRGB'),
+                                      renderingIntent=ImageCms.Intent.PERCEPTUAL)
+converted.save('icc_expected.ppm')
+u.save('icc.png', icc_profile=icc)
+u.save('icc.jpg', quality=100, subsampling=0, icc_profile=icc)
+u.save('icc.tif', tiffinfo={34675: icc})
+u.save('icc.webp', lossless=True, icc_profile=icc)
+
+# JPEG
+u.save('rgb.jpg', quality=100, subsampling=0)
+grey().save('grey.jpg', quality=100)
+u.save('dpi150.jpg', quality=100, subsampling=0, dpi=(150, 150))
+u.save('exif_dpi240.jpg', quality=100, subsampling=0, exif=exif(dpi=240), dpi=(0, 0))
+u.convert('CMYK').save('cmyk.jpg', quality=100)
+u.transpose(STORE[6]).save('orient6.jpg', quality=100, subsampling=0, exif=exif(6))
+big = Image.new('RGB', (64, 48), (200, 30, 90))
+buf = io.BytesIO(); big.save(buf, 'JPEG', quality=90)
+open('truncated.jpg', 'wb').write(buf.getvalue()[:len(buf.getvalue()) // 2])
+
+# TIFF
+u.save('rgb_lzw.tif', compression='tiff_lzw', dpi=(300, 300))
+u.save('rgb_deflate.tif', compression='tiff_adobe_deflate')
+with_alpha().save('rgba.tif')
+grey().save('grey.tif')
+palette(15).save('palette.tif')
+u.transpose(STORE[3]).save('orient3.tif', tiffinfo={274: 3})
+u.save('ycbcr_jpeg.tif', compression='jpeg', quality=100)
+u.save('dpcm.tif', tiffinfo={282: 40.0, 283: 40.0, 296: 3})
+bw = Image.new('1', (W, H))
+for y in range(H):
+    for x in range(W):
+        bw.putpixel((x, y), (x + y) % 2)
+bw.save('bilevel_g4.tif', compression='group4')
+bw.save('bilevel.png')
+
+# GIF
+palette(15).save('palette.gif')
+palette(15).save('transparent.gif', transparency=2)
+palette(15).save('interlaced.gif', interlace=1)
+frames = [palette(15), palette(15).transpose(Image.FLIP_LEFT_RIGHT)]
+frames[0].save('animated.gif', save_all=True, append_images=frames[1:], duration=100)
+
+# WebP
+u.save('lossless.webp', lossless=True)
+with_alpha().save('alpha.webp', lossless=True, exact=True)
+u.save('lossy.webp', quality=100)
+u.transpose(STORE[8]).save('orient8.webp', lossless=True, exif=exif(8))
+anim = [u, u.transpose(Image.FLIP_LEFT_RIGHT)]
+anim[0].save('animated.webp', save_all=True, append_images=anim[1:], lossless=True, duration=100)
+
+# The tools' test: the 2 x 1 picture (blue, red) at 72 dpi of its BMP, in
+# each lossless kind.
+br = Image.new('RGB', (2, 1))
+br.putpixel((0, 0), (0, 0, 255))
+br.putpixel((1, 0), (255, 0, 0))
+br.save('blue_red.png', dpi=(72, 72))
+br.save('blue_red.tif', dpi=(72, 72))
+br.save('blue_red.webp', lossless=True, exif=exif(dpi=72))
+br.save('blue_red.gif')
