@@ -113,25 +113,28 @@ if [ "$mode" = file ]; then
   expect_failure 2 "--position" "$dir/case0.bmp" --position 9
   [ -z "$(find "$dir/home" -name '*.pdf' -size 0)" ] || fail "an empty PDF was left behind"
 
-  # Several pictures, one job, one page each in order, each laid out for its
-  # own picture with the same settings; the PDF on standard output.
+  # Several pictures of several kinds, one job, one page each in order, each
+  # laid out for its own picture with the same settings; the PDF on
+  # standard output.
+  pictures=$(cd "$(dirname "$0")/../io/pictures" && pwd)
+  three=("$dir/case0.bmp" "$pictures/rgb8.png" "$pictures/rgb.jpg")
   settings="--paper 2,3 --dpi 150 --margins 0.25,0.25,0.25,0.25 --size 1"
   dpi=150
   for n in 0 1 2; do
     # shellcheck disable=SC2086
-    "$page" "$dir/case$n.bmp" --out "$dir/want$n.ppm" $settings
+    "$page" "${three[$n]}" --out "$dir/want$n.ppm" $settings
   done
   # shellcheck disable=SC2086
-  "$print" "$dir/case0.bmp" "$dir/case1.bmp" "$dir/case2.bmp" --pdf - $settings >"$dir/three.pdf"
+  "$print" "${three[@]}" --pdf - $settings >"$dir/three.pdf"
   pdfinfo "$dir/three.pdf" | grep -q "^Pages: *3$" || fail "three pictures: not a three-page PDF"
   for n in 0 1 2; do
     pdftoppm -r $((4 * dpi)) -f $((n + 1)) -l $((n + 1)) -singlefile "$dir/three.pdf" "$dir/got$n"
     "$compare" "$dir/want$n.ppm" "$dir/got$n.ppm" --scale 4 --edge 1 ||
-      fail "three pictures: page $((n + 1)) differs from the layout of case$n"
+      fail "three pictures: page $((n + 1)) differs from the layout of ${three[$n]}"
   done
   # A bad file among them: named, and nothing printed.
   rc=0
-  "$print" "$dir/case0.bmp" "$dir/text.bmp" "$dir/case2.bmp" --pdf - >"$dir/none.pdf" 2>"$dir/err" || rc=$?
+  "$print" "$dir/case0.bmp" "$dir/text.bmp" "$pictures/rgb8.png" --pdf - >"$dir/none.pdf" 2>"$dir/err" || rc=$?
   [ "$rc" -eq 3 ] && grep -qF "$dir/text.bmp" "$dir/err" && [ ! -s "$dir/none.pdf" ] ||
     fail "a bad file among three: exit $rc, $(stat -c %s "$dir/none.pdf") bytes out, $(cat "$dir/err")"
   # Never a PDF onto a terminal.

@@ -26,9 +26,10 @@ mkdir -m 700 "$dir/run" "$dir/home"
 # No print scheduler: the job goes to a PDF file in $HOME.
 export CUPS_SERVER="$dir/no-cups.sock" HOME="$dir/home" LC_ALL=C
 unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
-# 24-bit, 2 x 1 pixels: blue, red.
-printf 'BM\x3e\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x08\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\xff\0\0\0\0\xff\0\0' >"$dir/a.bmp"
-cp "$dir/a.bmp" "$dir/b.bmp"
+# A PNG first, as a file manager's "Open with" gives it, then a BMP
+# (24-bit, 2 x 1 pixels: blue, red).
+cp "$(dirname "$0")/../../io/pictures/rgb8.png" "$dir/a.png"
+printf 'BM\x3e\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x08\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\xff\0\0\0\0\xff\0\0' >"$dir/b.bmp"
 
 # Waits up to 20 seconds for a condition.
 wait_for() {
@@ -45,7 +46,7 @@ check_platform() {
     >"$dir/log" 2>&1 || { cat "$dir/log"; fail "$platform: the GUI tests failed"; }
   # The program itself, without a runtime folder of the session: it must
   # find its own without a warning. It opens the dialog at once.
-  QT_QPA_PLATFORM=$platform TMPDIR="$dir" "$program" "$dir/a.bmp" "$dir/b.bmp" \
+  QT_QPA_PLATFORM=$platform TMPDIR="$dir" "$program" "$dir/a.png" "$dir/b.bmp" \
     >"$dir/out" 2>"$dir/err" &
   local pid=$!
   pids+=("$pid")

@@ -133,6 +133,18 @@ TEST_F(PrintFilesCommandTest, OkPrintsEveryFileOnePageEachInOneJob) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// What a file manager's "Open with" runs for a photo or a screenshot.
+TEST_F(PrintFilesCommandTest, APngOpensTheDialogAndOkWritesItsPage) {
+  const fs::path png = dir.Path() / "screenshot.png";
+  fs::copy_file(fs::path(QT_TESTCASE_SOURCEDIR) / "tests/io/pictures/rgb8.png", png);
+  const int rc = Run({png.string()}, [&](TfiePrnForm2& form) { form.Button1->click(); });
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(written, std::vector<std::string>{pdf.string()});
+  EXPECT_EQ(PdfPages(pdf), 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(PrintFilesCommandTest, CancelPrintsNothing) {
   const int rc = Run({Picture("a.bmp", 30, 20), Picture("b.bmp", 20, 30)}, [](TfiePrnForm2& form) {
     form.Button2->click();
