@@ -9,7 +9,8 @@
 // --preview, writes the print dialog's reduced picture of that page.
 // Defaults: paper 8.5,11 at 600 dpi, margins 1, position 4 (centre), size 1
 // (fit to page), gamma 1. Position p is row p / 3 and column p % 3 of the
-// page. Exit status 0 on success, 2 on error (message on stderr).
+// page. Exit status 0 on success, 3 when INPUT did not load, 2 on any other
+// error (message on stderr).
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -29,6 +30,11 @@
 #include "tool_args.h"
 
 namespace {
+
+// The input did not load: exit status 3, as bmpdecode and bmpprint have it.
+struct TLoadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 using namespace ie;
 using tools::Numbers;
@@ -129,8 +135,12 @@ int Run(const TOptions& o) {
   TImageView view;
   view.Loaded();
   TImageIO& io = *view.IO();
-  io.LoadFromFile(o.input);
-  if (io.Aborting()) throw std::runtime_error(LoadFailureMessage(io, o.input));
+  try {
+    io.LoadFromFile(o.input);
+  } catch (const std::exception& e) {
+    throw TLoadError(e.what());
+  }
+  if (io.Aborting()) throw TLoadError(LoadFailureMessage(io, o.input));
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
   const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
@@ -160,6 +170,9 @@ int main(int argc, char** argv) {
     return *rc;
   try {
     return Run(options);
+  } catch (const TLoadError& e) {
+    std::fprintf(stderr, "bmppage: %s\n", e.what());
+    return 3;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bmppage: %s\n", e.what());
     return 2;

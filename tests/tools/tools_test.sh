@@ -55,6 +55,11 @@ set +e
 set -e
 [ "$rc" -eq 3 ] || fail "cut PNG: exit $rc, want 3"
 grep -qF "cannot load $dir/cut.png: PNG: " "$dir/err" || fail "cut PNG: message $(cat "$dir/err")"
+set +e
+"$page" "$dir/cut.png" --out "$dir/cut.ppm" 2>"$dir/err"; rc=$?
+set -e
+[ "$rc" -eq 3 ] && grep -qF "cannot load $dir/cut.png: PNG: " "$dir/err" ||
+  fail "bmppage, cut PNG: exit $rc, $(cat "$dir/err")"
 [ "$rc2" -eq 2 ] || fail "bmppage without --out: exit $rc2, want 2"
 
 # Pages and previews larger than a load may be are refused before any is drawn.
@@ -70,4 +75,4 @@ expect_refusal() {  # message, then bmppage's options
 expect_refusal "the page of 40000 x 40000 pixels (4.8 GB)" --paper 40,40 --dpi 1000
 expect_refusal "the preview of 77268 x 99995 pixels (23.2 GB)" --preview 100000,100000
 expect_refusal "--preview: whole numbers from 6 to 100000" --preview 5,100
-echo "tools: 9 passed, 0 failed"
+echo "tools: 10 passed, 0 failed"
