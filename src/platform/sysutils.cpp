@@ -136,8 +136,8 @@ std::string MapDrivePath(const std::string& windowsPath) {
   // "X:" drive prefix, any letter: every drive is the home folder here.
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    std::string base = HomeFolder();
-    if (base.empty()) base = "/";
+    const std::string home = HomeFolder();
+    std::string base = home.empty() ? std::string("/") : home;
     rest = rest.substr(2);
     for (char& c : rest)
       if (c == '\\') c = '/';
