@@ -62,7 +62,14 @@ class TFileDevice final : public QIODevice {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + ReadableFileName(s) + "\""; }
+// Built piece by piece: g++'s optimiser takes a literal prepended to a
+// temporary string for an overlapping copy.
+std::string Quoted(const std::string& s) {
+  std::string out = "\"";
+  out += ReadableFileName(s);
+  out += '"';
+  return out;
+}
 
 // Copies the whole file to standard output; 0 or the errno value of the
 // read or write that failed (EPIPE for a reader that went away).
