@@ -191,15 +191,18 @@ QIODevice& TPdfOutput::Device() { return *fDevice; }
 
 int TPdfOutput::Handle() const { return fFile->Handle(); }
 
-std::string TPdfOutput::Complete() {
+void TPdfOutput::CheckWrites() {
   const int err = fDevice->Flush();
   CheckTermination();
+  if (err == 0) return;
   const std::string shown =
       fKind == okNewFile ? FolderOf(fFile->TempName()) + "/" + PdfName(fTarget, 1) : fTarget;
-  if (err != 0) {
-    fFile->Discard();
-    throw EPrinter("Cannot write file " + Quoted(shown) + ". " + SysErrorMessage(err));
-  }
+  fFile->Discard();
+  throw EPrinter("Cannot write file " + Quoted(shown) + ". " + SysErrorMessage(err));
+}
+
+std::string TPdfOutput::Complete() {
+  CheckWrites();
   switch (fKind) {
     case okSpool: return fFile->TempName();
     case okStandardOutput:

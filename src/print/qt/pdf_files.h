@@ -54,7 +54,11 @@ class TPdfOutput {
 
   // What the PDF writer writes into.
   QIODevice& Device();
-  // Checks that every write went through, then makes the file durable and
+  // Writes what is buffered and checks that every write went through;
+  // EPrinter naming the file and the reason (the file is then discarded),
+  // ETerminated after a stop signal.
+  void CheckWrites();
+  // CheckWrites, then makes the file durable and
   // puts it under its name, which it returns (a spool file keeps its
   // temporary one; standard output gets a copy and "-" is returned). A stop
   // signal that came meanwhile raises ETerminated.

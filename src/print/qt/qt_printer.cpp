@@ -355,10 +355,11 @@ void TQtPrinter::EndDoc() {
   std::string file;
   try {
     const bool ended = fPainter->end();
-    // The writes of an unfinished file fail in Complete; a writer that did
-    // not finish for another reason says nothing more.
-    file = fOutput->Complete();
+    // A failed write says why the writer could not finish; then the file
+    // gets its name only when the writer did.
+    fOutput->CheckWrites();
     if (!ended) throw EPrinter("The PDF writer could not finish the job.");
+    file = fOutput->Complete();
     if (!fOutputFile.empty() || fQueues.empty()) {
       Finish();
       if (OnFileWritten && file != "-") OnFileWritten(file);
