@@ -68,6 +68,16 @@ check_pdf() {
   rm -f "$dir/got$n.ppm"
 }
 
+# Waits (up to 20 seconds) until a job has its partial file in folder $1.
+wait_partial() {
+  local _
+  for _ in $(seq 400); do
+    [ -n "$(find "$1" -name '.quennet-pdf-*')" ] && return 0
+    sleep 0.05
+  done
+  fail "no job file appeared in $1"
+}
+
 # Runs bmpprint expecting exit status $1 and a message containing $2.
 expect_failure() {
   local want=$1 text=$2 rc=0
@@ -191,10 +201,7 @@ if [ "$mode" = file ]; then
   for sig in TERM HUP INT; do
     "$print" "$dir/big.bmp" --pdf "$dir/keep/keep.pdf" --paper 20,20 --dpi 1200 2>/dev/null &
     pid=$!
-    for _ in $(seq 400); do
-      [ -n "$(find "$dir/keep" -name '.quennet-pdf-*')" ] && break
-      sleep 0.05
-    done
+    wait_partial "$dir/keep"
     kill -"$sig" "$pid"
     rc=0
     wait "$pid" || rc=$?
@@ -207,10 +214,7 @@ if [ "$mode" = file ]; then
   mkdir "$dir/home9"
   HOME="$dir/home9" "$print" "$dir/big.bmp" --paper 20,20 --dpi 1200 &
   pid=$!
-  for _ in $(seq 400); do
-    [ -n "$(find "$dir/home9" -name '.quennet-pdf-*')" ] && break
-    sleep 0.05
-  done
+  wait_partial "$dir/home9"
   kill -KILL "$pid"
   wait "$pid" || true
   set +m
@@ -347,10 +351,7 @@ mkdir -m 700 "$TMPDIR"
 set -m
 "$print" "$dir/big.bmp" --printer "$queue" --paper 20,20 --dpi 1200 2>/dev/null &
 pid=$!
-for _ in $(seq 400); do
-  [ -n "$(find "$TMPDIR" -name '.quennet-pdf-*')" ] && break
-  sleep 0.05
-done
+wait_partial "$TMPDIR"
 kill -TERM "$pid"
 rc=0
 wait "$pid" || rc=$?
