@@ -21,6 +21,8 @@ set -euo pipefail
 mode=$1 print=$2 page=$3 make=$4 compare=$5 pwgpage=${6:-} testgui=${7:-}
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A step that fails without a check of its own still says which it was.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (exit $?)" >&2' ERR
 command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null ||
   skip "pdftoppm and pdfinfo (poppler-utils) are not installed"
 
@@ -363,11 +365,14 @@ set +m
 # simulated by ippeveprinter (Letter, quarter-inch margins, PWG raster),
 # which wants a system bus and the DNS-SD daemon.
 [ -n "$pwgpage" ] || fail "no PWG page reader given"
-for need in ippeveprinter ipptool avahi-daemon dbus-daemon; do
+for need in ippeveprinter ipptool avahi-daemon dbus-daemon dbus-send; do
   command -v "$need" >/dev/null || fail "$need is missing (packages cups-ipp-utils, avahi-daemon, dbus)"
 done
-if [ ! -S /run/dbus/system_bus_socket ]; then
+# A machine image can keep the socket of a bus that no longer runs.
+if ! dbus-send --system --dest=org.freedesktop.DBus --type=method_call / \
+    org.freedesktop.DBus.GetId 2>/dev/null; then
   $sudo mkdir -p /run/dbus
+  $sudo rm -f /run/dbus/system_bus_socket /run/dbus/pid
   bus_pid=$($sudo dbus-daemon --system --fork --print-pid)
   cleanup_steps+=("$sudo kill $bus_pid; $sudo rm -f /run/dbus/system_bus_socket /run/dbus/pid")
 fi
