@@ -376,7 +376,10 @@ if ! dbus-send --system --dest=org.freedesktop.DBus --type=method_call / \
   bus_pid=$($sudo dbus-daemon --system --fork --print-pid)
   cleanup_steps+=("$sudo kill $bus_pid; $sudo rm -f /run/dbus/system_bus_socket /run/dbus/pid")
 fi
-if ! $sudo avahi-daemon -c 2>/dev/null; then
+# Asked on the bus, not by its pid file, which can name another process.
+if ! dbus-send --system --dest=org.freedesktop.Avahi --type=method_call --print-reply / \
+    org.freedesktop.Avahi.Server.GetVersionString >/dev/null 2>&1; then
+  $sudo rm -f /run/avahi-daemon/pid
   $sudo avahi-daemon -D
   cleanup_steps+=("$sudo avahi-daemon -k")
 fi
