@@ -174,8 +174,11 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   const std::int32_t dpiY = TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) ? DpiFromResolution(yres, unit) : 0;
 
   const TPath path = PathOf(info, TIFFIsTiled(t) != 0);
-  const bool alpha = path == TPath::kNone ? info.extra > 0 || info.spp == 2 || info.spp == 4
-                                          : path == TPath::kRgb && info.spp == 4;
+  // CMYK's fourth sample is ink, not alpha.
+  const bool alpha =
+      path == TPath::kNone
+          ? info.extra > 0 || info.spp == 2 || (info.spp == 4 && info.photometric != PHOTOMETRIC_SEPARATED)
+          : path == TPath::kRgb && info.spp == 4;
   const TIEPixelFormat format = path == TPath::kBits      ? ie1g
                                 : path == TPath::kGrey    ? ie8g
                                 : path == TPath::kPalette ? ie8p
@@ -202,6 +205,9 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
 
   if (path == TPath::kNone) {
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w * h));
+    // libtiff's reader flips but cannot turn (orientations 5 to 8), so it
+    // reads the rows as stored and we turn them below, as on every path.
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!TIFFReadRGBAImageOriented(t, info.w, info.h, raster.data(), ORIENTATION_TOPLEFT, 0))
       return fail("the picture could not be read");
     for (std::int32_t y = 0; y < h && rows.Row(y); ++y) {
@@ -213,7 +219,8 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
       if (toSrgb) toSrgb->Apply(dst, dst, wi);
     }
     if (alpha) alphaRows.Finish();
-    return;  // the RGBA reader has turned it upright already
+    TurnUpright(bitmap, params, info.orientation, progress);
+    return;
   }
 
   if (path == TPath::kPalette) {

@@ -98,6 +98,8 @@ const TCase kCases[] = {
     {"grey.tif", kTIFF, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"palette.tif", kTIFF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"orient3.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient6_cmyk.tif", kTIFF, ie24RGB, TShows::kPattern, 1, TAlpha::kNone, 300, 300, 8, 4},
+    {"orient7_cmyk.tif", kTIFF, ie24RGB, TShows::kPattern, 1, TAlpha::kNone, 300, 300, 8, 4},
     {"ycbcr_jpeg.tif", kTIFF, ie24RGB, TShows::kPattern, 12, TAlpha::kNone, 300, 300, 8, 3},
     {"dpcm.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 102, 102, 8, 3},
     {"bilevel_g4.tif", kTIFF, ie1g, TShows::kBilevel, 0, TAlpha::kNone, 300, 300, 1, 1},

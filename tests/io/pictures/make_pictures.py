@@ -148,6 +148,9 @@ grey().save('grey.tif')
 palette(15).save('palette.tif')
 u.transpose(STORE[3]).save('orient3.tif', tiffinfo={274: 3})
 u.save('ycbcr_jpeg.tif', compression='jpeg', quality=100)
+# Turned, in a layout that only libtiff's RGBA reader decodes.
+for o in (6, 7):
+    u.transpose(STORE[o]).convert('CMYK').save('orient%d_cmyk.tif' % o, tiffinfo={274: o})
 u.save('dpcm.tif', tiffinfo={282: 40.0, 283: 40.0, 296: 3})
 bw = Image.new('1', (W, H))
 for y in range(H):
