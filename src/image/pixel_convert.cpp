@@ -23,9 +23,8 @@ inline std::uint8_t Luma(TRGB c) {
 
 inline std::uint8_t CubeLevel(std::uint8_t v) { return static_cast<std::uint8_t>((v + 25) / 51); }
 
-// sRGB transfer curve and its inverse, on 0..1.
+// sRGB transfer curve, on 0..1.
 double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double FromLinear(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
 constexpr double kXn = 0.95047, kYn = 1.0, kZn = 1.08883;  // D65 white
 constexpr double kDelta = 6.0 / 29.0;
@@ -34,6 +33,8 @@ double LabF(double t) { return t > kDelta * kDelta * kDelta ? std::cbrt(t) : t /
 double LabFInv(double t) { return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0 / 29.0); }
 
 }  // namespace
+
+double SrgbFromLinear(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
 TRGB CIELabToRGB(TCIELab lab) {
   const double L = lab.l * 100.0 / 255.0;
@@ -44,7 +45,7 @@ TRGB CIELabToRGB(TCIELab lab) {
   const double r = 3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z;
   const double g = -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z;
   const double b = 0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z;
-  auto out = [](double v) { return Clamp255(FromLinear(std::clamp(v, 0.0, 1.0)) * 255); };
+  auto out = [](double v) { return Clamp255(SrgbFromLinear(std::clamp(v, 0.0, 1.0)) * 255); };
   return TRGB{out(b), out(g), out(r)};
 }
 

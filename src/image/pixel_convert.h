@@ -32,6 +32,9 @@ bool RowFrom24RGB(TIEPixelFormat pf, const TRGB* src, std::int32_t width, std::u
 // The 216-colour cube used by RowFrom24RGB for ie8p, entries 216..255 black.
 void FillCubePalette(TRGB* palette256);
 
+// Linear light 0..1 to the sRGB curve's 0..1.
+double SrgbFromLinear(double linear);
+
 TRGB CIELabToRGB(TCIELab lab);
 TCIELab RGBToCIELab(TRGB rgb);
 

@@ -2,13 +2,18 @@
 
 #include <spng.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "image/iebitmap.h"
 #include "image/ieparams.h"
+#include "image/pixel_convert.h"
 #include "io/bmp_decoder.h"
 #include "io/exif.h"
 #include "io/icc_to_srgb.h"
@@ -46,6 +51,23 @@ void UnpackIndices(const std::uint8_t* src, std::int32_t width, int bits, std::u
     const int shift = 8 - bits * (x % perByte + 1);
     dst[x] = (src[x / perByte] >> shift) & mask;
   }
+}
+
+// A file gamma (gAMA: stored = linear ^ gamma) as a table from stored
+// values to sRGB's; none within 5% of 1/2.2, which writers use to mean sRGB.
+std::optional<std::array<std::uint8_t, 256>> SrgbTableForGamma(double gamma) {
+  if (!(gamma > 0) || std::abs(gamma * 2.2 - 1) <= 0.05) return std::nullopt;
+  std::array<std::uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    const double linear = std::pow(v / 255.0, 1 / gamma);
+    table[static_cast<std::size_t>(v)] =
+        static_cast<std::uint8_t>(std::lround(std::clamp(SrgbFromLinear(linear), 0.0, 1.0) * 255));
+  }
+  return table;
+}
+
+void ApplyTable(const std::array<std::uint8_t, 256>& table, std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) p[i] = table[p[i]];
 }
 
 }  // namespace
@@ -92,11 +114,19 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     orientation = ReadExifFacts({reinterpret_cast<const std::uint8_t*>(exif.data), exif.length}).Orientation;
   std::unique_ptr<TIccToSrgb> toSrgb;
   spng_iccp iccp{};
-  if (format == ie24RGB && spng_get_iccp(ctx.get(), &iccp) == 0) {
+  const bool hasIccp = spng_get_iccp(ctx.get(), &iccp) == 0;
+  if (format == ie24RGB && hasIccp) {
     std::string ignored;  // an unusable profile leaves the colours as stored
     toSrgb = TIccToSrgb::Create({reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len},
                                 TIccToSrgb::TInput::Bgr, ignored);
   }
+  // A file gamma counts only without a profile or an sRGB chunk, which
+  // take precedence over it.
+  std::optional<std::array<std::uint8_t, 256>> gammaTable;
+  std::uint8_t intent = 0;
+  double gamma = 0;
+  if (!hasIccp && spng_get_srgb(ctx.get(), &intent) != 0 && spng_get_gama(ctx.get(), &gamma) == 0)
+    gammaTable = SrgbTableForGamma(gamma);
 
   const std::int32_t w = static_cast<std::int32_t>(ihdr.width), h = static_cast<std::int32_t>(ihdr.height);
   const std::int64_t scratch = interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes);
@@ -111,6 +141,10 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     std::vector<TRGB> map(plte.n_entries);
     for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
       map[i] = TRGB{plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red};
+      if (gammaTable) {
+        const auto& t = *gammaTable;
+        map[i] = TRGB{t[map[i].b], t[map[i].g], t[map[i].r]};
+      }
       bitmap.SetPalette(static_cast<std::int32_t>(i), map[i]);
     }
     for (std::int32_t i = static_cast<std::int32_t>(plte.n_entries); i < bitmap.PaletteLength(); ++i)
@@ -138,11 +172,13 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
       } else {
         std::memcpy(dst, src, static_cast<std::size_t>(w));
       }
+      if (gammaTable) ApplyTable(*gammaTable, dst, static_cast<std::size_t>(w));
       return;
     } else {
       SwapRedBlue(src, dst, w);
     }
     if (toSrgb) toSrgb->Apply(dst, dst, w);
+    if (gammaTable) ApplyTable(*gammaTable, dst, 3 * static_cast<std::size_t>(w));
   };
 
   TRowsProgress rows(progress, h);

@@ -75,12 +75,29 @@ for o, t in STORE.items():
 # 16-bit RGB and an interlaced picture, by hand: Pillow writes neither.
 def png_chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-def png(w, h, depth, ctype, rows, interlace=0):
+def png(w, h, depth, ctype, rows, interlace=0, chunks=b''):
     raw = b''.join(b'\0' + r for r in rows)
     return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, depth, ctype, 0, 0, interlace)) +
-            png_chunk(b'IDAT', zlib.compress(raw)) + png_chunk(b'IEND', b''))
+            chunks + png_chunk(b'IDAT', zlib.compress(raw)) + png_chunk(b'IEND', b''))
 open('rgb16.png', 'wb').write(png(W, H, 16, 2, [b''.join(struct.pack('>HHH', *[c * 257 + 7 for c in pattern(x, y)])
                                                          for x in range(W)) for y in range(H)]))
+# A file gamma (gAMA) without a profile: the pattern stored as linear light
+# (gamma 1.0), in colour, palette and grey; and stored as it is with gamma
+# 1/2.2, which means sRGB.
+def linear(v):
+    c = v / 255
+    return round(255 * (c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4))
+def gama(g):
+    return png_chunk(b'gAMA', struct.pack('>I', g))
+open('gamma10.png', 'wb').write(png(W, H, 8, 2, [bytes(linear(c) for x in range(W) for c in pattern(x, y))
+                                                 for y in range(H)], chunks=gama(100000)))
+plte = png_chunk(b'PLTE', bytes(linear(c) for y in range(H) for x in range(W) for c in pattern(x, y)))
+open('gamma10_palette.png', 'wb').write(png(W, H, 8, 3, [bytes(y * W + x for x in range(W)) for y in range(H)],
+                                            chunks=gama(100000) + plte))
+open('gamma10_grey.png', 'wb').write(png(W, H, 8, 0, [bytes(linear(pattern(x, y)[0]) for x in range(W))
+                                                      for y in range(H)], chunks=gama(100000)))
+open('gamma045.png', 'wb').write(png(W, H, 8, 2, [bytes(c for x in range(W) for c in pattern(x, y))
+                                                  for y in range(H)], chunks=gama(45455)))
 # Adam7 passes of the 5 x 3 picture: (x0, y0, dx, dy) per pass.
 passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
 raw = b''
