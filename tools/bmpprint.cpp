@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -170,12 +171,15 @@ int Run(const TOptions& o) {
 
   RegisterInternalFormats();
   // Every picture is checked before anything is sent, each released before
-  // the next, so that a bad one prints nothing.
+  // the next, so that a bad one prints nothing. A single picture is kept
+  // and printed as checked, so the usual job decodes once.
+  std::unique_ptr<TImageView> kept;
   for (const std::string& input : o.inputs) {
     CheckTermination();
-    TImageView check;
-    check.Loaded();
-    Load(check, input, o, printer);
+    auto check = std::make_unique<TImageView>();
+    check->Loaded();
+    Load(*check, input, o, printer);
+    if (o.inputs.size() == 1) kept = std::move(check);
   }
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
@@ -189,10 +193,13 @@ int Run(const TOptions& o) {
       progress.Page(i + 1);
       // Loaded as the program loads: into an image view, which lends the
       // picture's resolution to the print; one picture in memory at a time.
-      TImageView view;
-      view.Loaded();
-      Load(view, o.inputs[i], o, printer);
-      view.IO()->PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h,
+      std::unique_ptr<TImageView> view = std::move(kept);
+      if (!view) {
+        view = std::make_unique<TImageView>();
+        view->Loaded();
+        Load(*view, o.inputs[i], o, printer);
+      }
+      view->IO()->PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h,
                             static_cast<TIESize>(o.size), o.specified[0], o.specified[1], o.gamma);
     }
     progress.Done();
