@@ -11,10 +11,14 @@
 
 namespace ie::bench {
 
-inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::vector<std::uint8_t> buf;
+// Into `buf`, whose memory is kept when the size does not change, so that a
+// loop of reads does not count the allocation's page faults.
+inline void ReadInto(const std::string& path, std::vector<std::uint8_t>& buf) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return buf;
+  if (fd < 0) {
+    buf.clear();
+    return;
+  }
   buf.resize(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
   ::lseek(fd, 0, SEEK_SET);
   std::size_t done = 0;
@@ -25,6 +29,11 @@ inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
   }
   ::close(fd);
   buf.resize(done);
+}
+
+inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::vector<std::uint8_t> buf;
+  ReadInto(path, buf);
   return buf;
 }
 

@@ -48,7 +48,7 @@
 namespace {
 
 using namespace ie;
-using ie::bench::ReadAll;
+using ie::bench::ReadInto;
 
 namespace fs = std::filesystem;
 
@@ -271,11 +271,17 @@ bool FloorGif(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& 
   return ok;
 }
 
+// Both buffers are reused and have been filled once before the timing, as
+// ours reuses the view's picture: the floor counts no allocation and no
+// first touch of its memory. `readFile` false: the library reads the file
+// itself.
 template <class Decode>
-void Floor(benchmark::State& state, const TPicture* f, Decode decode) {
-  std::vector<std::uint8_t> out;
+void Floor(benchmark::State& state, const TPicture* f, Decode decode, bool readFile = true) {
+  std::vector<std::uint8_t> file, out;
+  if (readFile) ReadInto(f->path, file);
+  decode(file, out);
   for (auto _ : state) {
-    const std::vector<std::uint8_t> file = ReadAll(f->path);
+    if (readFile) ReadInto(f->path, file);
     if (!decode(file, out)) {
       state.SkipWithError("decode failed");
       break;
@@ -364,7 +370,9 @@ int main(int argc, char** argv) {
       reg("floor_libpng", [f](benchmark::State& s) { Floor(s, f, FloorLibpng); });
     } else if (kind == "tiff") {
       reg("floor_libtiff", [f](benchmark::State& s) {
-        Floor(s, f, [f](const std::vector<std::uint8_t>&, std::vector<std::uint8_t>& out) { return FloorTiff(f->path, out); });
+        Floor(
+            s, f, [f](const std::vector<std::uint8_t>&, std::vector<std::uint8_t>& out) { return FloorTiff(f->path, out); },
+            false);
       });
     } else if (kind == "webp") {
       reg("floor_libwebp", [f](benchmark::State& s) { Floor(s, f, FloorWebp); });

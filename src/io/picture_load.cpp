@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -137,20 +138,26 @@ std::size_t TBufferedReader::Read(void* dst, std::size_t n) {
   return done;
 }
 
-bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgressRec& progress) {
+bool ReadRestOfStream(TStream& stream, TBigBuffer& out, std::size_t& length, TProgressRec& progress) {
+  length = 0;
   const std::int64_t left = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
   if (left > gLoadLimit) {
     FailLoad(progress, "the file is larger than a load may be");
     return false;
   }
-  out.resize(static_cast<std::size_t>(left));
+  try {
+    out = TBigBuffer(static_cast<std::size_t>(left));
+  } catch (const std::bad_alloc&) {
+    FailLoad(progress, "not enough memory");
+    return false;
+  }
   std::int64_t got = 0;
   while (got < left) {
     const std::int64_t n = stream.Read(out.data() + got, left - got);
     if (n <= 0) break;
     got += n;
   }
-  out.resize(static_cast<std::size_t>(got));
+  length = static_cast<std::size_t>(got);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/ietypes.h"
+#include "platform/big_buffer.h"
 
 namespace ie {
 
@@ -90,9 +91,10 @@ class TBufferedReader {
   std::size_t fPos = 0, fLen = 0;
 };
 
-// The rest of the stream, for libraries that decode from memory; empty with
-// a reason when it exceeds the load limit.
-bool ReadRestOfStream(TStream& stream, std::vector<std::uint8_t>& out, TProgressRec& progress);
+// The rest of the stream, for libraries that decode from memory: its bytes
+// are the first `length` of `out`, which is large pages for a large file.
+// False with a reason when it exceeds the load limit or memory is short.
+bool ReadRestOfStream(TStream& stream, TBigBuffer& out, std::size_t& length, TProgressRec& progress);
 
 // `pixels` 3-byte pixels from src to dst with the first and third bytes
 // swapped (RGB to BGR); src and dst may be the same.

@@ -184,7 +184,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   TRowsProgress rows(progress, h);
   int status = 0;
   if (interlaced) {
-    std::vector<std::uint8_t> image(imageBytes);
+    TBigBuffer image(imageBytes);  // the whole picture: large pages
     status = spng_decode_image(ctx.get(), image.data(), image.size(), fmt, alpha ? SPNG_DECODE_TRNS : 0);
     if (status == 0)
       for (std::int32_t y = 0; y < h && rows.Row(y); ++y) store(image.data() + rowBytes * static_cast<std::size_t>(y), y);

@@ -204,14 +204,16 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   const std::int32_t wi = static_cast<std::int32_t>(w);
 
   if (path == TPath::kNone) {
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(w * h));
+    // 32-bit pixels of the whole picture, in large pages.
+    TBigBuffer raster(4 * static_cast<std::size_t>(w * h));
+    auto* pixels = reinterpret_cast<std::uint32_t*>(raster.data());
     // libtiff's reader flips but cannot turn (orientations 5 to 8), so it
     // reads the rows as stored and we turn them below, as on every path.
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (!TIFFReadRGBAImageOriented(t, info.w, info.h, raster.data(), ORIENTATION_TOPLEFT, 0))
+    if (!TIFFReadRGBAImageOriented(t, info.w, info.h, pixels, ORIENTATION_TOPLEFT, 0))
       return fail("the picture could not be read");
     for (std::int32_t y = 0; y < h && rows.Row(y); ++y) {
-      const auto* src = reinterpret_cast<const std::uint8_t*>(raster.data() + static_cast<std::size_t>(y) * w);
+      const std::uint8_t* src = raster.data() + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
       std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
       std::uint8_t* dst = bitmap.GetScanLine(y);
       SplitAlpha(src, w, true, dst, a);
@@ -247,7 +249,7 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   const tmsize_t stripSize = TIFFStripSize(t);
   const tmsize_t rowBytes = TIFFScanlineSize(t);
   if (stripSize <= 0 || rowBytes <= 0) return fail("no pixel data");
-  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripSize));
+  TBigBuffer strip(static_cast<std::size_t>(stripSize));  // can be the whole picture
   const bool sixteen = info.bps == 16;
   for (std::uint32_t y0 = 0; y0 < info.h; y0 += rowsPerStrip) {
     const tmsize_t got = TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), strip.data(), stripSize);

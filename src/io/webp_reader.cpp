@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,10 @@ std::int64_t EvenStride(TIEBitmap& b) {
 
 void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
                     bool) {
-  std::vector<std::uint8_t> file;
-  if (!ReadRestOfStream(stream, file, progress)) return;
-  const WebPData data{file.data(), file.size()};
+  TBigBuffer file;
+  std::size_t fileLength = 0;
+  if (!ReadRestOfStream(stream, file, fileLength, progress)) return;
+  const WebPData data{file.data(), fileLength};
   std::unique_ptr<WebPDemuxer, TDemuxDelete> demux(WebPDemux(&data));
   if (!demux) return FailLoad(progress, "WebP: not a WebP file, or a damaged one");
   WebPIterator frame{};
@@ -101,14 +103,18 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
   config.output.is_external_memory = 1;
   const std::int64_t stride = alpha ? 0 : EvenStride(bitmap);
-  std::vector<std::uint8_t> pixels;
+  TBigBuffer pixels;
   if (stride > 0) {
     // Straight into the container.
     config.output.u.RGBA.rgba = bitmap.GetScanLine(0);
     config.output.u.RGBA.stride = static_cast<int>(stride);
     config.output.u.RGBA.size = static_cast<std::size_t>(stride * (h - 1) + 3 * w);
   } else {
-    pixels.resize(static_cast<std::size_t>(frameBytes));
+    try {
+      pixels = TBigBuffer(static_cast<std::size_t>(frameBytes));
+    } catch (const std::bad_alloc&) {
+      return FailLoad(progress, "not enough memory");
+    }
     config.output.u.RGBA.rgba = pixels.data();
     config.output.u.RGBA.stride = frame.width * (alpha ? 4 : 3);
     config.output.u.RGBA.size = pixels.size();
