@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,7 @@ TEST_F(QtPrinterFallback, AStopSignalEndsTheJobAndLeavesNothing) {
     auto printer = Make();
     printer->SetOutputFile(keep);
     CatchTerminationSignals();
+    int signal = 0;
     try {
       PrintDocument(*printer, [&] {
         DrawPage(*printer);
@@ -269,8 +271,13 @@ TEST_F(QtPrinterFallback, AStopSignalEndsTheJobAndLeavesNothing) {
     } catch (const ETerminated& e) {
       const bool clean = !printer->Printing() && ReadFile(keep) == "precious" &&
                          EntriesBesides(dir.Path(), {"keep.pdf"}).empty() && written.empty();
-      if (clean) EndByTerminationSignal(e.Signal());
+      if (clean) signal = e.Signal();
     }
+    // The death test's process of its own ends without unwinding, so its
+    // folder goes now.
+    std::error_code ec;
+    std::filesystem::remove_all(dir.Path(), ec);
+    if (signal != 0) EndByTerminationSignal(signal);
     std::exit(1);
   };
   EXPECT_EXIT(job(), ::testing::KilledBySignal(SIGTERM), "");
