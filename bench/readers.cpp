@@ -43,66 +43,18 @@
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "view/image_view.h"
+#include "bench_pictures.h"
 #include "read_file.h"
 
 namespace {
 
 using namespace ie;
+using ie::bench::PicturesDir;
 using ie::bench::ReadInto;
+using ie::bench::RunPython;
+using ie::bench::kMakePictures;
 
 namespace fs = std::filesystem;
-
-// Pillow writes the pictures: a photo-like one (smooth shapes, gradients
-// and fine noise) in each kind, a flat screenshot-like PNG, and a GIF.
-const char* kMakePictures = R"PY(
-import os, sys
-from PIL import Image, ImageDraw, ImageFilter
-out = sys.argv[1]
-W, H = 6000, 4000
-def photo(w, h):
-    g = Image.linear_gradient('L').resize((w, h))
-    r = g.transpose(Image.ROTATE_90).resize((w, h))
-    n = Image.effect_noise((w // 4, h // 4), 60).resize((w, h), Image.BICUBIC)
-    im = Image.merge('RGB', (g, r, n))
-    d = ImageDraw.Draw(im)
-    for i in range(40):
-        x, y = (i * 7919) % w, (i * 104729) % h
-        d.ellipse((x, y, x + w // 6, y + h // 6), fill=((i * 37) % 256, (i * 91) % 256, (i * 53) % 256))
-    im = im.filter(ImageFilter.GaussianBlur(3))
-    # Texture at several scales, as foliage or fabric gives, and grain.
-    for scale, weight in ((64, 0.25), (16, 0.2), (4, 0.15)):
-        t = [Image.effect_noise((w // scale + 1, h // scale + 1), 80).resize((w, h), Image.BICUBIC) for _ in range(3)]
-        im = Image.blend(im, Image.merge('RGB', t), weight)
-    grain = Image.merge('RGB', [Image.effect_noise((w, h), 30) for _ in range(3)])
-    return Image.blend(im, grain, 0.18)
-def screen(w, h):
-    im = Image.new('RGB', (w, h), (246, 246, 246))
-    d = ImageDraw.Draw(im)
-    for i in range(0, h, 40):
-        d.rectangle((20, i + 8, 20 + (i * 13) % (w - 40), i + 24), fill=((i * 3) % 200, 90, 160))
-    d.rectangle((0, 0, w, 60), fill=(40, 60, 120))
-    return im
-def save(name, fn):
-    path = os.path.join(out, name)
-    if not os.path.exists(path):
-        fn(path + '.part')
-        os.rename(path + '.part', path)
-p = None
-def get():
-    global p
-    if p is None:
-        p = photo(W, H)
-    return p
-save('photo.jpg', lambda f: get().save(f, 'JPEG', quality=90, subsampling=2))
-save('photo.png', lambda f: get().save(f, 'PNG'))
-save('screen.png', lambda f: screen(W, H).save(f, 'PNG'))
-save('photo_lzw.tif', lambda f: get().save(f, 'TIFF', compression='tiff_lzw'))
-save('photo_deflate.tif', lambda f: get().save(f, 'TIFF', compression='tiff_adobe_deflate'))
-save('photo_lossy.webp', lambda f: get().save(f, 'WEBP', quality=90))
-save('photo_lossless.webp', lambda f: get().save(f, 'WEBP', lossless=True, quality=0, method=0))
-save('photo.gif', lambda f: get().resize((2000, 2000)).quantize(256).save(f, 'GIF'))
-save('photo_100mp.jpg', lambda f: photo(12240, 8160).save(f, 'JPEG', quality=90, subsampling=2))
-)PY";
 
 // Times Pillow's open and full decode of one file, `n` times, in one
 // process; prints one time in seconds per line.
@@ -117,26 +69,6 @@ for _ in range(n):
     im.load()
     print(time.perf_counter() - t, flush=True)
 )PY";
-
-std::string PicturesDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return (fs::path(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") / "quennet-bench-pictures").string();
-}
-
-std::string Run(const std::string& script, const std::vector<std::string>& args) {
-  const fs::path file = fs::temp_directory_path() / ("quennet-bench-" + std::to_string(::getpid()) + ".py");
-  std::ofstream(file) << script;
-  std::string cmd = "/usr/bin/python3 '" + file.string() + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    ::pclose(p);
-  }
-  fs::remove(file);
-  return out;
-}
 
 struct TPicture {
   const char* name;
@@ -321,7 +253,7 @@ void QtReader(benchmark::State& state, const TPicture* f) {
 #endif
 
 void Pillow(benchmark::State& state, const TPicture* f) {
-  const std::string out = Run(kPillowTimes, {f->path, std::to_string(state.max_iterations)});
+  const std::string out = RunPython(kPillowTimes, {f->path, std::to_string(state.max_iterations)});
   std::istringstream times(out);
   for (auto _ : state) {
     double t = 0;
@@ -343,7 +275,7 @@ int main(int argc, char** argv) {
 #endif
   const std::string dir = PicturesDir();
   fs::create_directories(dir);
-  Run(kMakePictures, {dir});
+  RunPython(kMakePictures, {dir});
   static std::vector<TPicture> pictures = {
       {"jpeg_photo_6000x4000_q90_420", dir + "/photo.jpg", 24000000},
       {"png_photo_6000x4000", dir + "/photo.png", 24000000},
