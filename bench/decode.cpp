@@ -3,8 +3,6 @@
 // bitmap), stb_image and Qt's QImageReader in the same run, and a plain
 // read() of the same file as the floor.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -33,6 +31,7 @@ namespace {
 
 using namespace ie;
 using ie::bench::ReadAll;
+using ie::bench::ReadInto;
 
 struct TLayoutFile {
   const char* name;
@@ -139,17 +138,13 @@ void QtReader(benchmark::State& state, const TLayoutFile* f) {
 }
 #endif
 
+// The file read into a buffer filled once before the timing, which counts
+// no allocation.
 void Floor(benchmark::State& state, const TLayoutFile* f) {
-  std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->bytes));
+  std::vector<std::uint8_t> buf;
+  ReadInto(f->path, buf);
   for (auto _ : state) {
-    const int fd = ::open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::size_t done = 0;
-    while (done < buf.size()) {
-      const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    ReadInto(f->path, buf);
     benchmark::DoNotOptimize(buf.data());
   }
   state.SetBytesProcessed(state.iterations() * f->bytes);
