@@ -267,6 +267,23 @@ void TIOParamsVals::SetDpiY(std::int32_t v) {
   if (fImageIO) fImageIO->ParamsSetViewDpiY(v);
 }
 
+void TIOParamsVals::SetExactDpi(double x, double y) {
+  const auto whole = [](double v) { return v > 0 ? TruncToInt(std::round(v)) : 0; };
+  SetDpiX(whole(x));
+  SetDpiY(whole(y));
+  if (x > 0) fEXIF_XResolution = x;
+  if (y > 0) fEXIF_YResolution = y;
+}
+
+namespace {
+double ExactFor(double exact, std::int32_t whole) {
+  return whole > 0 && exact > 0 && exact < 1e9 && std::lround(exact) == whole ? exact : whole;
+}
+}  // namespace
+
+double TIOParamsVals::ExactDpiX(std::int32_t whole) const { return ExactFor(fEXIF_XResolution, whole); }
+double TIOParamsVals::ExactDpiY(std::int32_t whole) const { return ExactFor(fEXIF_YResolution, whole); }
+
 void TIOParamsVals::SetEXIF_XResolution(double x) {
   SetDpiX(TruncToInt(x));
   fEXIF_XResolution = x;

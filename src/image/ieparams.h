@@ -64,6 +64,14 @@ class TIOParamsVals {
     SetDpiX(v);
     SetDpiY(v);
   }
+  // The file's resolution as it is, which need not be a whole number of
+  // dots per inch (40 dots per centimetre is 101.6): the whole dpi above is
+  // its rounding, and the EXIF resolution keeps the exact value.
+  void SetExactDpi(double x, double y);
+  // The exact resolution where it still belongs to the whole one given (a
+  // resolution set since as a whole number replaces it), else that number.
+  double ExactDpiX(std::int32_t whole) const;
+  double ExactDpiY(std::int32_t whole) const;
   double EXIF_XResolution() const { return fEXIF_XResolution; }
   double EXIF_YResolution() const { return fEXIF_YResolution; }
   void SetEXIF_XResolution(double x);

@@ -74,11 +74,47 @@ TExifFacts ReadExifFacts(std::span<const std::uint8_t> block) {
   return facts;
 }
 
-std::int32_t DpiFromResolution(double value, std::int32_t unit) {
+std::vector<std::uint8_t> ExifFromRawProfile(std::string_view text) {
+  std::size_t i = 0;
+  const auto skipSpace = [&] {
+    while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == ' ' || text[i] == '\t')) ++i;
+  };
+  skipSpace();
+  while (i < text.size() && text[i] != '\n') ++i;  // the profile's name
+  skipSpace();
+  std::size_t length = 0;
+  bool digits = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
+    length = length * 10 + static_cast<std::size_t>(text[i] - '0');
+    if (length > text.size()) return {};  // two hex digits a byte: cannot be there
+  }
+  if (!digits || length == 0) return {};
+  std::vector<std::uint8_t> out;
+  out.reserve(length);
+  int high = -1;
+  for (; i < text.size() && out.size() < length; ++i) {
+    const char ch = text[i];
+    int v;
+    if (ch >= '0' && ch <= '9') v = ch - '0';
+    else if (ch >= 'a' && ch <= 'f') v = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'F') v = ch - 'A' + 10;
+    else if (ch == '\n' || ch == '\r' || ch == ' ') continue;
+    else return {};
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<std::uint8_t>(high << 4 | v));
+      high = -1;
+    }
+  }
+  if (out.size() != length) return {};
+  return out;
+}
+
+double DpiFromResolution(double value, std::int32_t unit) {
   if (!(value > 0) || value > 1e6) return 0;
-  if (unit == 3) value *= 2.54;
-  else if (unit != 2) return 0;
-  return static_cast<std::int32_t>(std::lround(value));
+  if (unit == 3) return value * 2.54;
+  return unit == 2 ? value : 0;
 }
 
 }  // namespace ie

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace ie {
 
@@ -19,8 +21,14 @@ struct TExifFacts {
 
 TExifFacts ReadExifFacts(std::span<const std::uint8_t> block);
 
+// The EXIF block of a PNG text chunk "Raw profile type exif" (or "APP1"),
+// as ImageMagick writes a JPEG's EXIF into a PNG: a line with the profile's
+// name, a line with its length in bytes, then the bytes in hexadecimal over
+// many lines. Empty when the text is not such a profile.
+std::vector<std::uint8_t> ExifFromRawProfile(std::string_view text);
+
 // Dots per inch of an EXIF or TIFF resolution in its unit (1 none, 2 inch,
-// 3 centimetre), rounded; 0 when there is none or it has no unit.
-std::int32_t DpiFromResolution(double value, std::int32_t unit);
+// 3 centimetre), exact; 0 when there is none or it has no unit.
+double DpiFromResolution(double value, std::int32_t unit);
 
 }  // namespace ie

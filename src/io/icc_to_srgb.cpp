@@ -20,6 +20,16 @@ void RouteMessages() {
   std::call_once(once, [] { cmsSetLogErrorHandler(&LogError); });
 }
 
+// Grey on sRGB's tone curve with a D50 white: what sRGB's grey levels are.
+cmsHPROFILE SrgbGreyProfile() {
+  const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+  if (curve == nullptr) return nullptr;
+  cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  return p;
+}
+
 }  // namespace
 
 std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> profile, TInput input,
@@ -33,13 +43,21 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
   }
   // As a number: a damaged profile may name a space the enumeration lacks.
   const std::uint32_t space = cmsGetColorSpace(in);
-  const bool fits = input == TInput::Bgr ? space == cmsSigRgbData : space == cmsSigCmykData;
+  const bool grey = input == TInput::Grey || input == TInput::Grey16;
+  const bool fits = grey                    ? space == cmsSigGrayData
+                    : input == TInput::Cmyk ? space == cmsSigCmykData
+                                            : space == cmsSigRgbData;
   cmsHTRANSFORM t = nullptr;
   if (fits) {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    t = cmsCreateTransform(in, input == TInput::Bgr ? TYPE_BGR_8 : TYPE_CMYK_8_REV, srgb, TYPE_BGR_8,
-                           INTENT_PERCEPTUAL, 0);
-    cmsCloseProfile(srgb);
+    cmsHPROFILE out = grey ? SrgbGreyProfile() : cmsCreate_sRGBProfile();
+    const cmsUInt32Number inFormat = input == TInput::Bgr     ? TYPE_BGR_8
+                                     : input == TInput::Cmyk  ? TYPE_CMYK_8_REV
+                                     : input == TInput::Rgb16 ? TYPE_RGB_16
+                                     : input == TInput::Grey  ? TYPE_GRAY_8
+                                                              : TYPE_GRAY_16;
+    if (out != nullptr)
+      t = cmsCreateTransform(in, inFormat, out, grey ? TYPE_GRAY_8 : TYPE_BGR_8, INTENT_PERCEPTUAL, 0);
+    if (out != nullptr) cmsCloseProfile(out);
   }
   cmsCloseProfile(in);
   if (t == nullptr) {
@@ -55,6 +73,7 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
 bool TIccToSrgb::IsIdentity() const {
   // Many cameras embed sRGB itself. A grid of colours through the
   // transform tells, and spares every pixel of such a picture the work.
+  if (fInput == TInput::Grey) return IsGreyIdentity();
   if (fInput != TInput::Bgr) return false;
   constexpr int kSteps = 6;
   std::uint8_t in[kSteps * kSteps * kSteps * 3], out[sizeof in];
@@ -65,6 +84,15 @@ bool TIccToSrgb::IsIdentity() const {
   }
   Apply(in, out, static_cast<std::int32_t>(sizeof in / 3));
   for (std::size_t i = 0; i < sizeof in; ++i)
+    if (std::abs(int{in[i]} - int{out[i]}) > 1) return false;
+  return true;
+}
+
+bool TIccToSrgb::IsGreyIdentity() const {
+  std::uint8_t in[256], out[256];
+  for (int i = 0; i < 256; ++i) in[i] = static_cast<std::uint8_t>(i);
+  Apply(in, out, 256);
+  for (int i = 0; i < 256; ++i)
     if (std::abs(int{in[i]} - int{out[i]}) > 1) return false;
   return true;
 }

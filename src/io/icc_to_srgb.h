@@ -11,7 +11,11 @@ namespace ie {
 
 class TIccToSrgb {
  public:
-  enum class TInput { Bgr, Cmyk };  // Cmyk: as Adobe writes it, 0 = full ink
+  // Bgr: 8-bit blue, green, red; Cmyk: 8-bit, as Adobe writes it, 0 = full
+  // ink; Rgb16: red, green, blue in 16-bit words of this machine's order;
+  // Grey, Grey16: one sample. Colour goes to 8-bit blue, green, red; grey
+  // stays grey, one byte on sRGB's curve, as the print path takes grey.
+  enum class TInput { Bgr, Cmyk, Rgb16, Grey, Grey16 };
   // Nothing, with the library's reason, when the profile cannot be read
   // or does not describe `input`'s colour space; nothing and no reason when
   // it is sRGB's own (the pixels need no change).
@@ -23,12 +27,13 @@ class TIccToSrgb {
   TIccToSrgb(const TIccToSrgb&) = delete;
   TIccToSrgb& operator=(const TIccToSrgb&) = delete;
 
-  // `pixels` pixels from `in` (3 or 4 bytes each) to blue, green, red at
-  // `out`; in and out may be the same for Bgr.
+  // `pixels` pixels from `in` (laid out as the input says) to `out`; in and
+  // out may be the same for Bgr and Grey.
   void Apply(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const;
 
  private:
   bool IsIdentity() const;
+  bool IsGreyIdentity() const;
   void* fTransform;
   TInput fInput;
 };

@@ -42,8 +42,8 @@ TPrintSource TImageIO::PrintSource() {
   src.Image = EnsureTargetImage(0) ? IEBitmap() : nullptr;
   // Loading pushes the image's resolution into the view, so the view's is
   // the one printing uses when there is a view.
-  src.DpiX = fView != nullptr ? fView->DPIX() : fParams->DpiX();
-  src.DpiY = fView != nullptr ? fView->DPIY() : fParams->DpiY();
+  src.DpiX = fParams->ExactDpiX(fView != nullptr ? fView->DPIX() : fParams->DpiX());
+  src.DpiY = fParams->ExactDpiY(fView != nullptr ? fView->DPIY() : fParams->DpiY());
   src.FilterOnSubsampling = PrintingFilterOnSubsampling;
   return src;
 }

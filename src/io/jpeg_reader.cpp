@@ -147,7 +147,7 @@ int RunJpeg(TJpegJob* job) {
   jpeg_save_markers(c, JPEG_APP0 + 2, 0xFFFF);  // ICC profile
   jpeg_read_header(c, TRUE);
   job->choose(*job);
-  if (c->out_color_space != JCS_GRAYSCALE && !jpeg_read_icc_profile(c, &job->icc, &job->iccLen)) job->icc = nullptr;
+  if (!jpeg_read_icc_profile(c, &job->icc, &job->iccLen)) job->icc = nullptr;
   jpeg_calc_output_dimensions(c);
   if (!job->prepare(*job)) {
     jpeg_destroy_decompress(c);
@@ -181,7 +181,7 @@ struct TJpegLoad {
   std::unique_ptr<TIccToSrgb> toSrgb;
   std::vector<std::uint8_t> cmyk;  // one CMYK row, converted into the container row
   TIEPixelFormat format = ie24RGB;
-  std::int32_t dpiX = 0, dpiY = 0;  // 0: none in the file
+  double dpiX = 0, dpiY = 0;  // 0: none in the file
   bool adobeCmyk = false;
   bool oneRowAtATime = false;
   std::int32_t orientation = 1;
@@ -207,6 +207,8 @@ void Choose(TJpegJob& job) noexcept {
     load.dpiX = DpiFromResolution(c.X_density, c.density_unit + 1);
     load.dpiY = DpiFromResolution(c.Y_density, c.density_unit + 1);
   }
+  // Without a unit JFIF gives the pixels' aspect only.
+  const TDpiPair aspect = c.saw_JFIF_marker && c.density_unit == 0 ? AspectOnlyDpi(c.X_density, c.Y_density) : TDpiPair{};
   for (jpeg_saved_marker_ptr m = c.marker_list; m != nullptr; m = m->next) {
     if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
     const TExifFacts exif = ReadExifFacts({m->data, m->data_length});
@@ -214,6 +216,10 @@ void Choose(TJpegJob& job) noexcept {
     if (load.dpiX == 0) load.dpiX = DpiFromResolution(exif.XResolution, exif.ResolutionUnit);
     if (load.dpiY == 0) load.dpiY = DpiFromResolution(exif.YResolution, exif.ResolutionUnit);
     break;
+  }
+  if (load.dpiX == 0 && load.dpiY == 0) {
+    load.dpiX = aspect.X;
+    load.dpiY = aspect.Y;
   }
   // Scale on load: the largest reduction that still fills the box the
   // picture will be shown in (turned as it will be shown).
@@ -229,9 +235,7 @@ void Choose(TJpegJob& job) noexcept {
   c.scale_denom = denom;
   if (denom > 1) {
     // The same natural size from fewer pixels.
-    const auto scaled = [&](std::int32_t dpi, std::int32_t def) {
-      return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(static_cast<double>(dpi > 0 ? dpi : def) / denom)));
-    };
+    const auto scaled = [&](double dpi, std::int32_t def) { return (dpi > 0 ? dpi : def) / denom; };
     load.dpiX = scaled(load.dpiX, IEDefaultDpi().X);
     load.dpiY = scaled(load.dpiY, IEDefaultDpi().Y);
   }
@@ -241,10 +245,13 @@ bool Prepare(TJpegJob& job) noexcept {
   TJpegLoad& load = Load(job);
   const jpeg_decompress_struct& c = job.cinfo;
   try {
-    if (load.format == ie24RGB && job.icc != nullptr) {
+    if (job.icc != nullptr) {
+      using TInput = TIccToSrgb::TInput;
       std::string ignored;  // an unusable profile leaves the colours as stored
       load.toSrgb = TIccToSrgb::Create({job.icc, job.iccLen},
-                                       c.out_color_space == JCS_CMYK ? TIccToSrgb::TInput::Cmyk : TIccToSrgb::TInput::Bgr,
+                                       load.format == ie8g              ? TInput::Grey
+                                       : c.out_color_space == JCS_CMYK ? TInput::Cmyk
+                                                                        : TInput::Bgr,
                                        ignored);
     }
     const std::int64_t w = c.output_width, h = c.output_height;

@@ -1,6 +1,7 @@
 #include "io/picture_load.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -58,16 +59,31 @@ bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height,
   return true;
 }
 
+namespace {
+// Beyond this a resolution is nonsense, and its rounding would not fit.
+constexpr double kMaxDpi = 1e6;
+
+double KeptDpi(double dpi, std::int32_t def) {
+  if (!(dpi > 0) || dpi > kMaxDpi) return def;
+  const double whole = std::round(dpi);
+  return whole >= 1 && std::abs(dpi - whole) <= whole / 2000 ? whole : dpi;
+}
+}  // namespace
+
 void SetPictureParams(TIOParamsVals& params, std::int32_t width, std::int32_t height,
-                      std::int32_t bitsPerSample, std::int32_t samplesPerPixel, std::int32_t dpiX,
-                      std::int32_t dpiY) {
+                      std::int32_t bitsPerSample, std::int32_t samplesPerPixel, double dpiX, double dpiY) {
   params.Width = params.OriginalWidth = width;
   params.Height = params.OriginalHeight = height;
   params.BitsPerSample = bitsPerSample;
   params.SamplesPerPixel = samplesPerPixel;
-  params.SetDpiX(dpiX > 0 ? dpiX : IEDefaultDpi().X);
-  params.SetDpiY(dpiY > 0 ? dpiY : IEDefaultDpi().Y);
+  params.SetExactDpi(KeptDpi(dpiX, IEDefaultDpi().X), KeptDpi(dpiY, IEDefaultDpi().Y));
   params.SetImageCount(1);
+}
+
+TDpiPair AspectOnlyDpi(double xDensity, double yDensity) {
+  if (!(xDensity > 0) || !(yDensity > 0) || xDensity == yDensity) return TDpiPair{};
+  const double x = IEDefaultDpi().X;
+  return TDpiPair{x, x * yDensity / xDensity};
 }
 
 bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientation, TProgressRec& progress) {
@@ -78,9 +94,7 @@ bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientat
   if (orientation >= 5 && orientation <= 8) {
     params.Width = params.OriginalWidth = bitmap.Width();
     params.Height = params.OriginalHeight = bitmap.Height();
-    const std::int32_t dx = params.DpiX(), dy = params.DpiY();
-    params.SetDpiX(dy);
-    params.SetDpiY(dx);
+    params.SetExactDpi(params.ExactDpiY(params.DpiY()), params.ExactDpiX(params.DpiX()));
   }
   return true;
 }

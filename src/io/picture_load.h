@@ -36,10 +36,20 @@ void FailLoad(TProgressRec& progress, const std::string& reason);
 bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height, TIEPixelFormat format,
                      bool alpha, std::int64_t scratch, TProgressRec& progress);
 
-// Size, samples, resolution (0 for the default) and the file type's code.
+// Size, samples and resolution (0 for the default). The resolution is kept
+// exact beside its whole dots per inch, except where it lies within 1/2000
+// of a whole value: writers that store dots per metre or centimetre round
+// 72 dpi to 2835 per metre, and mean 72.
 void SetPictureParams(TIOParamsVals& params, std::int32_t width, std::int32_t height,
-                      std::int32_t bitsPerSample, std::int32_t samplesPerPixel, std::int32_t dpiX,
-                      std::int32_t dpiY);
+                      std::int32_t bitsPerSample, std::int32_t samplesPerPixel, double dpiX, double dpiY);
+
+// The resolution of pixels whose file gives only their aspect (x:y
+// density without a unit): the default on the horizontal axis and the
+// vertical one in proportion, so that the picture keeps its shape.
+struct TDpiPair {
+  double X = 0, Y = 0;
+};
+TDpiPair AspectOnlyDpi(double xDensity, double yDensity);
 
 // Turns the loaded picture upright by its EXIF orientation, the size and
 // resolution in the parameters with it; false (the load ended) when there

@@ -9,12 +9,12 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "image/iebitmap.h"
 #include "image/ieparams.h"
 #include "image/pixel_convert.h"
-#include "io/bmp_decoder.h"
 #include "io/exif.h"
 #include "io/icc_to_srgb.h"
 #include "io/picture_load.h"
@@ -92,9 +92,30 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   const bool alpha = hasTrns || ihdr.color_type == kGreyAlpha || ihdr.color_type == kRgba;
   const bool indexed = ihdr.color_type == kIndexed && !alpha;
   const bool grey = ihdr.color_type == kGrey && !alpha;
+  const bool sixteen = ihdr.bit_depth == 16;
   const TIEPixelFormat format = indexed ? ie8p : grey ? ie8g : ie24RGB;
+
+  std::unique_ptr<TIccToSrgb> toSrgb;
+  spng_iccp iccp{};
+  const bool hasIccp = spng_get_iccp(ctx.get(), &iccp) == 0;
+  const bool greyPixels = ihdr.color_type == kGrey || ihdr.color_type == kGreyAlpha;
+  // 16-bit samples go through the profile whole: cut to 8 bits first, a
+  // wide gamut's colours near its edge would move by many levels.
+  const bool profile16 = sixteen && !indexed && !hasTrns;
+  if (hasIccp) {
+    using TInput = TIccToSrgb::TInput;
+    const TInput input = greyPixels ? (profile16 && grey ? TInput::Grey16 : TInput::Grey)
+                         : profile16 ? TInput::Rgb16
+                                     : TInput::Bgr;
+    std::string ignored;  // an unusable profile leaves the colours as stored
+    toSrgb = TIccToSrgb::Create({reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len}, input,
+                                ignored);
+  }
+  const bool wide = toSrgb && profile16 && !greyPixels;  // RGB words for the profile
+  const bool wideGrey = toSrgb && profile16 && grey;     // grey words for the profile
   int fmt = alpha ? SPNG_FMT_RGBA8 : indexed ? SPNG_FMT_PNG : grey ? SPNG_FMT_G8 : SPNG_FMT_RGB8;
-  if (grey && ihdr.bit_depth == 16) fmt = SPNG_FMT_PNG;  // big-endian: the high byte first
+  // Big-endian samples as stored: the high byte first.
+  if ((grey && sixteen) || wide) fmt = SPNG_FMT_RAW;
   std::size_t imageBytes = 0;
   if (const int err = spng_decoded_image_size(ctx.get(), fmt, &imageBytes)) return fail(err);
   const std::size_t rowBytes = imageBytes / ihdr.height;
@@ -103,22 +124,37 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   // Resolution, orientation and profile come before the pixels in a sane
   // file; those after them are not looked for.
   spng_phys phys{};
-  std::int32_t dpiX = 0, dpiY = 0;
-  if (spng_get_phys(ctx.get(), &phys) == 0 && phys.unit_specifier == 1) {
-    dpiX = BmpDpiFromPelsPerMeter(static_cast<std::int32_t>(std::min<std::uint32_t>(phys.ppu_x, INT32_MAX)), 0);
-    dpiY = BmpDpiFromPelsPerMeter(static_cast<std::int32_t>(std::min<std::uint32_t>(phys.ppu_y, INT32_MAX)), 0);
+  double dpiX = 0, dpiY = 0;
+  if (spng_get_phys(ctx.get(), &phys) == 0) {
+    if (phys.unit_specifier == 1) {
+      dpiX = phys.ppu_x * 0.0254;
+      dpiY = phys.ppu_y * 0.0254;
+    } else {
+      const TDpiPair aspect = AspectOnlyDpi(phys.ppu_x, phys.ppu_y);
+      dpiX = aspect.X;
+      dpiY = aspect.Y;
+    }
   }
   std::int32_t orientation = 1;
   spng_exif exif{};
-  if (spng_get_exif(ctx.get(), &exif) == 0)
+  if (spng_get_exif(ctx.get(), &exif) == 0) {
     orientation = ReadExifFacts({reinterpret_cast<const std::uint8_t*>(exif.data), exif.length}).Orientation;
-  std::unique_ptr<TIccToSrgb> toSrgb;
-  spng_iccp iccp{};
-  const bool hasIccp = spng_get_iccp(ctx.get(), &iccp) == 0;
-  if (format == ie24RGB && hasIccp) {
-    std::string ignored;  // an unusable profile leaves the colours as stored
-    toSrgb = TIccToSrgb::Create({reinterpret_cast<const std::uint8_t*>(iccp.profile), iccp.profile_len},
-                                TIccToSrgb::TInput::Bgr, ignored);
+  } else {
+    // ImageMagick keeps a JPEG's EXIF in a text chunk of its own.
+    std::uint32_t nText = 0;
+    if (spng_get_text(ctx.get(), nullptr, &nText) == 0 && nText > 0) {
+      std::vector<spng_text> texts(nText);
+      if (spng_get_text(ctx.get(), texts.data(), &nText) == 0)
+        for (const spng_text& t : texts) {
+          const std::string_view key(t.keyword);
+          if (key != "Raw profile type exif" && key != "Raw profile type APP1") continue;
+          const std::vector<std::uint8_t> block = ExifFromRawProfile({t.text, t.length});
+          const TExifFacts facts = ReadExifFacts(block);
+          if (!facts.Found) continue;
+          orientation = facts.Orientation;
+          break;
+        }
+    }
   }
   // A file gamma counts only without a profile or an sRGB chunk, which
   // take precedence over it.
@@ -129,7 +165,9 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     gammaTable = SrgbTableForGamma(gamma);
 
   const std::int32_t w = static_cast<std::int32_t>(ihdr.width), h = static_cast<std::int32_t>(ihdr.height);
-  const std::int64_t scratch = interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes);
+  const std::int64_t words = wide ? 3 * static_cast<std::int64_t>(w) * 2 : wideGrey ? 2 * static_cast<std::int64_t>(w) : 0;
+  const std::int64_t scratch =
+      (interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes)) + words;
   if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, scratch, progress)) return;
   const std::int32_t samples = ihdr.color_type == kRgb ? 3 : ihdr.color_type == kRgba ? 4
                                : ihdr.color_type == kGreyAlpha ? 2 : 1;
@@ -141,6 +179,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     std::vector<TRGB> map(plte.n_entries);
     for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
       map[i] = TRGB{plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red};
+      if (toSrgb) toSrgb->Apply(&map[i].b, &map[i].b, 1);
       if (gammaTable) {
         const auto& t = *gammaTable;
         map[i] = TRGB{t[map[i].b], t[map[i].g], t[map[i].r]};
@@ -155,23 +194,54 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   }
 
   TAlphaRows alphaRows(bitmap);
+  std::vector<std::uint16_t> wordRow(static_cast<std::size_t>(words / 2));
+  std::vector<std::uint8_t> greyRow(toSrgb && greyPixels && alpha ? static_cast<std::size_t>(w) : 0);
+  const int channels = ihdr.color_type == kRgba ? 4 : 3;
   // One decoded row (PNG's layout) into container row y.
   auto store = [&](const std::uint8_t* src, std::int32_t y) {
     std::uint8_t* dst = bitmap.GetScanLine(y);
+    if (wide) {
+      // Big-endian words to this machine's, through the profile; alpha's
+      // high byte.
+      std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
+      for (std::int32_t x = 0; x < w; ++x) {
+        const std::uint8_t* px = src + 2 * channels * static_cast<std::size_t>(x);
+        for (int c = 0; c < 3; ++c)
+          wordRow[3 * static_cast<std::size_t>(x) + c] = static_cast<std::uint16_t>(px[2 * c] << 8 | px[2 * c + 1]);
+        if (a != nullptr) a[x] = channels == 4 ? px[6] : 255;
+      }
+      dst = bitmap.GetScanLine(y);
+      toSrgb->Apply(reinterpret_cast<const std::uint8_t*>(wordRow.data()), dst, w);
+      if (a != nullptr) alphaRows.Written(a, w);
+      return;
+    }
     if (alpha) {
       std::uint8_t* a = alphaRows.Row(y);
       SplitAlpha(src, w, true, dst, a);
       alphaRows.Written(a, w);
       dst = bitmap.GetScanLine(y);
+      if (toSrgb && greyPixels) {
+        // Grey with alpha is held as colour: the grey through its profile.
+        for (std::int32_t x = 0; x < w; ++x) greyRow[x] = dst[3 * x];
+        toSrgb->Apply(greyRow.data(), greyRow.data(), w);
+        for (std::int32_t x = 0; x < w; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = greyRow[x];
+        return;
+      }
     } else if (indexed) {
       UnpackIndices(src, w, ihdr.bit_depth, dst);
       return;
     } else if (grey) {
-      if (ihdr.bit_depth == 16) {
+      if (wideGrey) {
+        for (std::int32_t x = 0; x < w; ++x) wordRow[x] = static_cast<std::uint16_t>(src[2 * x] << 8 | src[2 * x + 1]);
+        toSrgb->Apply(reinterpret_cast<const std::uint8_t*>(wordRow.data()), dst, w);
+        return;
+      }
+      if (sixteen) {
         for (std::int32_t x = 0; x < w; ++x) dst[x] = src[2 * x];
       } else {
         std::memcpy(dst, src, static_cast<std::size_t>(w));
       }
+      if (toSrgb) toSrgb->Apply(dst, dst, w);
       if (gammaTable) ApplyTable(*gammaTable, dst, static_cast<std::size_t>(w));
       return;
     } else {
@@ -181,16 +251,18 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     if (gammaTable) ApplyTable(*gammaTable, dst, 3 * static_cast<std::size_t>(w));
   };
 
+  // A tRNS key becomes alpha in the 8-bit formats; raw samples have none.
+  const int trnsFlag = alpha && fmt != SPNG_FMT_RAW ? SPNG_DECODE_TRNS : 0;
   TRowsProgress rows(progress, h);
   int status = 0;
   if (interlaced) {
     TBigBuffer image(imageBytes);  // the whole picture: large pages
-    status = spng_decode_image(ctx.get(), image.data(), image.size(), fmt, alpha ? SPNG_DECODE_TRNS : 0);
+    status = spng_decode_image(ctx.get(), image.data(), image.size(), fmt, trnsFlag);
     if (status == 0)
       for (std::int32_t y = 0; y < h && rows.Row(y); ++y) store(image.data() + rowBytes * static_cast<std::size_t>(y), y);
   } else {
     std::vector<std::uint8_t> row(rowBytes);
-    status = spng_decode_image(ctx.get(), nullptr, 0, fmt, SPNG_DECODE_PROGRESSIVE | (alpha ? SPNG_DECODE_TRNS : 0));
+    status = spng_decode_image(ctx.get(), nullptr, 0, fmt, SPNG_DECODE_PROGRESSIVE | trnsFlag);
     for (std::int32_t y = 0; status == 0 && y < h && rows.Row(y); ++y) {
       status = spng_decode_row(ctx.get(), row.data(), row.size());
       if (status == 0 || status == SPNG_EOI) store(row.data(), y);

@@ -18,6 +18,7 @@
 #include "io/icc_to_srgb.h"
 #include "io/picture_load.h"
 #include "io/progress.h"
+#include "platform/checked.h"
 #include "platform/stream.h"
 
 namespace ie {
@@ -105,14 +106,14 @@ struct TTiffClose {
 struct TTiffInfo {
   std::uint32_t w = 0, h = 0;
   std::uint16_t spp = 1, bps = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
-  std::uint16_t orientation = ORIENTATION_TOPLEFT, sampleFormat = SAMPLEFORMAT_UINT;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT, sampleFormat = SAMPLEFORMAT_UINT, inkSet = INKSET_CMYK;
   bool associatedAlpha = false;
   std::uint16_t extra = 0;
 };
 
 // How the strips of a layout map to the container, or none: kNone leaves
 // the picture to libtiff's RGBA reader.
-enum class TPath { kNone, kBits, kGrey, kPalette, kRgb };
+enum class TPath { kNone, kBits, kGrey, kPalette, kRgb, kCmyk };
 
 TPath PathOf(const TTiffInfo& t, bool tiled) {
   if (tiled || t.planar != PLANARCONFIG_CONTIG || t.sampleFormat != SAMPLEFORMAT_UINT) return TPath::kNone;
@@ -123,6 +124,9 @@ TPath PathOf(const TTiffInfo& t, bool tiled) {
     return TPath::kPalette;
   if (t.photometric == PHOTOMETRIC_RGB && (t.bps == 8 || t.bps == 16) && (t.spp == 3 || (t.spp == 4 && t.extra == 1)))
     return TPath::kRgb;
+  // Ink as stored, so that an embedded CMYK profile can be applied to it.
+  if (t.photometric == PHOTOMETRIC_SEPARATED && t.inkSet == INKSET_CMYK && t.bps == 8 && t.spp == 4 && t.extra == 0)
+    return TPath::kCmyk;
   return TPath::kNone;
 }
 
@@ -131,6 +135,19 @@ std::uint8_t Sample(const std::uint8_t* row, std::int64_t i, bool sixteen) {
   std::uint16_t v;
   std::memcpy(&v, row + 2 * i, 2);
   return static_cast<std::uint8_t>(v >> 8);
+}
+
+std::uint16_t Word(const std::uint8_t* row, std::int64_t i) {
+  std::uint16_t v;
+  std::memcpy(&v, row + 2 * i, 2);
+  return v;
+}
+
+// A colour stored premultiplied by its alpha, straight again.
+template <typename T>
+T Straight(T c, T a, T full) {
+  if (a == 0 || a == full) return c;
+  return static_cast<T>(std::min<std::uint32_t>(full, std::uint32_t{c} * full / a));
 }
 
 }  // namespace
@@ -161,17 +178,21 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &info.planar);
   TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &info.orientation);
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &info.sampleFormat);
+  TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &info.inkSet);
   if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &info.photometric))
     info.photometric = info.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   std::uint16_t* extraTypes = nullptr;
-  if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &info.extra, &extraTypes) && info.extra > 0 && extraTypes != nullptr)
+  std::vector<std::uint16_t> extraKinds;
+  if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &info.extra, &extraTypes) && info.extra > 0 && extraTypes != nullptr) {
     info.associatedAlpha = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    extraKinds.assign(extraTypes, extraTypes + info.extra);
+  }
 
   float xres = 0, yres = 0;
   std::uint16_t unit = RESUNIT_INCH;
   TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-  const std::int32_t dpiX = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) ? DpiFromResolution(xres, unit) : 0;
-  const std::int32_t dpiY = TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) ? DpiFromResolution(yres, unit) : 0;
+  const double dpiX = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) ? DpiFromResolution(xres, unit) : 0;
+  const double dpiY = TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres) ? DpiFromResolution(yres, unit) : 0;
 
   const TPath path = PathOf(info, TIFFIsTiled(t) != 0);
   // CMYK's fourth sample is ink, not alpha.
@@ -184,8 +205,14 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
                                 : path == TPath::kPalette ? ie8p
                                                           : ie24RGB;
   const std::int64_t w = info.w, h = info.h;
-  // The RGBA reader needs the whole picture as 32-bit pixels beside ours.
-  const std::int64_t scratch = path == TPath::kNone ? 4 * w * h : static_cast<std::int64_t>(TIFFStripSize(t));
+  const bool sixteen = info.bps == 16;
+  // The RGBA reader needs the whole picture as 32-bit pixels beside ours;
+  // the declared size can be far beyond what 64 bits hold.
+  const auto area = CheckedMul<std::int64_t>(w, h);
+  const auto rasterBytes = area ? CheckedMul<std::int64_t>(*area, 4) : std::nullopt;
+  const std::int64_t rowWords = path == TPath::kRgb && sixteen ? 6 * w : path == TPath::kCmyk ? 4 * w : 0;
+  const std::int64_t scratch = path == TPath::kNone ? rasterBytes.value_or(INT64_MAX)
+                                                    : static_cast<std::int64_t>(TIFFStripSize(t)) + rowWords;
   if (!AllocatePicture(bitmap, w, h, format, alpha, scratch, progress)) return;
   SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), info.bps, info.spp, dpiX,
                    dpiY);
@@ -194,9 +221,16 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   std::unique_ptr<TIccToSrgb> toSrgb;
   std::uint32_t iccLen = 0;
   void* icc = nullptr;
-  if (format == ie24RGB && TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccLen, &icc) && icc != nullptr) {
+  if ((format == ie24RGB || path == TPath::kGrey) && TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccLen, &icc) &&
+      icc != nullptr) {
+    using TInput = TIccToSrgb::TInput;
+    // 16-bit samples go through the profile whole, before they are cut.
+    const TInput input = path == TPath::kGrey   ? (sixteen ? TInput::Grey16 : TInput::Grey)
+                         : path == TPath::kCmyk ? TInput::Cmyk
+                         : path == TPath::kRgb && sixteen ? TInput::Rgb16
+                                                          : TInput::Bgr;
     std::string ignored;  // an unusable profile leaves the colours as stored
-    toSrgb = TIccToSrgb::Create({static_cast<const std::uint8_t*>(icc), iccLen}, TIccToSrgb::TInput::Bgr, ignored);
+    toSrgb = TIccToSrgb::Create({static_cast<const std::uint8_t*>(icc), iccLen}, input, ignored);
   }
 
   TAlphaRows alphaRows(bitmap);
@@ -210,6 +244,12 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
     // libtiff's reader flips but cannot turn (orientations 5 to 8), so it
     // reads the rows as stored and we turn them below, as on every path.
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    // It premultiplies straight alpha, which cannot be undone exactly; told
+    // that the alpha is associated, it hands the samples over as stored.
+    if (!extraKinds.empty() && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+      extraKinds[0] = EXTRASAMPLE_ASSOCALPHA;
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, info.extra, extraKinds.data());
+    }
     if (!TIFFReadRGBAImageOriented(t, info.w, info.h, pixels, ORIENTATION_TOPLEFT, 0))
       return fail("the picture could not be read");
     for (std::int32_t y = 0; y < h && rows.Row(y); ++y) {
@@ -217,7 +257,12 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
       std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
       std::uint8_t* dst = bitmap.GetScanLine(y);
       SplitAlpha(src, w, true, dst, a);
-      if (a != nullptr) alphaRows.Written(a, wi);
+      if (a != nullptr) {
+        if (info.associatedAlpha)
+          for (std::int32_t x = 0; x < wi; ++x)
+            for (int c = 0; c < 3; ++c) dst[3 * x + c] = Straight<std::uint8_t>(dst[3 * x + c], a[x], 255);
+        alphaRows.Written(a, wi);
+      }
       if (toSrgb) toSrgb->Apply(dst, dst, wi);
     }
     if (alpha) alphaRows.Finish();
@@ -250,7 +295,8 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   const tmsize_t rowBytes = TIFFScanlineSize(t);
   if (stripSize <= 0 || rowBytes <= 0) return fail("no pixel data");
   TBigBuffer strip(static_cast<std::size_t>(stripSize));  // can be the whole picture
-  const bool sixteen = info.bps == 16;
+  std::vector<std::uint16_t> words(path == TPath::kRgb && sixteen && toSrgb ? 3 * static_cast<std::size_t>(w) : 0);
+  std::vector<std::uint8_t> ink(path == TPath::kCmyk ? 4 * static_cast<std::size_t>(w) : 0);
   for (std::uint32_t y0 = 0; y0 < info.h; y0 += rowsPerStrip) {
     const tmsize_t got = TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), strip.data(), stripSize);
     if (got < 0) return fail("the pixel data could not be read");
@@ -272,7 +318,20 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
           break;
         }
         case TPath::kGrey:
+          if (toSrgb) {
+            toSrgb->Apply(src, dst, wi);
+            break;
+          }
           for (std::int32_t x = 0; x < wi; ++x) dst[x] = Sample(src, x, sixteen);
+          break;
+        case TPath::kCmyk:
+          // TIFF's 0 is no ink; the conversions take Adobe's, where 0 is full.
+          for (std::size_t k = 0; k < ink.size(); ++k) ink[k] = static_cast<std::uint8_t>(255 - src[k]);
+          if (toSrgb) {
+            toSrgb->Apply(ink.data(), dst, wi);
+          } else {
+            CmykToBgr(ink.data(), dst, wi);
+          }
           break;
         case TPath::kPalette:
           if (info.bps == 8) {
@@ -292,16 +351,31 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
             if (toSrgb) toSrgb->Apply(dst, dst, wi);
             break;
           }
+          if (!words.empty()) {
+            // Through the profile at 16 bits, straight colour; alpha's high byte.
+            for (std::int32_t x = 0; x < wi; ++x) {
+              const std::int64_t s = static_cast<std::int64_t>(x) * spp;
+              const std::uint16_t av = a != nullptr ? Word(src, s + 3) : 65535;
+              for (int c = 0; c < 3; ++c) {
+                const std::uint16_t v = Word(src, s + c);
+                words[3 * static_cast<std::size_t>(x) + c] = info.associatedAlpha ? Straight<std::uint16_t>(v, av, 65535) : v;
+              }
+              if (a != nullptr) a[x] = static_cast<std::uint8_t>(av >> 8);
+            }
+            toSrgb->Apply(reinterpret_cast<const std::uint8_t*>(words.data()), dst, wi);
+            if (a != nullptr) alphaRows.Written(a, wi);
+            break;
+          }
           for (std::int32_t x = 0; x < wi; ++x) {
             const std::int64_t s = static_cast<std::int64_t>(x) * spp;
             std::uint8_t r = Sample(src, s, sixteen), g = Sample(src, s + 1, sixteen), b = Sample(src, s + 2, sixteen);
             if (a != nullptr) {
               const std::uint8_t av = Sample(src, s + 3, sixteen);
               a[x] = av;
-              if (info.associatedAlpha && av != 0 && av != 255) {  // stored premultiplied
-                r = static_cast<std::uint8_t>(std::min(255, r * 255 / av));
-                g = static_cast<std::uint8_t>(std::min(255, g * 255 / av));
-                b = static_cast<std::uint8_t>(std::min(255, b * 255 / av));
+              if (info.associatedAlpha) {
+                r = Straight<std::uint8_t>(r, av, 255);
+                g = Straight<std::uint8_t>(g, av, 255);
+                b = Straight<std::uint8_t>(b, av, 255);
               }
             }
             dst[3 * x] = b;

@@ -17,11 +17,11 @@ class TIEBitmap;
 class TPrinter;
 
 // What is printed: the image (none when there is nothing to print), its
-// resolution in dots per inch (1 or less: that of the target) and the filter
-// for reducing it.
+// exact resolution in dots per inch (1 or less: that of the target) and the
+// filter for reducing it.
 struct TPrintSource {
   TIEBitmap* Image = nullptr;
-  std::int32_t DpiX = 0, DpiY = 0;
+  double DpiX = 0, DpiY = 0;
   TResampleFilter FilterOnSubsampling = rfFastLinear;
 };
 

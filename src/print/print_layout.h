@@ -39,8 +39,9 @@ struct TDeviceRect {
 
 struct TImageLayoutInput {
   std::int32_t ImageWidth = 0, ImageHeight = 0;
-  // The image's own resolution; 1 or less means "that of the target".
-  std::int32_t ImageDpiX = 0, ImageDpiY = 0;
+  // The image's own resolution, exact (a file may give 101.6 dots per
+  // inch); 1 or less means "that of the target".
+  double ImageDpiX = 0, ImageDpiY = 0;
   // The target's resolution and its page in inches.
   std::int32_t DpiX = 0, DpiY = 0;
   double PageWidth = 0, PageHeight = 0;

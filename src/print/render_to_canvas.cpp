@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "image/iebitmap.h"
+#include "image/on_paper.h"
 #include "platform/canvas.h"
 #include "platform/checked.h"
 #include "print/copy_bitmap_to_dib.h"
@@ -187,10 +188,18 @@ void RenderToCanvas(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
   // Sizes of 0 draw nothing; negative ones (margins wider than the page)
   // likewise.
   if (image.Width() <= 0 || image.Height() <= 0 || dxDst <= 0 || dyDst <= 0) return;
+  // Paper is white: a picture with transparency is drawn blended over it,
+  // from a copy, so the loaded picture keeps its own colours and alpha.
+  TIEBitmap onPaper;
+  TIEBitmap* shown = &image;
+  if (ShowsPaper(image)) {
+    if (!CompositeOnPaper(image, onPaper)) return;
+    shown = &onPaper;
+  }
   if (filter == rfNone)
-    RenderUnfiltered(image, canvas, xDst, yDst, dxDst, dyDst, gamma);
+    RenderUnfiltered(*shown, canvas, xDst, yDst, dxDst, dyDst, gamma);
   else
-    RenderFiltered(image, canvas, xDst, yDst, dxDst, dyDst, filter, gamma);
+    RenderFiltered(*shown, canvas, xDst, yDst, dxDst, dyDst, filter, gamma);
 }
 
 }  // namespace ie

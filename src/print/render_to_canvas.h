@@ -23,7 +23,8 @@ std::int32_t StripHeight(std::int32_t dxDst, std::int32_t dyDst, std::int32_t bi
 // Draws `image` into the rectangle (xDst, yDst, dxDst, dyDst). `filter` is
 // rfNone when the image is not reduced; gamma 1 (or 0 and below) leaves the
 // colours alone. An empty image or a width or height of 0 or less draws
-// nothing. A scratch image or a strip that cannot be allocated is left out.
+// nothing. A picture with transparency is drawn as it looks on white paper.
+// A scratch image or a strip that cannot be allocated is left out.
 void RenderToCanvas(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
                     std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma);
 

@@ -49,7 +49,9 @@ std::uint8_t PatternAlpha(std::int32_t x, std::int32_t y) {
 }
 
 // What a picture must decode to.
-enum class TShows { kPattern, kGrey, kBilevel, kIcc };
+// kIcc and the others after it: the sRGB picture a reference made of the
+// pattern through the file's profile (see Expected).
+enum class TShows { kPattern, kGrey, kBilevel, kIcc, kGreyIcc, kCmykIcc, kWide16 };
 enum class TAlpha { kNone, kPattern, kIndex2 };
 
 struct TCase {
@@ -78,6 +80,11 @@ const TCase kCases[] = {
     {"bilevel.png", kPNG, ie8g, TShows::kBilevel, 0, TAlpha::kNone, 300, 300, 1, 1},
     {"dpi100.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 100, 100, 8, 3},
     {"icc.png", kPNG, ie24RGB, TShows::kIcc, 2, TAlpha::kNone, 300, 300, 8, 3},
+    {"grey16_bytes.png", kPNG, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 16, 1},
+    {"grey_icc.png", kPNG, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 8, 1},
+    {"rgb16_linear_icc.png", kPNG, ie24RGB, TShows::kWide16, 1, TAlpha::kNone, 300, 300, 16, 3},
+    {"aspect2to1.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 150, 8, 3},
+    {"orient6_rawexif.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"gamma10.png", kPNG, ie24RGB, TShows::kPattern, 2, TAlpha::kNone, 300, 300, 8, 3},
     {"gamma10_palette.png", kPNG, ie8p, TShows::kPattern, 2, TAlpha::kNone, 300, 300, 8, 1},
     {"gamma10_grey.png", kPNG, ie8g, TShows::kGrey, 2, TAlpha::kNone, 300, 300, 8, 1},
@@ -96,6 +103,9 @@ const TCase kCases[] = {
     {"exif_dpi240.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 240, 240, 8, 3},
     {"orient6.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 3},
     {"icc.jpg", kJPEG, ie24RGB, TShows::kIcc, 4, TAlpha::kNone, 300, 300, 8, 3},
+    {"grey_icc.jpg", kJPEG, ie8g, TShows::kGreyIcc, 4, TAlpha::kNone, 300, 300, 8, 1},
+    {"aspect2to1.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 150, 8, 3},
+    {"dpcm40.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 102, 102, 8, 3},
     {"rgb_lzw.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"rgb_deflate.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"rgba.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
@@ -108,6 +118,11 @@ const TCase kCases[] = {
     {"dpcm.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 102, 102, 8, 3},
     {"bilevel_g4.tif", kTIFF, ie1g, TShows::kBilevel, 0, TAlpha::kNone, 300, 300, 1, 1},
     {"icc.tif", kTIFF, ie24RGB, TShows::kIcc, 2, TAlpha::kNone, 300, 300, 8, 3},
+    {"rgba_tiled.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
+    {"rgba_planar.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
+    {"grey_icc.tif", kTIFF, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 8, 1},
+    {"cmyk_icc.tif", kTIFF, ie24RGB, TShows::kCmykIcc, 1, TAlpha::kNone, 300, 300, 8, 4},
+    {"rgb16_linear_icc.tif", kTIFF, ie24RGB, TShows::kWide16, 1, TAlpha::kNone, 300, 300, 16, 3},
     {"palette.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"interlaced.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"transparent.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kIndex2, 300, 300, 8, 1},
@@ -120,9 +135,10 @@ const TCase kCases[] = {
     {"animated.webp", kWebP, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
 };
 
-// The sRGB picture Pillow's Little CMS made of the pattern in icc_expected.ppm.
-std::vector<TRGB> IccExpected() {
-  std::ifstream f(kDir + "/icc_expected.ppm", std::ios::binary);
+// A 5 x 3 picture a reference wrote: Pillow's Little CMS, or tificc for
+// the 16-bit one, which Pillow cannot convert.
+std::vector<TRGB> Expected(const std::string& name) {
+  std::ifstream f(kDir + "/" + name, std::ios::binary);
   std::string magic;
   int w = 0, h = 0, max = 0;
   f >> magic >> w >> h >> max;
@@ -146,9 +162,18 @@ TRGB Want(TShows shows, std::int32_t x, std::int32_t y) {
       const std::uint8_t v = (x + y) % 2 ? 255 : 0;
       return TRGB{v, v, v};
     }
-    case TShows::kIcc: {
-      static const std::vector<TRGB> icc = IccExpected();
-      return icc.at(static_cast<std::size_t>(y) * 5 + x);
+    case TShows::kIcc:
+    case TShows::kGreyIcc:
+    case TShows::kCmykIcc:
+    case TShows::kWide16: {
+      static const std::vector<TRGB> icc = Expected("icc_expected.ppm"), grey = Expected("grey_icc_expected.ppm"),
+                                     cmyk = Expected("cmyk_icc_expected.ppm"),
+                                     wide = Expected("rgb16_linear_icc_expected.ppm");
+      const std::vector<TRGB>& e = shows == TShows::kIcc       ? icc
+                                   : shows == TShows::kGreyIcc ? grey
+                                   : shows == TShows::kCmykIcc ? cmyk
+                                                               : wide;
+      return e.at(static_cast<std::size_t>(y) * 5 + x);
     }
     case TShows::kPattern: break;
   }
@@ -270,15 +295,33 @@ TEST(PictureReadersRegistry, NamesAndCodes) {
   EXPECT_FALSE(HasInternalReader(4));  // PCX keeps its placeholder
 }
 
-TEST(PictureReadersPrint, NaturalSizeFromTheFilesResolution) {
+TEST(PictureReadersPrint, NaturalSizeFromTheFilesExactResolution) {
   TRegistry registry;
+  // Dots per centimetre and per metre are not whole dots per inch: 40 per
+  // centimetre is 101.6 dpi, not 102. A unitless density is an aspect.
+  const struct {
+    const char* file;
+    double width, height;  // inches at natural size
+  } cases[] = {{"natural600x400.png", 6.0, 4.0},
+               {"dpcm.tif", 5 / 101.6, 3 / 101.6},
+               {"dpcm40.jpg", 5 / 101.6, 3 / 101.6},
+               {"aspect2to1.jpg", 5 / 300.0, 3 / 150.0},
+               {"aspect2to1.png", 5 / 300.0, 3 / 150.0}};
+  for (const auto& c : cases) {
+    TImageIO io;
+    io.LoadFromFile(kDir + "/" + c.file);
+    ASSERT_FALSE(io.Aborting()) << c.file << ": " << io.LoadFailure();
+    TRasterPrinter printer(8.5, 11, 100, 100);
+    const TInchRect box = io.PrintedBox(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0);
+    EXPECT_NEAR(box.Width, c.width, 1e-12) << c.file;
+    EXPECT_NEAR(box.Height, c.height, 1e-12) << c.file;
+  }
+  // A resolution set since as a whole number is the one that prints.
   TImageIO io;
-  io.LoadFromFile(kDir + "/natural600x400.png");
-  ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+  io.LoadFromFile(kDir + "/dpcm.tif");
+  io.Params().SetDpiX(50);
   TRasterPrinter printer(8.5, 11, 100, 100);
-  const TInchRect box = io.PrintedBox(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0);
-  EXPECT_DOUBLE_EQ(box.Width, 6.0);
-  EXPECT_DOUBLE_EQ(box.Height, 4.0);
+  EXPECT_NEAR(io.PrintedBox(&printer, 0, 0, 0, 0, ievpTOP, iehpLEFT, iesNORMAL, 0, 0).Width, 0.1, 1e-12);
 }
 
 TEST(PictureReadersPrint, JpegFittedToAPageDecodesOnlyThePixelsItNeeds) {
@@ -342,7 +385,9 @@ TEST(PictureReadersDamage, BadFilesEndTheLoadWithTheLibrarysReasonAndPrintNothin
     const char* reasonHas;
   };
   std::vector<TBad> bad = {{kDir + "/huge.png", "larger than a load may be"},
-                           {kDir + "/truncated.jpg", "JPEG"}};
+                           {kDir + "/truncated.jpg", "JPEG"},
+                           // Sizes whose product is beyond 64 bits.
+                           {kDir + "/size_overflow.tif", "size out of range"}};
   // Every good picture cut short, and every kind given text.
   for (const char* good : {"rgb8.png", "rgb.jpg", "rgb_lzw.tif", "palette.gif", "lossless.webp", "alpha.webp",
                            "interlaced.gif", "rgb8_interlaced.png"}) {

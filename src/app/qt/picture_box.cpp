@@ -10,6 +10,7 @@
 #include "app/preview_rules.h"
 #include "image/iebitmap.h"
 #include "image/iemask.h"
+#include "image/on_paper.h"
 #include "image/ieparams.h"
 #include "io/bmp_decoder.h"
 #include "io/progress.h"
@@ -35,10 +36,7 @@ void TPictureBox::paintEvent(QPaintEvent*) {
   if (fPicture.isNull()) return;  // the panel's background shows
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  // Alpha is ignored: the picture is drawn as opaque colour.
-  p.drawImage(PictureRect(), fPicture.format() == QImage::Format_ARGB32
-                                 ? fPicture.convertToFormat(QImage::Format_RGB32)
-                                 : fPicture);
+  p.drawImage(PictureRect(), fPicture);
 }
 
 }  // namespace ie
@@ -49,7 +47,12 @@ QImage ReadPreviewPicture(const std::string& fileName) {
   if (PictureKindForFile(fileName) != TPictureKind::Bitmap) {
     QImage other(QString::fromStdString(fileName));
     if (other.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
-    return other;
+    if (!other.hasAlphaChannel()) return other;
+    // As it prints: blended over white paper.
+    QImage onPaper(other.size(), QImage::Format_RGB32);
+    onPaper.fill(Qt::white);
+    QPainter(&onPaper).drawImage(0, 0, other);
+    return onPaper;
   }
   TIEWideFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   const std::int64_t size = stream.Size();
@@ -72,6 +75,12 @@ QImage ReadPreviewPicture(const std::string& fileName) {
     // The only refusal left is an image too large to hold.
     throw EInvalidGraphic("System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" +
                           SysErrorMessage(ENOMEM));
+  }
+  if (mask) {
+    // The alpha the program's own load keeps, shown as it prints.
+    image.AlphaChannel()->CopyFromTIEMask(mask.get());
+    TIEBitmap onPaper;
+    if (ShowsPaper(image) && CompositeOnPaper(image, onPaper)) return ToQImage(onPaper);
   }
   QImage picture = ToQImage(image);
   // A two-colour bitmap shows its own colours, not black and white.

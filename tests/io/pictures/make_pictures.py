@@ -200,3 +200,121 @@ br.save('blue_red.png', dpi=(72, 72))
 br.save('blue_red.tif', dpi=(72, 72))
 br.save('blue_red.webp', lossless=True, exif=exif(dpi=72))
 br.save('blue_red.gif')
+
+# Pictures that must print as they look.
+# Alpha in layouts only libtiff's RGBA reader decodes (tiles, separate
+# planes): the same straight alpha as rgba.tif, which libtiff would
+# premultiply.
+import subprocess
+subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', 'rgba.tif', 'rgba_tiled.tif'], check=True)
+subprocess.run(['tiffcp', '-p', 'separate', 'rgba.tif', 'rgba_planar.tif'], check=True)
+# 16-bit grey whose two bytes differ: the high byte is the pattern's grey.
+open('grey16_bytes.png', 'wb').write(png(W, H, 16, 0, [b''.join(struct.pack('>H', pattern(x, y)[0] * 256 + 255 - pattern(x, y)[0])
+                                                              for x in range(W)) for y in range(H)]))
+# Profiles built the same way as the RGB one above.
+def profile(cls, space, pcs, tags):
+    table, body = b'', b''
+    at = 128 + 4 + 12 * len(tags)
+    for sig, data in tags:
+        data += b'\0' * (-len(data) % 4)
+        table += sig + struct.pack('>II', at + len(body), len(data))
+        body += data
+    size = at + len(body)
+    head = (struct.pack('>I', size) + b'\0' * 4 + struct.pack('>I', 0x02100000) + cls + space + pcs + b'\0' * 12 +
+            b'acsp' + b'\0' * 28 + s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 48)
+    return head + struct.pack('>I', len(tags)) + table + body
+def srgb_profile():
+    return ImageCms.createProfile('sRGB')
+# Grey on a gamma 1.8 curve: the stored greys are darker in sRGB.
+grey_icc = profile(b'mntr', b'GRAY', b'XYZ ', [(b'desc', desc('test grey 1.8')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+                                                (b'kTRC', curv(1.8))])
+g = grey()
+ImageCms.profileToProfile(g, ImageCms.ImageCmsProfile(io.BytesIO(grey_icc)), srgb_profile(), outputMode='RGB',
+                          renderingIntent=ImageCms.Intent.PERCEPTUAL).save('grey_icc_expected.ppm')
+g.save('grey_icc.png', icc_profile=grey_icc)
+g.save('grey_icc.jpg', quality=100, icc_profile=grey_icc)
+g.save('grey_icc.tif', tiffinfo={34675: grey_icc})
+# CMYK through a printer profile whose inks are far from the naive formula:
+# a 2-point table per ink (mft2), from the inks' reflectances.
+def cmyk_icc():
+    paper = (0.9, 0.9, 0.85)
+    inks = [(0.15, 0.6, 0.9), (0.8, 0.15, 0.5), (0.95, 0.85, 0.1), (0.05, 0.05, 0.06)]
+    clut = b''
+    for c in (0, 1):
+        for m in (0, 1):
+            for y in (0, 1):
+                for k in (0, 1):
+                    rgb = list(paper)
+                    for on, ink in zip((c, m, y, k), inks):
+                        if on:
+                            rgb = [a * b for a, b in zip(rgb, ink)]
+                    X = 0.4360747 * rgb[0] + 0.3850649 * rgb[1] + 0.1430804 * rgb[2]
+                    Y = 0.2225045 * rgb[0] + 0.7168786 * rgb[1] + 0.0606169 * rgb[2]
+                    Z = 0.0139322 * rgb[0] + 0.0971045 * rgb[1] + 0.7141733 * rgb[2]
+                    clut += b''.join(struct.pack('>H', min(65535, round(v * 32768))) for v in (X, Y, Z))
+    ident = s15(1) + s15(0) + s15(0) + s15(0) + s15(1) + s15(0) + s15(0) + s15(0) + s15(1)
+    ramp = struct.pack('>HH', 0, 65535)
+    mft2 = b'mft2' + b'\0' * 4 + bytes([4, 3, 2, 0]) + ident + struct.pack('>HH', 2, 2) + ramp * 4 + clut + ramp * 3
+    return profile(b'prtr', b'CMYK', b'XYZ ', [(b'desc', desc('test inks')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+                                               (b'A2B0', mft2)])
+cmyk_profile = cmyk_icc()
+cm = u.convert('CMYK')
+ImageCms.profileToProfile(cm, ImageCms.ImageCmsProfile(io.BytesIO(cmyk_profile)), srgb_profile(), outputMode='RGB',
+                          renderingIntent=ImageCms.Intent.PERCEPTUAL).save('cmyk_icc_expected.ppm')
+cm.save('cmyk_icc.tif', tiffinfo={34675: cmyk_profile})
+# 16-bit dark colours in a linear wide-gamut space: cut to 8 bits first they
+# would all be near black. The expected picture is tificc's, at 16 bits.
+linear_icc = profile(b'mntr', b'RGB ', b'XYZ ', [(b'desc', desc('test linear wide gamut')),
+                                                 (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+                                                 (b'rXYZ', xyz(0.7977, 0.2880, 0.0)), (b'gXYZ', xyz(0.1352, 0.7119, 0.0)),
+                                                 (b'bXYZ', xyz(0.0313, 0.0001, 0.8249)), (b'rTRC', curv(1.0)),
+                                                 (b'gTRC', curv(1.0)), (b'bTRC', curv(1.0))])
+def dark16(x, y):
+    return [c * 9 + 5 for c in pattern(x, y)]
+rows16 = [b''.join(struct.pack('>HHH', *dark16(x, y)) for x in range(W)) for y in range(H)]
+open('rgb16_linear_icc.png', 'wb').write(png(W, H, 16, 2, rows16,
+                                              chunks=png_chunk(b'iCCP', b'linear\0\0' + zlib.compress(linear_icc))))
+# The TIFF by hand, as Pillow writes no 16-bit colour: one strip, little-endian.
+def tiff16(path, rows, icc):
+    data = b''.join(struct.pack('<' + 'H' * (len(r) // 2), *struct.unpack('>' + 'H' * (len(r) // 2), r)) for r in rows)
+    entries = [(256, 3, 1, W), (257, 3, 1, H), (258, 3, 3, None), (259, 3, 1, 1), (262, 3, 1, 2), (273, 4, 1, None),
+               (277, 3, 1, 3), (278, 3, 1, H), (279, 4, 1, len(data)), (284, 3, 1, 1), (34675, 7, len(icc), None)]
+    ifd_at = 8
+    extra_at = ifd_at + 2 + 12 * len(entries) + 4
+    bps_at, icc_at = extra_at, extra_at + 6
+    data_at = icc_at + len(icc) + (len(icc) % 2)
+    ifd = struct.pack('<H', len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 258:
+            value = bps_at
+        elif tag == 273:
+            value = data_at
+        elif tag == 34675:
+            value = icc_at
+        ifd += struct.pack('<HHI', tag, kind, count) + (struct.pack('<HH', value, 0) if kind == 3 and count == 1
+                                                         else struct.pack('<I', value))
+    ifd += struct.pack('<I', 0)
+    out = b'II*\0' + struct.pack('<I', ifd_at) + ifd + struct.pack('<HHH', 16, 16, 16) + icc + b'\0' * (len(icc) % 2) + data
+    open(path, 'wb').write(out)
+tiff16('rgb16_linear_icc.tif', rows16, linear_icc)
+subprocess.run(['tificc', '-t0', '-w16', 'rgb16_linear_icc.tif', 'rgb16_linear_icc_tificc.tif'], check=True)
+Image.open('rgb16_linear_icc_tificc.tif').convert('RGB').save('rgb16_linear_icc_expected.ppm')
+import os
+os.remove('rgb16_linear_icc_tificc.tif')
+# Resolutions: 40 dots per centimetre in a JFIF header (101.6 dpi), and an
+# aspect without a unit (2:1, pixels twice as tall as wide) in JFIF and PNG.
+def jfif_density(data, unit, x, y):
+    at = data.index(b'JFIF\0') + 7
+    return data[:at] + struct.pack('>BHH', unit, x, y) + data[at + 5:]
+buf = io.BytesIO(); u.save(buf, 'JPEG', quality=100, subsampling=0, dpi=(72, 72))
+open('dpcm40.jpg', 'wb').write(jfif_density(buf.getvalue(), 2, 40, 40))
+open('aspect2to1.jpg', 'wb').write(jfif_density(buf.getvalue(), 0, 2, 1))
+open('aspect2to1.png', 'wb').write(png(W, H, 8, 2, [bytes(c for x in range(W) for c in pattern(x, y)) for y in range(H)],
+                                        chunks=png_chunk(b'pHYs', struct.pack('>IIB', 2, 1, 0))))
+# A phone's EXIF kept by ImageMagick in a PNG text chunk, orientation 6.
+from PIL import PngImagePlugin
+block = exif(6)  # with its "Exif\0\0" prefix, as ImageMagick keeps it
+hexed = block.hex()
+text = '\nexif\n%8d\n' % len(block) + '\n'.join(hexed[i:i + 72] for i in range(0, len(hexed), 72)) + '\n'
+info = PngImagePlugin.PngInfo(); info.add_text('Raw profile type exif', text, zip=True)
+u.transpose(STORE[6]).save('orient6_rawexif.png', pnginfo=info)
