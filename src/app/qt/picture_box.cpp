@@ -70,7 +70,7 @@ QImage ReadPreviewPicture(const std::string& fileName) {
   TProgressRec progress;
   progress.Aborting = &aborting;
   std::unique_ptr<TIEMask> mask;
-  DecodeBmpStream(stream, image, 0, params, progress, false, false, mask, true);
+  DecodeBmpStream(stream, image, 0, params, progress, false, false, mask, false);
   if (aborting || image.IsEmpty()) {
     // The only refusal left is an image too large to hold.
     throw EInvalidGraphic("System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" +

@@ -167,6 +167,55 @@ TEST_F(MainWindow, TwoColourBitmapsShowTheirPaletteColours) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A bitmap with alpha is previewed as it prints: on white paper. A 32-bit
+// bitmap whose fourth bytes are all zero is opaque.
+TEST_F(MainWindow, TransparentBitmapsShowOnWhitePaper) {
+  const fs::path folder = MakeDefaultFolder();
+  test::TBmpDesc alpha;
+  alpha.width = 3;
+  alpha.height = 1;
+  alpha.bitCount = 32;
+  // 0xAARRGGBB: opaque red, transparent black, half-transparent blue.
+  alpha.pixels = {0xFFFF0000u, 0x00000000u, 0x800000FFu};
+  ASSERT_TRUE(test::WriteFileBytes((folder / "alpha.bmp").string(), test::WriteBmp(alpha)));
+  test::TBmpDesc noAlpha = alpha;
+  noAlpha.pixels = {0x00FF0000u, 0x00000000u, 0x000000FFu};
+  ASSERT_TRUE(test::WriteFileBytes((folder / "zeroalpha.bmp").string(), test::WriteBmp(noAlpha)));
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ClickRow(form.FileListBox1, Row(form.FileListBox1, "alpha.bmp"));
+  const QImage shown = form.Image1->Picture();
+  ASSERT_EQ(shown.size(), QSize(3, 1));
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(1, 0), QColor(255, 255, 255));
+  EXPECT_EQ(shown.pixelColor(2, 0), QColor(127, 127, 255));
+  ClickRow(form.FileListBox1, Row(form.FileListBox1, "zeroalpha.bmp"));
+  const QImage opaque = form.Image1->Picture();
+  ASSERT_EQ(opaque.size(), QSize(3, 1));
+  EXPECT_EQ(opaque.pixelColor(1, 0), QColor(0, 0, 0));
+  EXPECT_EQ(opaque.pixelColor(2, 0), QColor(0, 0, 255));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST(PictureBox, OtherPicturesWithAlphaShowOnWhitePaper) {
+  test::TempDir dir;
+  QImage logo(4, 1, QImage::Format_ARGB32);
+  logo.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+  logo.setPixelColor(1, 0, QColor(30, 120, 220, 255));
+  logo.setPixelColor(2, 0, QColor(0, 0, 0, 128));
+  logo.setPixelColor(3, 0, QColor(200, 10, 10, 0));
+  const std::string path = dir.File("logo.png");
+  ASSERT_TRUE(logo.save(QString::fromStdString(path)));
+  const QImage shown = ReadPreviewPicture(path);
+  ASSERT_EQ(shown.size(), QSize(4, 1));
+  EXPECT_FALSE(shown.hasAlphaChannel());
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 255, 255));
+  EXPECT_EQ(shown.pixelColor(1, 0), QColor(30, 120, 220));
+  EXPECT_NEAR(shown.pixelColor(2, 0).red(), 127, 1);
+  EXPECT_EQ(shown.pixelColor(3, 0), QColor(255, 255, 255));
+}
+
 // Records the print dialogs the print command opens instead of showing them.
 class DialogSpy {
  public:
