@@ -254,6 +254,38 @@ INSTANTIATE_TEST_SUITE_P(All, PictureReaders, ::testing::ValuesIn(kCases), [](co
   return n;
 });
 
+// Layouts that libtiff's RGBA reader decodes (tiles, separate planes) give
+// the very pixels and alpha of the same picture in strips.
+TEST(PictureReadersTiff, EveryLayoutGivesTheStripsPixels) {
+  TRegistry registry;
+  const std::pair<const char*, const char*> pairs[] = {{"rgba.tif", "rgba_tiled.tif"},
+                                                       {"rgba.tif", "rgba_planar.tif"},
+                                                       {"premultiplied.tif", "premultiplied_tiled.tif"}};
+  for (const auto& [strips, other] : pairs) {
+    TImageIO a, b;
+    a.LoadFromFile(kDir + "/" + strips);
+    b.LoadFromFile(kDir + "/" + other);
+    ASSERT_FALSE(a.Aborting() || b.Aborting()) << other;
+    TIEBitmap &x = *a.IEBitmap(), &y = *b.IEBitmap();
+    ASSERT_EQ(x.Width(), y.Width());
+    ASSERT_EQ(x.Height(), y.Height());
+    ASSERT_TRUE(x.HasAlphaChannel() && y.HasAlphaChannel()) << other;
+    for (std::int32_t r = 0; r < x.Height(); ++r)
+      for (std::int32_t c = 0; c < x.Width(); ++c) {
+        EXPECT_EQ(x.GetPixels_ie24RGB(c, r), y.GetPixels_ie24RGB(c, r)) << other << " at " << c << "," << r;
+        EXPECT_EQ(x.GetAlpha(c, r), y.GetAlpha(c, r)) << other << " at " << c << "," << r;
+      }
+  }
+  // Premultiplied colours come out straight again (within the rounding of
+  // their premultiplication).
+  TImageIO io;
+  io.LoadFromFile(kDir + "/premultiplied_tiled.tif");
+  const TRGB got = io.IEBitmap()->GetPixels_ie24RGB(3, 0), want = Pattern(3, 0);  // alpha 64
+  EXPECT_NEAR(got.r, want.r, 4);
+  EXPECT_NEAR(got.g, want.g, 4);
+  EXPECT_NEAR(got.b, want.b, 4);
+}
+
 TEST(PictureLoad, SwapRedBlueAtEveryLengthInPlaceOrNot) {
   // Widths around the five-pixel steps of the vector form, both forms.
   for (const TVectorLevel level : {TVectorLevel::Base, TVectorLevel::Avx2}) {

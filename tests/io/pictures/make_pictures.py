@@ -318,3 +318,20 @@ hexed = block.hex()
 text = '\nexif\n%8d\n' % len(block) + '\n'.join(hexed[i:i + 72] for i in range(0, len(hexed), 72)) + '\n'
 info = PngImagePlugin.PngInfo(); info.add_text('Raw profile type exif', text, zip=True)
 u.transpose(STORE[6]).save('orient6_rawexif.png', pnginfo=info)
+# Associated (premultiplied) alpha, stripped and tiled: both layouts must
+# give the same straight colours. Pillow writes only unassociated alpha, so
+# the ExtraSamples value is patched.
+def premultiplied():
+    im = with_alpha()
+    return Image.frombytes(
+        'RGBA', im.size, bytes(v for px in im.getdata() for v in [round(c * px[3] / 255) for c in px[:3]] + [px[3]]))
+buf = io.BytesIO(); premultiplied().save(buf, 'TIFF')
+tif = bytearray(buf.getvalue())
+ifd, = struct.unpack('<I', tif[4:8])
+count, = struct.unpack('<H', tif[ifd:ifd + 2])
+for i in range(count):
+    at = ifd + 2 + 12 * i
+    if struct.unpack('<H', tif[at:at + 2])[0] == 338:
+        tif[at + 8:at + 10] = struct.pack('<H', 1)
+open('premultiplied.tif', 'wb').write(tif)
+subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', 'premultiplied.tif', 'premultiplied_tiled.tif'], check=True)
