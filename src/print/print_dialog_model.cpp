@@ -22,9 +22,9 @@ void LoadDialogControls(const TIOPrintPreviewParams& R, const TDialogImage& Imag
   const double factor = MeasureFactor(Unit);
   // A resolution of 0 gives an infinite natural size, shown as "INF".
   C.Edits[kEditWidth] = fmt(R.Width > 0 ? R.Width
-                                        : static_cast<double>(Image.Width) / Image.DpiX * factor);
+                                        : Image.Width / Image.DpiX * factor);
   C.Edits[kEditHeight] = fmt(
-      R.Height > 0 ? R.Height : static_cast<double>(Image.Height) / Image.DpiY * factor);
+      R.Height > 0 ? R.Height : Image.Height / Image.DpiY * factor);
   C.Edits[kEditGamma] = fmt(R.Gamma);
 }
 

@@ -37,7 +37,7 @@ double MeasureFactor(TIEDialogsMeasureUnit Unit);
 // What the dialog knows of the image: pixels and resolution.
 struct TDialogImage {
   std::int32_t Width = 0, Height = 0;
-  std::int32_t DpiX = 0, DpiY = 0;
+  double DpiX = 0, DpiY = 0;  // exact, as the page lays the image out
 };
 
 // The controls filled from the record. Position values outside 0..8 keep the

@@ -337,9 +337,9 @@ void TfiePrnForm2::SetSizeFieldsShown(bool shown) {
 
 void TfiePrnForm2::LoadParameters() {
   TIEBitmap* image = io->IEBitmap();
-  const TDialogImage d{image != nullptr ? image->Width() : 0,
-                       image != nullptr ? image->Height() : 0, io->Params().DpiX(),
-                       io->Params().DpiY()};
+  const TIOParamsVals& p = io->Params();
+  const TDialogImage d{image != nullptr ? image->Width() : 0, image != nullptr ? image->Height() : 0,
+                       p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
   TPrnFormControls c = Controls();
   LoadDialogControls(*fPrintPreviewParams, d, fDialogsMeasureUnit, DecimalSeparator(), c);
   ShowControls(c);
