@@ -1,6 +1,7 @@
 // bmpprint INPUT... [--printer QUEUE | --pdf FILE|-] [--paper W,H] [--dpi N]
 //          [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]
-//          [--specified W,H] [--gamma G] [--copies N] [--list]
+//          [--specified W,H] [--gamma G] [--copies N] [--title TITLE]
+//          [--borderless] [-o NAME=VALUE]... [--list]
 //
 // Loads each INPUT the way the program does and prints it on a page of its
 // own, in order, as one job, through the program's own printer: the default
@@ -11,6 +12,10 @@
 // loaded one page at a time. Paper in inches (default: the queue's own),
 // resolution in dots per inch (default: the printer's). The other options
 // are those of the print dialog, as in bmppage, and hold for every page.
+// --borderless takes the queue's borderless variant of the paper; -o passes
+// an option to the queue as lp's -o does (sides=two-sided-long-edge,
+// print-color-mode=monochrome, media-type=..., print-quality=...). A job
+// for a queue prints its request id as lp does.
 // --list prints the queues, the default first, and nothing else. On a
 // terminal, standard error shows the pages and rows as they are drawn.
 // Exit status 0 when the job was accepted, 3 when an INPUT did not load, 2
@@ -54,7 +59,8 @@ const tools::TToolInfo kTool{
     "bmpprint",
     "usage: bmpprint INPUT... [--printer QUEUE | --pdf FILE|-] [--paper W,H] [--dpi N]\n"
     "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
-    "       [--specified W,H] [--gamma G] [--copies N] [--list]\n",
+    "       [--specified W,H] [--gamma G] [--copies N] [--title TITLE]\n"
+    "       [--borderless] [-o NAME=VALUE]... [--list]\n",
     "Prints each INPUT on a page of its own, as one job, as the program does: to\n"
     "the default print queue, or QUEUE, or the PDF file FILE (- for standard\n"
     "output). --list shows the queues. See bmpprint(1).\n"};
@@ -65,18 +71,27 @@ struct TLoadError : std::runtime_error {
 
 struct TOptions {
   std::vector<std::string> inputs;
-  std::string printer, pdf;
+  std::string printer, pdf, title;
   std::vector<double> paper, margins{1, 1, 1, 1}, specified{0, 0};
-  int dpi = 0, position = 4, size = 1, copies = 1;
+  std::vector<std::string> queueOptions;
+  int dpi = 0, position = 4, size = 1, copies = 0;  // copies 0: the queue's default
   double gamma = 1;
-  bool list = false;
+  bool list = false, borderless = false;
 };
 
 TOptions Parse(int argc, char** argv) {
   TOptions o;
-  tools::ForEachArgument(argc, argv, o.inputs, {"--list"}, [&](const std::string& a,
-                                                              const std::string& v) {
+  tools::ForEachArgument(argc, argv, o.inputs, {"--list", "--borderless"}, [&](const std::string& a,
+                                                                              const std::string& v) {
     if (a == "--list") o.list = true;
+    else if (a == "--borderless") o.borderless = true;
+    else if (a == "--title") o.title = v;
+    else if (a == "-o") {
+      const auto eq = v.find('=');
+      if (eq == 0 || eq == std::string::npos || eq + 1 == v.size())
+        throw TUsageError("-o: NAME=VALUE expected, not \"" + v + "\"");
+      o.queueOptions.push_back(v);
+    }
     else if (a == "--printer") o.printer = v;
     else if (a == "--pdf") o.pdf = v;
     else if (a == "--paper") o.paper = Numbers(a, v, 2);
@@ -165,9 +180,15 @@ int Run(const TOptions& o) {
   }
   if (!o.pdf.empty()) printer.SetOutputFile(o.pdf);
   if (!o.paper.empty()) printer.SetPaper(o.paper[0], o.paper[1]);
+  if (o.borderless) printer.UseBorderless();
   if (o.dpi > 0) printer.SetResolution(o.dpi);
-  printer.Copies = o.copies;
+  if (o.copies > 0) printer.SetCopies(o.copies);
+  printer.SetJobOptions(o.queueOptions);
+  printer.Title = o.title;
   printer.OnFileWritten = [](const std::string& path) { std::printf("%s\n", path.c_str()); };
+  printer.OnJobQueued = [&](const std::string& id) {
+    if (!id.empty()) std::printf("request id is %s (1 file(s))\n", id.c_str());
+  };
 
   RegisterInternalFormats();
   // Every picture is checked before anything is sent, each released before

@@ -96,7 +96,9 @@ inline void ForEachArgument(
     const std::function<void(const std::string& option, const std::string& value)>& option) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (!a.starts_with("--")) {
+    // Options are long ("--name"), or one letter ("-o") as lp's.
+    const bool letter = a.size() == 2 && a[0] == '-' && a[1] != '-';
+    if (!a.starts_with("--") && !letter) {
       inputs.push_back(a);
       continue;
     }

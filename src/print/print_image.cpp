@@ -1,6 +1,9 @@
 #include "print/print_image.h"
 
+#include <vector>
+
 #include "image/iebitmap.h"
+#include "image/pixel_convert.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "print/print_trace.h"
@@ -127,6 +130,15 @@ void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxW
                PageInches(page.Height, page.DpiY), MarginLeft, MarginTop, MarginRight,
                MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
                GammaCorrection);
+  // A printer set up for grey prints the page grey: so does its preview.
+  if (p.PrintsGrey()) {
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(dest.Width()));
+    for (std::int32_t y = 0; y < dest.Height(); ++y) {
+      auto* row = reinterpret_cast<TRGB*>(dest.ScanLine(y));
+      RowFrom24RGB(ie8g, row, dest.Width(), grey.data());
+      for (std::int32_t x = 0; x < dest.Width(); ++x) row[x] = TRGB{grey[x], grey[x], grey[x]};
+    }
+  }
 
   const TMargins margins{MarginLeft, MarginTop, MarginRight, MarginBottom};
   const TRect frame = MarginFrame(page, margins);

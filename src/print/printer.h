@@ -62,6 +62,9 @@ class TPrinter {
   // paper, orientation and copies chosen there become this printer's. True
   // when the user confirmed; EPrinter when the setup cannot be shown.
   virtual bool Setup() = 0;
+  // True when the pages come out in grey (a setup chose it): a preview of
+  // them shows them so.
+  virtual bool PrintsGrey() const { return false; }
 
   std::string Title;
   int Copies = 1;

@@ -429,5 +429,72 @@ if [ -n "$testgui" ]; then
     fail "the printer's paper on $ippq: $(cat "$dir/gui.log")"
   grep -q "SKIPPED" "$dir/gui.log" && fail "the paper test on $ippq was skipped: $(cat "$dir/gui.log")"
 fi
+# A colour photo printer that prints on both sides, with borderless photo
+# paper (4x6.Borderless): every choice must reach its raster.
+cport=$((port + 1))
+cq="ie_colour_$$"
+mkdir "$dir/cipp"
+ippeveprinter -2 -s 10,5 -p "$cport" -f image/pwg-raster -k -d "$dir/cipp" "$cq" >"$dir/cippeve.log" 2>&1 &
+cleanup_steps+=("kill $!")
+curi="ipp://localhost:$cport/ipp/print"
+for _ in $(seq 100); do
+  ipptool -q "$curi" get-printer-attributes.test 2>/dev/null && break
+  sleep 0.1
+done
+ipptool -q "$curi" get-printer-attributes.test || fail "the colour printer did not start: $(cat "$dir/cippeve.log")"
+$sudo lpadmin -p "$cq" -E -v "$curi" -m everywhere
+cleanup_steps+=("$sudo rm -f '/var/cache/cups/$cq.strings'")
+cleanup_steps+=("$sudo lpadmin -x '$cq'")
+# Reads the raster of the next job the colour printer finishes into page
+# (its first page's paper and ink) and job (pages, two-sided, colour).
+colour_job() {
+  local pwg=""
+  for _ in $(seq 240); do
+    pwg=$(find "$dir/cipp" -name '*.pwg' | head -n 1)
+    [ -n "$pwg" ] && [ -z "$(lpstat -o "$cq" 2>/dev/null)" ] && break
+    pwg=""
+    sleep 0.25
+  done
+  [ -n "$pwg" ] || fail "no raster page from $cq within 60 seconds"
+  page=$("$pwgpage" "$pwg") && job=$("$pwgpage" --job "$pwg") || fail "$cq: an unreadable raster"
+  rm -f "$dir/cipp/"*.pwg
+}
+# Two-sided and grey asked for by name, as lp -o asks; the job id as lp says it.
+out=$("$print" "$dir/pic.bmp" "$dir/pic.bmp" --printer "$cq" --size 0 -o sides=two-sided-long-edge \
+  -o print-color-mode=monochrome) || fail "two-sided grey job refused"
+[[ "$out" =~ ^request\ id\ is\ $cq-[0-9]+\ \(1\ file\(s\)\)$ ]] || fail "no request id: '$out'"
+colour_job
+[ "$job" = "pages 2 duplex 1 tumble 0 colour sgray" ] || fail "-o sides and print-color-mode: got '$job'"
+# Borderless: a black picture fitted with no margins covers the whole sheet.
+"$make" "$dir/black.bmp" 40 60 1 10  # random bits: dark pixels reach every edge
+"$print" "$dir/black.bmp" --printer "$cq" --paper 4,6 --borderless --size 1 --margins 0,0,0,0 >/dev/null ||
+  fail "borderless job refused"
+colour_job
+[ "$page" = "paper 288x432 dpi 600x600 ink 0,0-2400,3600" ] || fail "--borderless: got '$page'"
+expect_failure 2 "no borderless" "$dir/pic.bmp" --printer "$cq" --paper 8.5,11 --borderless
+# The user's own defaults for the queue (lpoptions) hold when nothing else
+# is chosen: two copies of A5; chosen ones win.
+mkdir -p "$dir/home" "$dir/home2"
+HOME="$dir/home" lpoptions -p "$cq" -o copies=2 -o media=iso_a5_148x210mm >/dev/null || fail "lpoptions failed"
+[ -s "$dir/home/.cups/lpoptions" ] || fail "lpoptions wrote no defaults in $dir/home"
+HOME="$dir/home" "$print" "$dir/pic.bmp" --printer "$cq" --size 0 >/dev/null || fail "lpoptions job refused"
+colour_job
+[ "${page% ink *}" = "paper 420x595 dpi 600x600" ] || fail "lpoptions' paper: got '$page'"
+[ "${job%% duplex*}" = "pages 2" ] || fail "lpoptions' copies: got '$job'"
+HOME="$dir/home" "$print" "$dir/pic.bmp" --printer "$cq" --size 0 --copies 1 --paper 8.5,11 >/dev/null ||
+  fail "job with chosen copies refused"
+colour_job
+[ "${job%% duplex*}" = "pages 1" ] || fail "--copies 1 over lpoptions: got '$job'"
+if [ -n "$testgui" ]; then
+  # Printer Setup's choices (two-sided, grey) on the same printer, from the
+  # GUI test, which prints two pages.
+  HOME="$dir/home2" IE_TEST_COLOUR_QUEUE="$cq" QT_QPA_PLATFORM=offscreen "$testgui" \
+    --gtest_filter='QueueChoices.*' >"$dir/gui2.log" 2>&1 || fail "Printer Setup on $cq: $(cat "$dir/gui2.log")"
+  grep -q "SKIPPED" "$dir/gui2.log" && fail "the setup test on $cq was skipped: $(cat "$dir/gui2.log")"
+  colour_job
+  [ "$job" = "pages 2 duplex 1 tumble 0 colour sgray" ] || fail "Printer Setup's choices: got '$job'"
+fi
+
 echo "print_cups: ${#cases[@]} pages through $queue equal the layout; a refused job is an error;" \
-  "the driverless printer's page is Letter with the picture in place"
+  "the driverless printer's page is Letter with the picture in place; two-sided, grey, borderless," \
+  "lpoptions and Printer Setup's choices reach the colour printer's raster"

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -87,11 +89,21 @@ bool SchedulerIsThere() {
   return answer.State == ssAnswers;
 }
 
-void SubmitJob(const TQueueJob& job, int timeoutMs) {
+int QueueDefaultCopies(const std::string& queue) {
+  // The queue's options as the user set them (lpoptions) over its own.
+  std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
+      cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr), [](cups_dest_t* d) { cupsFreeDests(1, d); });
+  if (!dest) return 1;
+  const char* copies = cupsGetOption("copies", dest->num_options, dest->options);
+  const int n = copies != nullptr ? std::atoi(copies) : 1;
+  return n >= 1 && n <= 9999 ? n : 1;
+}
+
+std::string SubmitJob(const TQueueJob& job, int timeoutMs) {
   const std::string refused = "Cannot print on \"" + job.Queue + "\": ";
-  QStringList args{QStringLiteral("-d"), Q(job.Queue), QStringLiteral("-n"),
-                   QString::number(std::max(1, job.Copies)), QStringLiteral("-t"),
+  QStringList args{QStringLiteral("-d"), Q(job.Queue), QStringLiteral("-t"),
                    job.Title.empty() ? QStringLiteral("print") : Q(job.Title)};
+  if (job.Copies > 0) args << QStringLiteral("-n") << QString::number(job.Copies);
   for (const std::string& o : job.Options) args << QStringLiteral("-o") << Q(o);
   // The job comes on lp's standard input, straight from the open file: a
   // name would have to pass through Qt's text, which cannot hold every name.
@@ -118,7 +130,12 @@ void SubmitJob(const TQueueJob& job, int timeoutMs) {
   if (lp.exitStatus() == QProcess::CrashExit)
     // Qt gives the number of the signal that ended a process as its exit code.
     throw EPrinter(refused + "lp was ended by signal " + std::to_string(lp.exitCode()));
-  if (lp.exitCode() == 0) return;
+  if (lp.exitCode() == 0) {
+    // "request id is QUEUE-12 (1 file(s))"
+    static const QRegularExpression id(QStringLiteral("request id is (\\S+)"));
+    const QRegularExpressionMatch m = id.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+  }
   QString text = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
   // lp names itself first ("lp: ..." or "/usr/bin/lp: ...").
   if (const qsizetype colon = text.indexOf(QStringLiteral(": "));

@@ -35,12 +35,17 @@ bool SchedulerIsThere();
 // The message for a scheduler that does not answer.
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 
+// The copies a job for `queue` gets when it asks for none: the user's
+// default for it (lpoptions), else 1. Asks the scheduler; call it only once
+// SchedulerIsThere() said it answers.
+int QueueDefaultCopies(const std::string& queue);
+
 // A finished PDF file for a queue.
 struct TQueueJob {
   std::string Queue, Title;
   // The open file, read from its start.
   int FileHandle = -1;
-  int Copies = 1;
+  int Copies = 1;  // 0: as many as the queue's default
   // "name=value" options for the queue (paper, the setup's choices).
   std::vector<std::string> Options;
 };
@@ -48,7 +53,8 @@ struct TQueueJob {
 // Hands the job to its queue with CUPS's lp command, which (unlike Qt's own
 // hand-over) reports a queue that refuses the job or a scheduler that is
 // not running. Waits at most `timeoutMs` (and not past a stop signal).
-// EPrinter naming the queue and the reason when the job was not taken.
-void SubmitJob(const TQueueJob& job, int timeoutMs);
+// EPrinter naming the queue and the reason when the job was not taken;
+// else the job's request id ("QUEUE-12"), empty if lp did not say.
+std::string SubmitJob(const TQueueJob& job, int timeoutMs);
 
 }  // namespace ie

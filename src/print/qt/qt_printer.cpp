@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QMarginsF>
 #include <QObject>
 #include <QPageLayout>
@@ -20,10 +23,13 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QWidget>
 
 #include "platform/termination.h"
+#include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/qt_canvas.h"
@@ -35,6 +41,9 @@ namespace {
 // Qt's print engine key for the options the print dialog's advanced tab
 // collects (PPD options), as name, value, name, value, ...
 constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The dialog words for the setup's title and its accept button.
+constexpr int kWordPrintSetup = 104, kWordOk = 3;
 
 // The resolution the queues print at when they offer it.
 constexpr int kPreferredDpi = 600;
@@ -83,6 +92,41 @@ QString MediaName(const QPageSize& size) {
   if (size.id() != QPageSize::Custom) return size.key();
   const QSizeF pt = size.size(QPageSize::Point);
   return QStringLiteral("Custom.%1x%2").arg(pt.width()).arg(pt.height());
+}
+
+const QString kBorderless = QStringLiteral(".Borderless");
+
+// The queue's borderless paper of the same size as `size` (CUPS names it
+// after the bordered one, "4x6.Borderless"), if it has one.
+std::optional<QPageSize> BorderlessOf(const QPrinterInfo& info, const QPageSize& size) {
+  if (size.key().endsWith(kBorderless)) return size;
+  const QSizeF pt = size.size(QPageSize::Point);
+  for (const QPageSize& s : info.supportedPageSizes()) {
+    const QSizeF other = s.size(QPageSize::Point);
+    if (s.key().endsWith(kBorderless) && std::abs(other.width() - pt.width()) < 1 &&
+        std::abs(other.height() - pt.height()) < 1)
+      return s;
+  }
+  return std::nullopt;
+}
+
+// A PPD colour model that prints in grey or black only.
+bool IsGreyChoice(const QString& value) {
+  static const QRegularExpression grey(QStringLiteral("^(Fast)?(Gray|Grey|Grayscale|Greyscale|Black|Mono|KGray|CMYGray)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  return grey.match(value).hasMatch();
+}
+
+// The IPP names of Qt's two-sided modes; Auto prints along the long edge,
+// as most printers do for portrait pages.
+std::string SidesOf(QPrinter::DuplexMode mode) {
+  switch (mode) {
+    case QPrinter::DuplexNone: return "one-sided";
+    case QPrinter::DuplexShortSide: return "two-sided-short-edge";
+    case QPrinter::DuplexAuto:
+    case QPrinter::DuplexLongSide: break;
+  }
+  return "two-sided-long-edge";
 }
 
 // The locale variable that decides the paper.
@@ -162,6 +206,7 @@ void TQtPrinter::Select(int index) {
   }
   fPrinter = std::move(p);
   fIndex = index;
+  fSetupChosen = fSetupGrey = false;
 }
 
 void TQtPrinter::CheckIdle() const {
@@ -223,6 +268,57 @@ void TQtPrinter::SetResolution(int dpi) {
 
 int TQtPrinter::Resolution() const { return Settings().resolution(); }
 
+void TQtPrinter::UseBorderless() {
+  CheckIdle();
+  QPrinter& p = Settings();
+  const std::optional<QPageSize> paper =
+      fQueues.empty() ? std::nullopt : BorderlessOf(QPrinterInfo::printerInfo(p.printerName()), p.pageLayout().pageSize());
+  if (!paper)
+    throw EPrinter("The queue " + (fQueues.empty() ? std::string("(none: a PDF file)") : "\"" + QueueName() + "\"") +
+                   " has no borderless " + S(p.pageLayout().pageSize().name()) + " paper");
+  p.setPageSize(*paper);
+  UseMinimumMargins(p);
+}
+
+bool TQtPrinter::PrintsGrey() const {
+  if (fSetupChosen && fSetupGrey) return true;
+  return std::find(fJobOptions.begin(), fJobOptions.end(), "print-color-mode=monochrome") != fJobOptions.end();
+}
+
+void TQtPrinter::SetCopies(int copies) {
+  CheckIdle();
+  Copies = std::max(1, copies);
+  fCopiesChosen = true;
+}
+
+void TQtPrinter::SetJobOptions(std::vector<std::string> options) {
+  CheckIdle();
+  for (const std::string& o : options)
+    if (const auto eq = o.find('='); eq == 0 || eq == std::string::npos)
+      throw EPrinter("A queue option is name=value: \"" + o + "\"");
+  fJobOptions = std::move(options);
+}
+
+std::vector<std::string> TQtPrinter::JobOptions() const {
+  QPrinter& p = Settings();
+  QPageSize paper = p.pageLayout().pageSize();
+  // A whole-sheet layout on a paper that has a borderless variant is that
+  // variant, whichever name the setup left on it.
+  if (!fQueues.empty() && p.pageLayout().minimumMargins().isNull())
+    if (const auto b = BorderlessOf(QPrinterInfo::printerInfo(p.printerName()), paper)) paper = *b;
+  std::vector<std::string> options{"media=" + S(MediaName(paper))};
+  const QStringList ppd = p.printEngine()->property(kCupsOptionsKey).toStringList();
+  for (qsizetype i = 0; i + 1 < ppd.size(); i += 2) options.push_back(S(ppd[i] + QLatin1Char('=') + ppd[i + 1]));
+  if (fSetupChosen) {
+    options.push_back("sides=" + SidesOf(p.duplex()));
+    // Grey must say so by its IPP name: a driverless queue takes the PPD's
+    // ColorModel choice for the filters, and still asks the printer for colour.
+    if (fSetupGrey) options.push_back("print-color-mode=monochrome");
+  }
+  options.insert(options.end(), fJobOptions.begin(), fJobOptions.end());
+  return options;
+}
+
 int TQtPrinter::PageWidth() const {
   return LayoutFor(Settings(), Orientation).paintRectPixels(Settings().resolution()).width();
 }
@@ -245,7 +341,10 @@ bool TQtPrinter::Setup() {
   CheckIdle();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EPrinter("The printer setup needs the application's windows");
-  Settings().setCopyCount(std::max(1, Copies));
+  // The setup shows the copies the job will ask for: the queue's own
+  // default (the user's lpoptions) unless some were chosen.
+  const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
+  Settings().setCopyCount(ownCopies || fQueues.empty() ? std::max(1, Copies) : QueueDefaultCopies(QueueName()));
   Settings().setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
                                                           : QPageLayout::Portrait);
   QWidget* parent = QApplication::activeWindow();
@@ -258,6 +357,11 @@ bool TQtPrinter::Setup() {
     if (dialog.exec() != QDialog::Accepted) return false;
   } else {
     QPrintDialog dialog(&Settings(), parent);
+    // It sets up and prints nothing: say so, in the dialog's language, not
+    // with Qt's "Print".
+    dialog.setWindowTitle(Q(GetWord(kWordPrintSetup, msSystem)));
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+      if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(Q(GetWord(kWordOk, msSystem)));
     // The setup chooses the queue, its paper and the copies; pages and files
     // are the program's business.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
@@ -277,6 +381,14 @@ bool TQtPrinter::Setup() {
       if (options[i] == QStringLiteral("Resolution"))
         if (const int dpi = DpiOption(options[i + 1]); dpi > 0) Settings().setResolution(dpi);
     UseMinimumMargins(Settings());
+    fSetupChosen = true;
+    // Qt's dialog leaves its grey choice in the printer only for its own
+    // print engine: read it from the dialog, or from the queue's options.
+    fSetupGrey = Settings().colorMode() == QPrinter::GrayScale;
+    if (const auto* grey = dialog.findChild<QRadioButton*>(QStringLiteral("grayscale")); grey && grey->isEnabled())
+      fSetupGrey = fSetupGrey || grey->isChecked();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+      if (options[i] == QStringLiteral("ColorModel") && IsGreyChoice(options[i + 1])) fSetupGrey = true;
   }
   Orientation =
       Settings().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
@@ -365,18 +477,18 @@ void TQtPrinter::EndDoc() {
       if (OnFileWritten && file != "-") OnFileWritten(file);
       return;
     }
-    TQueueJob job{QueueName(), Title, fOutput->Handle(), std::max(1, Copies),
-                  {"media=" + S(MediaName(fWriter->pageLayout().pageSize()))}};
-    const QStringList options = Settings().printEngine()->property(kCupsOptionsKey).toStringList();
-    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
-      job.Options.push_back(S(options[i] + QLatin1Char('=') + options[i + 1]));
     SchedulerIsThere();
-    SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
+    // No copies asked for: the queue's default (lpoptions) holds.
+    const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
+    const TQueueJob job{QueueName(), Title, fOutput->Handle(), ownCopies ? std::max(1, Copies) : 0, JobOptions()};
+    const std::string id = SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
+    Finish();
+    if (OnJobQueued) OnJobQueued(id);
+    return;
   } catch (...) {
     Finish();
     throw;
   }
-  Finish();
 }
 
 TQueueWatch::TQueueWatch(TQtPrinter& printer) : fContext(std::make_unique<QObject>()) {

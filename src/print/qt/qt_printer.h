@@ -62,6 +62,7 @@ class TQtPrinter final : public TPrinter {
   // Qt's print dialog (queue, paper, orientation, copies), parented on the
   // active window; with no queue, Qt's page setup (paper, orientation).
   bool Setup() override;
+  bool PrintsGrey() const override;
 
   // True when the pages go to a PDF file rather than a queue.
   bool PrintsToFile() const;
@@ -76,9 +77,28 @@ class TQtPrinter final : public TPrinter {
   void SetPaper(double widthInches, double heightInches);
   void SetResolution(int dpi);
   int Resolution() const;
+  // The borderless variant of the paper in use (the whole sheet printable),
+  // as the queue offers it; EPrinter when it offers none or there is no
+  // queue, or during a job.
+  void UseBorderless();
+  // Options for the queue's next jobs, "name=value" as lp's -o takes them
+  // (sides, print-color-mode, media-type, print-quality...): after the
+  // paper and the setup's choices, so they win. EPrinter for one without
+  // a name or an "=", or during a job.
+  void SetJobOptions(std::vector<std::string> options);
+  // The options a job for the queue goes out with, as they stand: the
+  // paper, then what Printer Setup chose (its queue options, two-sided
+  // printing and colour mode), then SetJobOptions's.
+  std::vector<std::string> JobOptions() const;
+  // Copies chosen (on the command line): they go with the jobs even when 1.
+  // Otherwise a job of one copy asks for none, and a default the user set
+  // for the queue (lpoptions) holds.
+  void SetCopies(int copies);
 
   // Called after EndDoc with the file a job was written to.
   std::function<void(const std::string& path)> OnFileWritten;
+  // Called after EndDoc with the request id the queue gave the job.
+  std::function<void(const std::string& requestId)> OnJobQueued;
   // Called as the rows of a page are drawn: how many of how many.
   std::function<void(std::int64_t rows, std::int64_t total)> OnPageRows;
 
@@ -92,6 +112,12 @@ class TQtPrinter final : public TPrinter {
 
   std::vector<std::string> fQueues;
   int fIndex = 0;
+  // Printer Setup was accepted since the queue was chosen: its two-sided
+  // and colour choices go with the jobs. Without it the queue's defaults
+  // (and the user's lpoptions) hold.
+  bool fSetupChosen = false, fCopiesChosen = false;
+  bool fSetupGrey = false;  // the setup chose grey (its colour mode)
+  std::vector<std::string> fJobOptions;
   std::unique_ptr<QPrinter> fPrinter;  // see Settings()
   std::string fOutputFile;
   // The running job: a PDF file, then handed to the queue.

@@ -14,12 +14,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDialogButtonBox>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "common/temp_dir.h"
 #include "platform/termination.h"
+#include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
 #include "print/qt/random_dib.h"
 #include "print/qt/silent_scheduler.h"
@@ -352,6 +356,56 @@ TEST(QueuePaper, TheQueuesOwnPaperAndAResetRestoresIt) {
   EXPECT_EQ(printer.QueueName(), queue);
   EXPECT_EQ(printer.PageWidth(), 4800);
   EXPECT_EQ(printer.PageHeight(), 6300);
+}
+
+// Printer Setup on a colour printer that prints on both sides, in Spanish:
+// it says what it does, and what the user ticks goes with the job, which
+// the end-to-end test then reads from the printer's raster.
+TEST(QueueChoices, PrinterSetupsTwoSidedAndGreyReachTheJob) {
+  const char* queue = std::getenv("IE_TEST_COLOUR_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "needs a queue in IE_TEST_COLOUR_QUEUE, as the CUPS print test gives";
+  InitMsgLanguages(0x0C0A);  // Spanish
+  TQtPrinter printer;
+  const std::vector<std::string> names = printer.Printers();
+  const auto it = std::find(names.begin(), names.end(), queue);
+  ASSERT_NE(it, names.end()) << queue;
+  printer.SetPrinterIndex(static_cast<int>(it - names.begin()));
+  const auto options = [&] { return printer.JobOptions(); };
+  const auto has = [&](const std::string& o) {
+    const std::vector<std::string> all = options();
+    return std::find(all.begin(), all.end(), o) != all.end();
+  };
+  // Nothing chosen: the queue's own defaults hold.
+  EXPECT_FALSE(has("sides=one-sided"));
+  EXPECT_FALSE(has("print-color-mode=monochrome"));
+  QString title, accept;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "no print setup dialog";
+    title = dialog->windowTitle();
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) accept = buttons->button(QDialogButtonBox::Ok)->text();
+    auto* longSide = dialog->findChild<QRadioButton*>(QStringLiteral("duplexLong"));
+    auto* grey = dialog->findChild<QRadioButton*>(QStringLiteral("grayscale"));
+    if (longSide) longSide->click();
+    if (grey) grey->click();
+    dialog->accept();
+  });
+  ASSERT_TRUE(printer.Setup());
+  InitMsgLanguages(1033);
+  EXPECT_EQ(title.toStdString(), "Preparar Impresión");
+  EXPECT_EQ(accept.toStdString(), "Aceptar");
+  EXPECT_TRUE(has("sides=two-sided-long-edge"));
+  EXPECT_TRUE(has("print-color-mode=monochrome"));
+  EXPECT_TRUE(printer.PrintsGrey());
+  // Two pages with a black square each, for the printer.
+  PrintDocument(printer, [&] {
+    for (int page = 0; page < 2; ++page) {
+      if (page > 0) printer.NewPage();
+      TCanvas& c = printer.Canvas();
+      c.Brush.Color = clBlack;
+      c.FillRect(TRect{600, 600, 1800, 1800});
+    }
+  });
 }
 
 // The setup dialog answered by a user: `choose` runs on it, then OK (or
