@@ -19,6 +19,7 @@
 #include "io/icc_to_srgb.h"
 #include "io/picture_load.h"
 #include "io/progress.h"
+#include "platform/checked.h"
 #include "platform/stream.h"
 
 namespace ie {
@@ -129,7 +130,10 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     gammaTable = SrgbTableForGamma(gamma);
 
   const std::int32_t w = static_cast<std::int32_t>(ihdr.width), h = static_cast<std::int32_t>(ihdr.height);
-  const std::int64_t scratch = interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes);
+  const std::int64_t scratch =
+      CheckedAdd<std::int64_t>(interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes),
+                               UprightTurnBytes(w, h, format, alpha, orientation))
+          .value_or(INT64_MAX);
   if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, scratch, progress)) return;
   const std::int32_t samples = ihdr.color_type == kRgb ? 3 : ihdr.color_type == kRgba ? 4
                                : ihdr.color_type == kGreyAlpha ? 2 : 1;

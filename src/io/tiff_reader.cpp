@@ -18,6 +18,7 @@
 #include "io/icc_to_srgb.h"
 #include "io/picture_load.h"
 #include "io/progress.h"
+#include "platform/checked.h"
 #include "platform/stream.h"
 
 namespace ie {
@@ -185,7 +186,9 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
                                                           : ie24RGB;
   const std::int64_t w = info.w, h = info.h;
   // The RGBA reader needs the whole picture as 32-bit pixels beside ours.
-  const std::int64_t scratch = path == TPath::kNone ? 4 * w * h : static_cast<std::int64_t>(TIFFStripSize(t));
+  const std::int64_t read = path == TPath::kNone ? 4 * w * h : static_cast<std::int64_t>(TIFFStripSize(t));
+  const std::int64_t scratch =
+      CheckedAdd(read, UprightTurnBytes(w, h, format, alpha, info.orientation)).value_or(INT64_MAX);
   if (!AllocatePicture(bitmap, w, h, format, alpha, scratch, progress)) return;
   SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), info.bps, info.spp, dpiX,
                    dpiY);
