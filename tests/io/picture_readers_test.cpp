@@ -237,10 +237,12 @@ TEST_P(PictureReaders, LoadIntoThePlatformBitmapAsTheViewHoldsIt) {
 }
 
 TEST_P(PictureReaders, LoadIntoATemporaryFileOneRowAtATime) {
-  // A file-backed container's row address holds until the next is asked for.
+  // A file-backed container that is not mapped whole hands out one row at a
+  // time: its address holds until the next is asked for.
   const TCase& c = GetParam();
   TImageIO io;
   io.IEBitmap()->MinFileSize = 0;
+  io.IEBitmap()->FileBuffer().MapIntoMemory = false;
   io.LoadFromFile(kDir + "/" + c.file);
   ASSERT_FALSE(io.Aborting()) << c.file << ": " << io.LoadFailure();
   EXPECT_EQ(io.IEBitmap()->Location(), ieFile) << c.file;
