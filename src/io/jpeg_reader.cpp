@@ -389,6 +389,9 @@ void ReadJpegStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   std::free(job->icc);
   if (job->src.failed) return FailLoad(progress, "JPEG: the file could not be read");
   if (job->src.truncated) return FailLoad(progress, "JPEG: the data ends before the picture does");
+  // The limit given to libjpeg's memory (see Prepare) ends a decode this way.
+  if (result == 1 && job->err.pub.msg_code == JERR_NO_BACKING_STORE)
+    return FailLoad(progress, "JPEG: the decoder's buffers for the picture are larger than a load may be");
   if (result == 1) return FailLoad(progress, std::string("JPEG: ") + job->err.message);
   if (result != 0) {
     if (progress.Aborting != nullptr && !*progress.Aborting && bitmap.IsEmpty()) FailLoad(progress, "JPEG: no picture");

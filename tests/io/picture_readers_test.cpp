@@ -496,11 +496,14 @@ TEST(PictureReadersDamage, JpegCoefficientsCountAgainstTheLoadLimitWhenScaledOnL
   for (const std::int64_t limit : {std::int64_t{1} << 20, std::int64_t{3} << 20}) {
     TLoadLimit lowered(limit);
     TImageIO io;
+    ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
     io.Params().LoadFitWidth = io.Params().LoadFitHeight = 128;
     io.LoadFromFile(kDir + "/progressive_1024.jpg");
     if (limit < (std::int64_t{2} << 20)) {
+      // Refused before anything is allocated: the previous picture stays.
       EXPECT_TRUE(io.Aborting());
       EXPECT_NE(io.LoadFailure().find("larger than a load may be"), std::string::npos) << io.LoadFailure();
+      EXPECT_EQ(io.IEBitmap()->Width(), 2);
     } else {
       ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
       EXPECT_EQ(io.IEBitmap()->Width(), 128);
