@@ -291,7 +291,8 @@ bool Prepare(TJpegJob& job) noexcept {
   // that size is made.
   try {
     TStream& stream = *job.src.stream;
-    const std::int64_t left = stream.Size() - stream.Position() + static_cast<std::int64_t>(job.src.pub.bytes_in_buffer);
+    const std::int64_t left =
+        stream.Size() - stream.Position() + static_cast<std::int64_t>(job.src.pub.bytes_in_buffer);
     if (left < LeastCodedBytes(c)) {
       job.src.truncated = true;
       return false;

@@ -130,11 +130,11 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
     gammaTable = SrgbTableForGamma(gamma);
 
   const std::int32_t w = static_cast<std::int32_t>(ihdr.width), h = static_cast<std::int32_t>(ihdr.height);
-  const std::int64_t scratch =
-      CheckedAdd<std::int64_t>(interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes),
-                               UprightTurnBytes(w, h, format, alpha, orientation))
-          .value_or(INT64_MAX);
-  if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, scratch, progress)) return;
+  const std::int64_t scratch = interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes);
+  const std::int64_t turn = UprightTurnBytes(w, h, format, alpha, orientation);
+  if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, CheckedAdd(scratch, turn).value_or(INT64_MAX),
+                       progress))
+    return;
   const std::int32_t samples = ihdr.color_type == kRgb ? 3 : ihdr.color_type == kRgba ? 4
                                : ihdr.color_type == kGreyAlpha ? 2 : 1;
   SetPictureParams(params, w, h, ihdr.bit_depth, samples, dpiX, dpiY);

@@ -186,10 +186,9 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
                                                           : ie24RGB;
   const std::int64_t w = info.w, h = info.h;
   // The RGBA reader needs the whole picture as 32-bit pixels beside ours.
-  const std::int64_t read = path == TPath::kNone ? 4 * w * h : static_cast<std::int64_t>(TIFFStripSize(t));
-  const std::int64_t scratch =
-      CheckedAdd(read, UprightTurnBytes(w, h, format, alpha, info.orientation)).value_or(INT64_MAX);
-  if (!AllocatePicture(bitmap, w, h, format, alpha, scratch, progress)) return;
+  const std::int64_t scratch = path == TPath::kNone ? 4 * w * h : static_cast<std::int64_t>(TIFFStripSize(t));
+  const std::int64_t turn = UprightTurnBytes(w, h, format, alpha, info.orientation);
+  if (!AllocatePicture(bitmap, w, h, format, alpha, CheckedAdd(scratch, turn).value_or(INT64_MAX), progress)) return;
   SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), info.bps, info.spp, dpiX,
                    dpiY);
   params.TIFF_ImageCount = TIFFNumberOfDirectories(t);
