@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "image/iebitmap.h"
 
@@ -49,10 +51,60 @@ void Turn(TIEBitmap& src, TIEBitmap& dst, std::int32_t o) {
   }
 }
 
+// The first w pixels of a row in reverse order, in place.
+void ReversePixels(std::uint8_t* row, std::int32_t w, std::int32_t bitCount) {
+  if (bitCount == 1) {
+    const auto bit = [row](std::int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; };
+    const auto set = [row](std::int32_t x, int v) {
+      const std::uint8_t m = static_cast<std::uint8_t>(0x80 >> (x & 7));
+      row[x >> 3] = v ? (row[x >> 3] | m) : (row[x >> 3] & ~m);
+    };
+    for (std::int32_t i = 0, j = w - 1; i < j; ++i, --j) {
+      const int a = bit(i), b = bit(j);
+      set(i, b);
+      set(j, a);
+    }
+    return;
+  }
+  const std::int64_t n = bitCount / 8;
+  for (std::int64_t i = 0, j = w - 1; i < j; ++i, --j)
+    std::swap_ranges(row + i * n, row + (i + 1) * n, row + j * n);
+}
+
+// Mirrors (2, 4) and the half turn (3) keep the size: rows change places in
+// pairs through two row buffers, so the picture needs no second copy, and a
+// file-backed container, which hands out one row at a time, works alike.
+void TurnInPlace(TIEBitmap& b, std::int32_t o) {
+  const std::int32_t w = b.Width(), h = b.Height(), bits = b.BitCount();
+  const bool mirror = o == 2 || o == 3, flip = o == 3 || o == 4;
+  const auto len = static_cast<std::size_t>(b.RowLen());
+  std::vector<std::uint8_t> top(len), bottom(len);
+  for (std::int32_t y = 0; y < h && (!flip || y <= h - 1 - y); ++y) {
+    const std::int32_t y2 = flip ? h - 1 - y : y;
+    std::memcpy(top.data(), b.GetScanLine(y), len);
+    std::memcpy(bottom.data(), b.GetScanLine(y2), len);
+    if (mirror) {
+      ReversePixels(top.data(), w, bits);
+      ReversePixels(bottom.data(), w, bits);
+    }
+    std::memcpy(b.GetScanLine(y), bottom.data(), len);
+    std::memcpy(b.GetScanLine(y2), top.data(), len);
+  }
+}
+
 }  // namespace
 
 bool ApplyExifOrientation(TIEBitmap& bitmap, std::int32_t o) {
   if (o < 2 || o > 8 || bitmap.IsEmpty()) return true;
+  if (o <= 4) {
+    try {
+      TurnInPlace(bitmap, o);
+      if (bitmap.HasAlphaChannel()) TurnInPlace(*bitmap.AlphaChannel(), o);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   const bool swap = o >= 5;
   const std::int32_t w = swap ? bitmap.Height() : bitmap.Width();
   const std::int32_t h = swap ? bitmap.Width() : bitmap.Height();

@@ -35,6 +35,7 @@ struct TJpegJob;
 
 struct TJpegError {
   jpeg_error_mgr pub;
+  void (*emit)(j_common_ptr, int);  // libjpeg's own
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   char warning[JMSG_LENGTH_MAX];
@@ -80,6 +81,17 @@ void OutputMessage(j_common_ptr c) {
   c->err->format_message(c, e->warning);
 }
 
+// Data that ends before the picture does, whether the file ends there or a
+// marker follows: libjpeg warns and would make every row left from zeros.
+// The decode ends at the warning instead.
+void EmitMessage(j_common_ptr c, int level) {
+  if (level < 0 && (c->err->msg_code == JWRN_HIT_MARKER || c->err->msg_code == JWRN_JPEG_EOF)) {
+    reinterpret_cast<TJpegSource*>(reinterpret_cast<j_decompress_ptr>(c)->src)->truncated = true;
+    ErrorExit(c);
+  }
+  reinterpret_cast<TJpegError*>(c->err)->emit(c, level);
+}
+
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInput(j_decompress_ptr c) {
@@ -91,10 +103,9 @@ boolean FillInput(j_decompress_ptr c) {
     s->failed = true;
   }
   if (n <= 0) {
-    // The data has ended: an end-of-image marker lets libjpeg wind up
-    // cleanly; a file that ends before its last row is refused afterwards.
-    // (A whole file never gets here: it stops at its own end marker.)
-    s->truncated = true;
+    // The data has ended (a whole file never gets here: it stops at its own
+    // end marker). The warning ends the decode; the marker is what libjpeg
+    // would read if it went on.
     s->buffer[0] = 0xFF;
     s->buffer[1] = JPEG_EOI;
     n = 2;
@@ -127,6 +138,8 @@ int RunJpeg(TJpegJob* job) {
   c->err = jpeg_std_error(&job->err.pub);
   job->err.pub.error_exit = ErrorExit;
   job->err.pub.output_message = OutputMessage;
+  job->err.emit = job->err.pub.emit_message;
+  job->err.pub.emit_message = EmitMessage;
   job->err.message[0] = job->err.warning[0] = 0;
   if (setjmp(job->err.jump)) {
     jpeg_destroy_decompress(c);
@@ -241,9 +254,56 @@ void Choose(TJpegJob& job) noexcept {
   }
 }
 
+// The fewest bytes the coded data after the first scan's header can take:
+// a Huffman code is a bit at least, and each 8 x 8 block of a sequential
+// picture takes one for its DC and one for its AC coefficients; the first
+// scan of a progressive one, when it holds the DC, one. Arithmetic coding
+// has no such floor.
+std::int64_t LeastCodedBytes(const jpeg_decompress_struct& c) {
+  if (c.arith_code) return 0;
+  const auto blocks = [](const jpeg_component_info& k) {
+    return static_cast<std::int64_t>(k.width_in_blocks) * k.height_in_blocks;
+  };
+  std::int64_t bits = 0;
+  if (!c.progressive_mode) {
+    for (int i = 0; i < c.num_components; ++i) bits += 2 * blocks(c.comp_info[i]);
+  } else if (c.Ss == 0 && c.Ah == 0) {
+    for (int i = 0; i < c.comps_in_scan; ++i) bits += blocks(*c.cur_comp_info[i]);
+  }
+  return bits / 8;
+}
+
+// A picture coded in several scans (progressive, or a component a scan)
+// has all its coefficients kept by libjpeg, 64 of 2 bytes a block, at
+// whatever scale it is decoded.
+std::int64_t CoefficientBytes(const jpeg_decompress_struct& c) {
+  if (!c.progressive_mode && c.comps_in_scan == c.num_components) return 0;
+  const auto roundUp = [](std::int64_t v, std::int64_t m) { return (v + m - 1) / m * m; };
+  std::int64_t bytes = 0;
+  for (int i = 0; i < c.num_components; ++i) {
+    const jpeg_component_info& k = c.comp_info[i];
+    bytes += roundUp(k.width_in_blocks, k.h_samp_factor) * roundUp(k.height_in_blocks, k.v_samp_factor) *
+             static_cast<std::int64_t>(sizeof(JBLOCK));
+  }
+  return bytes;
+}
+
 bool Prepare(TJpegJob& job) noexcept {
   TJpegLoad& load = Load(job);
-  const jpeg_decompress_struct& c = job.cinfo;
+  jpeg_decompress_struct& c = job.cinfo;
+  // A file too short for its declared size is refused before anything of
+  // that size is made.
+  try {
+    TStream& stream = *job.src.stream;
+    const std::int64_t left =
+        stream.Size() - stream.Position() + static_cast<std::int64_t>(job.src.pub.bytes_in_buffer);
+    if (left < LeastCodedBytes(c)) {
+      job.src.truncated = true;
+      return false;
+    }
+  } catch (const std::exception&) {
+    // A stream that cannot tell its size is read to its end.
+  }
   try {
     if (job.icc != nullptr) {
       using TInput = TIccToSrgb::TInput;
@@ -256,9 +316,15 @@ bool Prepare(TJpegJob& job) noexcept {
     }
     const std::int64_t w = c.output_width, h = c.output_height;
     if (c.out_color_space == JCS_CMYK) load.cmyk.resize(4 * static_cast<std::size_t>(w));
-    if (!AllocatePicture(load.bitmap, w, h, load.format, false, static_cast<std::int64_t>(load.cmyk.size()),
-                         load.progress))
-      return false;
+    // libjpeg's coefficients are gone when the picture is turned upright.
+    const std::int64_t scratch =
+        static_cast<std::int64_t>(load.cmyk.size()) +
+        std::max(CoefficientBytes(c), UprightTurnBytes(w, h, load.format, false, load.orientation));
+    if (!AllocatePicture(load.bitmap, w, h, load.format, false, scratch, load.progress)) return false;
+    // The rest of the limit is libjpeg's: a whole-picture buffer it makes
+    // beyond that ends the decode with its error.
+    const std::int64_t container = static_cast<std::int64_t>(load.bitmap.RowLen()) * h;
+    c.mem->max_memory_to_use = static_cast<long>(std::max<std::int64_t>(PictureLoadLimit() - container, 1));
     SetPictureParams(load.params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8,
                      c.num_components, load.dpiX, load.dpiY);
     load.params.OriginalWidth = static_cast<std::int32_t>(c.image_width);
@@ -329,9 +395,12 @@ void ReadJpegStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   job->owner = &load;
   const int result = RunJpeg(job.get());
   std::free(job->icc);
-  if (result == 1) return FailLoad(progress, std::string("JPEG: ") + job->err.message);
   if (job->src.failed) return FailLoad(progress, "JPEG: the file could not be read");
   if (job->src.truncated) return FailLoad(progress, "JPEG: the data ends before the picture does");
+  // The limit given to libjpeg's memory (see Prepare) ends a decode this way.
+  if (result == 1 && job->err.pub.msg_code == JERR_NO_BACKING_STORE)
+    return FailLoad(progress, "JPEG: the decoder's buffers for the picture are larger than a load may be");
+  if (result == 1) return FailLoad(progress, std::string("JPEG: ") + job->err.message);
   if (result != 0) {
     if (progress.Aborting != nullptr && !*progress.Aborting && bitmap.IsEmpty()) FailLoad(progress, "JPEG: no picture");
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -57,6 +58,25 @@ bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height,
   }
   if (!alpha) bitmap.RemoveAlphaChannel(false);
   return true;
+}
+
+std::int64_t UprightTurnBytes(std::int64_t width, std::int64_t height, TIEPixelFormat format, bool alpha,
+                              std::int32_t orientation) {
+  if (orientation < 5 || orientation > 8) return 0;
+  // The copy is reckoned as the container is: rows of the turned width
+  // (the height), a row table, and an alpha plane alike.
+  const auto plane = [&](std::int32_t bits) -> std::optional<std::int64_t> {
+    const auto row = RowLength(height, bits);
+    if (!row) return std::nullopt;
+    TBmpLoadShape shape;
+    shape.Height = width;
+    shape.ContainerRowBytes = *row;
+    return BmpLoadBytes(shape);
+  };
+  const auto pixels = plane(IEBitsPerPixel(format));
+  const auto alphaPlane = alpha ? plane(8) : std::optional<std::int64_t>(0);
+  const auto total = pixels && alphaPlane ? CheckedAdd(*pixels, *alphaPlane) : std::nullopt;
+  return total && *total <= kMaxBmpImageBytes ? *total : kMaxBmpImageBytes + 1;
 }
 
 namespace {

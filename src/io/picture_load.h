@@ -36,6 +36,15 @@ void FailLoad(TProgressRec& progress, const std::string& reason);
 bool AllocatePicture(TIEBitmap& bitmap, std::int64_t width, std::int64_t height, TIEPixelFormat format,
                      bool alpha, std::int64_t scratch, TProgressRec& progress);
 
+// The bytes TurnUpright takes beside a width x height picture (its alpha
+// plane with it when `alpha`): a whole turned copy for a quarter turn
+// (orientations 5 to 8), none for the rest, which turn in place. More than
+// any load may take when it does not fit 64 bits. The readers count it in
+// their scratch, so that a picture too large to turn is refused before it
+// is decoded.
+std::int64_t UprightTurnBytes(std::int64_t width, std::int64_t height, TIEPixelFormat format, bool alpha,
+                              std::int32_t orientation);
+
 // Size, samples and resolution (0 for the default). The resolution is kept
 // exact beside its whole dots per inch, except where it lies within 1/2000
 // of a whole value: writers that store dots per metre or centimetre round

@@ -19,6 +19,7 @@
 #include "io/icc_to_srgb.h"
 #include "io/picture_load.h"
 #include "io/progress.h"
+#include "platform/checked.h"
 #include "platform/stream.h"
 
 namespace ie {
@@ -168,7 +169,10 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   const std::int64_t words = wide ? 3 * static_cast<std::int64_t>(w) * 2 : wideGrey ? 2 * static_cast<std::int64_t>(w) : 0;
   const std::int64_t scratch =
       (interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes)) + words;
-  if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, scratch, progress)) return;
+  const std::int64_t turn = UprightTurnBytes(w, h, format, alpha, orientation);
+  if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, CheckedAdd(scratch, turn).value_or(INT64_MAX),
+                       progress))
+    return;
   const std::int32_t samples = ihdr.color_type == kRgb ? 3 : ihdr.color_type == kRgba ? 4
                                : ihdr.color_type == kGreyAlpha ? 2 : 1;
   SetPictureParams(params, w, h, ihdr.bit_depth, samples, dpiX, dpiY);

@@ -213,7 +213,8 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   const std::int64_t rowWords = path == TPath::kRgb && sixteen ? 6 * w : path == TPath::kCmyk ? 4 * w : 0;
   const std::int64_t scratch = path == TPath::kNone ? rasterBytes.value_or(INT64_MAX)
                                                     : static_cast<std::int64_t>(TIFFStripSize(t)) + rowWords;
-  if (!AllocatePicture(bitmap, w, h, format, alpha, scratch, progress)) return;
+  const std::int64_t turn = UprightTurnBytes(w, h, format, alpha, info.orientation);
+  if (!AllocatePicture(bitmap, w, h, format, alpha, CheckedAdd(scratch, turn).value_or(INT64_MAX), progress)) return;
   SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), info.bps, info.spp, dpiX,
                    dpiY);
   params.TIFF_ImageCount = TIFFNumberOfDirectories(t);

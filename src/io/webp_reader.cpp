@@ -90,7 +90,8 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   WebPDemuxReleaseChunkIterator(&iccIt);
 
   const std::int64_t frameBytes = static_cast<std::int64_t>(frame.width) * frame.height * (alpha ? 4 : 3);
-  if (!AllocatePicture(bitmap, w, h, ie24RGB, alpha, frameBytes, progress)) return;
+  const std::int64_t turn = UprightTurnBytes(w, h, ie24RGB, alpha, exif.Orientation);
+  if (!AllocatePicture(bitmap, w, h, ie24RGB, alpha, frameBytes + turn, progress)) return;
   SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8, alpha ? 4 : 3,
                    DpiFromResolution(exif.XResolution, exif.ResolutionUnit),
                    DpiFromResolution(exif.YResolution, exif.ResolutionUnit));

@@ -341,6 +341,23 @@ std::vector<TWriterCase> WriterCases() {
     cases.push_back({"masks only inside a 124-byte header", s, ie24RGB, rgb565});
   }
   {
+    // A header of exactly 52 bytes ends with the three masks.
+    TBmpDesc s = desc565();
+    s.headerSize = 52;
+    s.masksInHeader = true;
+    cases.push_back({"masks inside a 52-byte header", s, ie24RGB, rgb565});
+  }
+  for (const std::int32_t size : {108, 124}) {
+    // Masks left zero in a large header and written after it, before a
+    // palette the pixels do not use.
+    TBmpDesc s = desc565();
+    s.headerSize = size;
+    s.palette = test::TestPalette(16);
+    cases.push_back({size == 108 ? "masks then palette after a 108-byte header"
+                                 : "masks then palette after a 124-byte header",
+                     s, ie24RGB, rgb565});
+  }
+  {
     // 32 bits as red, green, blue, alpha from the top byte down.
     TBmpDesc s;
     s.bitCount = 32;

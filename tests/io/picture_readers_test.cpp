@@ -51,7 +51,7 @@ std::uint8_t PatternAlpha(std::int32_t x, std::int32_t y) {
 // What a picture must decode to.
 // kIcc and the others after it: the sRGB picture a reference made of the
 // pattern through the file's profile (see Expected).
-enum class TShows { kPattern, kGrey, kBilevel, kIcc, kGreyIcc, kCmykIcc, kWide16 };
+enum class TShows { kPattern, kGrey, kBilevel, kBits, kIcc, kGreyIcc, kCmykIcc, kWide16 };
 enum class TAlpha { kNone, kPattern, kIndex2 };
 
 struct TCase {
@@ -99,6 +99,7 @@ const TCase kCases[] = {
     {"rgb.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 3},
     {"grey.jpg", kJPEG, ie8g, TShows::kGrey, 4, TAlpha::kNone, 300, 300, 8, 1},
     {"cmyk.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 4},
+    {"cmyk_icc.jpg", kJPEG, ie24RGB, TShows::kCmykIcc, 4, TAlpha::kNone, 300, 300, 8, 4},
     {"dpi150.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 150, 150, 8, 3},
     {"exif_dpi240.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 240, 240, 8, 3},
     {"orient6.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 3},
@@ -111,12 +112,15 @@ const TCase kCases[] = {
     {"rgba.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
     {"grey.tif", kTIFF, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"palette.tif", kTIFF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
+    {"palette4.tif", kTIFF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 4, 1},
     {"orient3.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"orient6_cmyk.tif", kTIFF, ie24RGB, TShows::kPattern, 1, TAlpha::kNone, 300, 300, 8, 4},
     {"orient7_cmyk.tif", kTIFF, ie24RGB, TShows::kPattern, 1, TAlpha::kNone, 300, 300, 8, 4},
     {"ycbcr_jpeg.tif", kTIFF, ie24RGB, TShows::kPattern, 12, TAlpha::kNone, 300, 300, 8, 3},
     {"dpcm.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 102, 102, 8, 3},
     {"bilevel_g4.tif", kTIFF, ie1g, TShows::kBilevel, 0, TAlpha::kNone, 300, 300, 1, 1},
+    {"bits_orient2.tif", kTIFF, ie1g, TShows::kBits, 0, TAlpha::kNone, 300, 300, 1, 1},
+    {"bits_orient6.tif", kTIFF, ie1g, TShows::kBits, 0, TAlpha::kNone, 300, 300, 1, 1},
     {"icc.tif", kTIFF, ie24RGB, TShows::kIcc, 2, TAlpha::kNone, 300, 300, 8, 3},
     {"rgba_tiled.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
     {"rgba_planar.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kPattern, 300, 300, 8, 4},
@@ -124,7 +128,6 @@ const TCase kCases[] = {
     {"cmyk_icc.tif", kTIFF, ie24RGB, TShows::kCmykIcc, 1, TAlpha::kNone, 300, 300, 8, 4},
     {"rgb16_linear_icc.tif", kTIFF, ie24RGB, TShows::kWide16, 1, TAlpha::kNone, 300, 300, 16, 3},
     {"palette.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
-    {"interlaced.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"transparent.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kIndex2, 300, 300, 8, 1},
     {"animated.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"lossless.webp", kWebP, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
@@ -162,6 +165,12 @@ TRGB Want(TShows shows, std::int32_t x, std::int32_t y) {
       const std::uint8_t v = (x + y) % 2 ? 255 : 0;
       return TRGB{v, v, v};
     }
+    case TShows::kBits: {
+      // Every mirror and turn of it differs.
+      const int bits[3][5] = {{1, 1, 0, 0, 1}, {0, 1, 1, 0, 1}, {0, 0, 0, 1, 0}};
+      const std::uint8_t v = bits[y][x] ? 255 : 0;
+      return TRGB{v, v, v};
+    }
     case TShows::kIcc:
     case TShows::kGreyIcc:
     case TShows::kCmykIcc:
@@ -169,10 +178,10 @@ TRGB Want(TShows shows, std::int32_t x, std::int32_t y) {
       static const std::vector<TRGB> icc = Expected("icc_expected.ppm"), grey = Expected("grey_icc_expected.ppm"),
                                      cmyk = Expected("cmyk_icc_expected.ppm"),
                                      wide = Expected("rgb16_linear_icc_expected.ppm");
-      const std::vector<TRGB>& e = shows == TShows::kIcc       ? icc
-                                   : shows == TShows::kGreyIcc ? grey
-                                   : shows == TShows::kCmykIcc ? cmyk
-                                                               : wide;
+      const std::vector<TRGB>& e = shows == TShows::kIcc           ? icc
+                                   : shows == TShows::kGreyIcc     ? grey
+                                   : shows == TShows::kCmykIcc     ? cmyk
+                                                                   : wide;
       return e.at(static_cast<std::size_t>(y) * 5 + x);
     }
     case TShows::kPattern: break;
@@ -247,6 +256,19 @@ TEST_P(PictureReaders, LoadIntoThePlatformBitmapAsTheViewHoldsIt) {
   ExpectPicture(*io.IEBitmap(), c);
 }
 
+TEST_P(PictureReaders, LoadIntoATemporaryFileOneRowAtATime) {
+  // A file-backed container that is not mapped whole hands out one row at a
+  // time: its address holds until the next is asked for.
+  const TCase& c = GetParam();
+  TImageIO io;
+  io.IEBitmap()->MinFileSize = 0;
+  io.IEBitmap()->FileBuffer().MapIntoMemory = false;
+  io.LoadFromFile(kDir + "/" + c.file);
+  ASSERT_FALSE(io.Aborting()) << c.file << ": " << io.LoadFailure();
+  EXPECT_EQ(io.IEBitmap()->Location(), ieFile) << c.file;
+  ExpectPicture(*io.IEBitmap(), c);
+}
+
 INSTANTIATE_TEST_SUITE_P(All, PictureReaders, ::testing::ValuesIn(kCases), [](const auto& info) {
   std::string n = info.param.file;
   for (char& ch : n)
@@ -284,6 +306,96 @@ TEST(PictureReadersTiff, EveryLayoutGivesTheStripsPixels) {
   EXPECT_NEAR(got.r, want.r, 4);
   EXPECT_NEAR(got.g, want.g, 4);
   EXPECT_NEAR(got.b, want.b, 4);
+}
+
+// Layouts whose picture is not the plain pattern, each checked against what
+// its file stores.
+
+TRGB PixelAt(TIEBitmap& b, std::int32_t x, std::int32_t y) {
+  std::vector<TRGB> row(static_cast<std::size_t>(b.Width()));
+  EXPECT_TRUE(RowTo24RGB(b.PixelFormat(), b.GetScanLine(y), b.Width(), b.PaletteBuffer(), b.PaletteLength(),
+                         row.data()));
+  return row[static_cast<std::size_t>(x)];
+}
+
+TEST(PictureReadersLayouts, TiffAssociatedAlphaGivesTheColoursUnmultiplied) {
+  TRegistry registry;
+  TImageIO io;
+  io.LoadFromFile(kDir + "/rgba_associated.tif");
+  ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+  TIEBitmap& b = *io.IEBitmap();
+  ASSERT_EQ(b.Width(), 5);
+  ASSERT_TRUE(b.HasAlphaChannel());
+  for (std::int32_t y = 0; y < 3; ++y) {
+    for (std::int32_t x = 0; x < 5; ++x) {
+      const int a = PatternAlpha(x, y);
+      EXPECT_EQ(b.GetAlpha(x, y), a) << x << "," << y;
+      if (a == 0) continue;  // no colour survives
+      // The file holds colour * alpha / 255, rounded: dividing back is
+      // exact to within 255 / alpha.
+      const int tolerance = 255 / a + 1;
+      const TRGB want = Pattern(x, y), got = PixelAt(b, x, y);
+      EXPECT_NEAR(got.r, want.r, tolerance) << x << "," << y;
+      EXPECT_NEAR(got.g, want.g, tolerance) << x << "," << y;
+      EXPECT_NEAR(got.b, want.b, tolerance) << x << "," << y;
+    }
+  }
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(PictureReadersLayouts, InterlacedGifRowsComeToTheirPlaces) {
+  // 16 x 16, each pixel its own colour; the file is interlaced (the flag of
+  // its image descriptor, after the screen's colour table and any extension).
+  const std::string bytes = FileBytes(kDir + "/interlaced.gif");
+  const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes.at(i)); };
+  std::size_t i = 13 + ((at(10) & 0x80) ? 3u << ((at(10) & 7) + 1) : 0);
+  while (at(i) == 0x21) {
+    for (i += 2; at(i) != 0; i += at(i) + 1) {
+    }
+    ++i;
+  }
+  ASSERT_EQ(at(i), 0x2C);
+  ASSERT_NE(at(i + 9) & 0x40, 0) << "not interlaced";
+
+  TRegistry registry;
+  TImageIO io;
+  io.LoadFromFile(kDir + "/interlaced.gif");
+  ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+  TIEBitmap& b = *io.IEBitmap();
+  ASSERT_EQ(b.Width(), 16);
+  ASSERT_EQ(b.Height(), 16);
+  for (std::int32_t y = 0; y < 16; ++y) {
+    for (std::int32_t x = 0; x < 16; ++x) {
+      const TRGB want{static_cast<std::uint8_t>(255 - 8 * (x + y)), static_cast<std::uint8_t>(16 * y + 8),
+                      static_cast<std::uint8_t>(16 * x + 8)};
+      EXPECT_EQ(PixelAt(b, x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST(PictureReadersLayouts, WebpFirstFrameAtItsOffsetOnATransparentCanvas) {
+  // The first frame, 3 x 1, lies at (2, 2) on the 5 x 3 canvas.
+  TRegistry registry;
+  TImageIO io;
+  io.LoadFromFile(kDir + "/animated_offset.webp");
+  ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+  TIEBitmap& b = *io.IEBitmap();
+  ASSERT_EQ(b.Width(), 5);
+  ASSERT_EQ(b.Height(), 3);
+  ASSERT_TRUE(b.HasAlphaChannel());
+  for (std::int32_t y = 0; y < 3; ++y) {
+    for (std::int32_t x = 0; x < 5; ++x) {
+      const bool inFrame = x >= 2 && y == 2;
+      EXPECT_EQ(b.GetAlpha(x, y), inFrame ? 255 : 0) << x << "," << y;
+      if (inFrame) {
+        EXPECT_EQ(PixelAt(b, x, y), Pattern(x, y)) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(PictureLoad, SwapRedBlueAtEveryLengthInPlaceOrNot) {
@@ -409,6 +521,99 @@ class TCaptureStderr {
   int fSaved = -1;
 };
 
+// The load limit lowered while it lives.
+class TLoadLimit {
+ public:
+  explicit TLoadLimit(std::int64_t bytes) : fSaved(PictureLoadLimit()) { SetPictureLoadLimit(bytes); }
+  ~TLoadLimit() { SetPictureLoadLimit(fSaved); }
+
+ private:
+  std::int64_t fSaved;
+};
+
+TEST(PictureReadersDamage, JpegDataEndingBeforeThePictureIsRefusedAtOnce) {
+  TRegistry registry;
+  // Each has an end marker after its data: half a scan of a small picture,
+  // and a few rows' data under a frame header that declares 26000 x 26000
+  // pixels (baseline) or 30000 x 30000 (progressive). Those are refused
+  // before a picture of their size is made: the previous picture stays.
+  const struct {
+    const char* file;
+    bool declaredHuge;
+  } cases[] = {{"ends_early.jpg", false},
+               {"ends_early_26000.jpg", true},
+               {"ends_early_progressive_30000.jpg", true}};
+  for (const auto& c : cases) {
+    for (const bool fitted : {false, true}) {  // fitted: scaled on load, as to a page
+      TImageIO io;
+      ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
+      if (fitted) io.Params().LoadFitWidth = io.Params().LoadFitHeight = 1000;
+      io.LoadFromFile(kDir + "/" + c.file);
+      EXPECT_TRUE(io.Aborting()) << c.file;
+      EXPECT_NE(io.LoadFailure().find("the data ends before the picture does"), std::string::npos)
+          << c.file << ": " << io.LoadFailure();
+      if (c.declaredHuge) {
+        EXPECT_EQ(io.IEBitmap()->Width(), 2) << c.file;
+      }
+    }
+  }
+}
+
+TEST(PictureReadersDamage, JpegCoefficientsCountAgainstTheLoadLimitWhenScaledOnLoad) {
+  // 1024 x 1024 grey, progressive, to fill 128 x 128: decoded at 1/8 (16 KB),
+  // while libjpeg keeps the coefficients of all 16384 blocks (2 MB).
+  TRegistry registry;
+  for (const std::int64_t limit : {std::int64_t{1} << 20, std::int64_t{3} << 20}) {
+    TLoadLimit lowered(limit);
+    TImageIO io;
+    ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
+    io.Params().LoadFitWidth = io.Params().LoadFitHeight = 128;
+    io.LoadFromFile(kDir + "/progressive_1024.jpg");
+    if (limit < (std::int64_t{2} << 20)) {
+      // Refused before anything is allocated: the previous picture stays.
+      EXPECT_TRUE(io.Aborting());
+      EXPECT_NE(io.LoadFailure().find("larger than a load may be"), std::string::npos) << io.LoadFailure();
+      EXPECT_EQ(io.IEBitmap()->Width(), 2);
+    } else {
+      ASSERT_FALSE(io.Aborting()) << io.LoadFailure();
+      EXPECT_EQ(io.IEBitmap()->Width(), 128);
+    }
+  }
+}
+
+TEST(PictureReadersDamage, TurningUprightStaysWithinTheLoadLimit) {
+  // 600 x 400 shown, stored turned a quarter: the turn makes a second copy
+  // of the picture. Under a limit with room for the picture and the
+  // reader's own buffers but not the copy, the load is refused before it
+  // decodes (the previous picture stays); with room for the copy too, it
+  // loads.
+  TRegistry registry;
+  const struct {
+    const char* file;
+    std::int64_t bytesPerPixel;
+    double room;  // the picture's bytes and the reader's, in pictures
+  } cases[] = {{"turn6.png", 1, 1.5}, {"turn6.jpg", 1, 1.5}, {"turn6.tif", 1, 1.5}, {"turn6.webp", 3, 2.5}};
+  for (const auto& c : cases) {
+    const double picture = 600.0 * 400 * static_cast<double>(c.bytesPerPixel);
+    {
+      TLoadLimit lowered(static_cast<std::int64_t>(c.room * picture));
+      TImageIO io;
+      ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
+      io.LoadFromFile(kDir + "/" + c.file);
+      EXPECT_TRUE(io.Aborting()) << c.file;
+      EXPECT_NE(io.LoadFailure().find("larger than a load may be"), std::string::npos)
+          << c.file << ": " << io.LoadFailure();
+      EXPECT_EQ(io.IEBitmap()->Width(), 2) << c.file;
+    }
+    TLoadLimit lowered(static_cast<std::int64_t>((c.room + 1.1) * picture));
+    TImageIO io;
+    io.LoadFromFile(kDir + "/" + c.file);
+    ASSERT_FALSE(io.Aborting()) << c.file << ": " << io.LoadFailure();
+    EXPECT_EQ(io.IEBitmap()->Width(), 600) << c.file;
+    EXPECT_EQ(io.IEBitmap()->Height(), 400) << c.file;
+  }
+}
+
 TEST(PictureReadersDamage, BadFilesEndTheLoadWithTheLibrarysReasonAndPrintNothing) {
   TRegistry registry;
   test::TempDir dir;
@@ -416,18 +621,29 @@ TEST(PictureReadersDamage, BadFilesEndTheLoadWithTheLibrarysReasonAndPrintNothin
     std::string path;
     const char* reasonHas;
   };
-  std::vector<TBad> bad = {{kDir + "/huge.png", "larger than a load may be"},
-                           {kDir + "/truncated.jpg", "JPEG"},
+  std::vector<TBad> bad = {{kDir + "/huge.png", "the picture of 100000 x 100000 pixels is larger than a load may be"},
+                           {kDir + "/truncated.jpg", "JPEG: the data ends before the picture does"},
                            // Sizes whose product is beyond 64 bits.
-                           {kDir + "/size_overflow.tif", "size out of range"}};
-  // Every good picture cut short, and every kind given text.
-  for (const char* good : {"rgb8.png", "rgb.jpg", "rgb_lzw.tif", "palette.gif", "lossless.webp", "alpha.webp",
-                           "interlaced.gif", "rgb8_interlaced.png"}) {
-    std::ifstream f(kDir + "/" + good, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(f), {});
-    const std::string ext = std::filesystem::path(good).extension().string();
-    bad.push_back({dir.Write(std::string("cut_") + good, bytes.substr(0, bytes.size() / 2)), ""});
-    bad.push_back({dir.Write(std::string("text") + ext, "this is not a picture\n"), ""});
+                           {kDir + "/size_overflow.tif", "the picture has no pixels or a size out of range"}};
+  // Every good picture cut short, and every kind given text: each refused by
+  // its own reader, with what that reader found.
+  const struct {
+    const char* good;
+    const char* cutReason;
+    const char* textReason;
+  } kinds[] = {{"rgb8.png", "PNG: ", "PNG: "},
+               {"rgb.jpg", "JPEG: the data ends before the picture does", "JPEG: Not a JPEG file"},
+               {"rgb_lzw.tif", "TIFF: ", "TIFF: stream: Not a TIFF"},
+               {"palette.gif", "GIF: ", "GIF: Data is not in GIF format"},
+               {"lossless.webp", "WebP: ", "WebP: not a WebP file"},
+               {"alpha.webp", "WebP: ", "WebP: not a WebP file"},
+               {"interlaced.gif", "GIF: ", "GIF: Data is not in GIF format"},
+               {"rgb8_interlaced.png", "PNG: ", "PNG: "}};
+  for (const auto& k : kinds) {
+    const std::string bytes = FileBytes(kDir + "/" + k.good);
+    const std::string ext = std::filesystem::path(k.good).extension().string();
+    bad.push_back({dir.Write(std::string("cut_") + k.good, bytes.substr(0, bytes.size() / 2)), k.cutReason});
+    bad.push_back({dir.Write(std::string("text") + ext, "this is not a picture\n"), k.textReason});
   }
   TCaptureStderr capture;
   for (const TBad& b : bad) {
@@ -435,8 +651,7 @@ TEST(PictureReadersDamage, BadFilesEndTheLoadWithTheLibrarysReasonAndPrintNothin
     ASSERT_TRUE(io.IEBitmap()->Allocate(2, 2, ie24RGB));
     io.LoadFromFile(b.path);
     EXPECT_TRUE(io.Aborting()) << b.path;
-    EXPECT_FALSE(io.LoadFailure().empty()) << b.path;
-    EXPECT_NE(io.LoadFailure().find(b.reasonHas), std::string::npos) << b.path << ": " << io.LoadFailure();
+    EXPECT_EQ(io.LoadFailure().find(b.reasonHas), 0u) << b.path << ": " << io.LoadFailure();
   }
   // A size too large to load is refused before anything is allocated: the
   // previous picture stays.

@@ -127,17 +127,20 @@ def desc(text):
 tags = [(b'desc', desc('test wide gamut')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
         (b'rXYZ', xyz(0.7977, 0.2880, 0.0)), (b'gXYZ', xyz(0.1352, 0.7119, 0.0)),
         (b'bXYZ', xyz(0.0313, 0.0001, 0.8249)), (b'rTRC', curv(1.8)), (b'gTRC', curv(1.8)), (b'bTRC', curv(1.8))]
-table, body = b'', b''
-at = 128 + 4 + 12 * len(tags)
-for sig, data in tags:
-    data += b'\0' * (-len(data) % 4)
-    table += sig + struct.pack('>II', at + len(body), len(data))
-    body += data
-size = at + len(body)
-icc = (struct.pack('>I', size) + b'\0' * 4 + struct.pack('>I', 0x02100000) + b'mntrRGB XYZ ' + b'\0' * 12 +
-       b'acsp' + b'\0' * 28 + s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 48)
-icc += struct.pack('>I', len(tags)) + table + body
-assert len(icc) == size
+def profile(kind, tags):
+    table, body = b'', b''
+    at = 128 + 4 + 12 * len(tags)
+    for sig, data in tags:
+        data += b'\0' * (-len(data) % 4)
+        table += sig + struct.pack('>II', at + len(body), len(data))
+        body += data
+    size = at + len(body)
+    out = (struct.pack('>I', size) + b'\0' * 4 + struct.pack('>I', 0x02100000) + kind + b'\0' * 12 +
+           b'acsp' + b'\0' * 28 + s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 48)
+    out += struct.pack('>I', len(tags)) + table + body
+    assert len(out) == size
+    return out
+icc = profile(b'mntrRGB XYZ ', tags)
 converted = ImageCms.profileToProfile(u, ImageCms.ImageCmsProfile(io.BytesIO(icc)), ImageCms.createProfile('sRGB'),
                                       renderingIntent=ImageCms.Intent.PERCEPTUAL)
 converted.save('icc_expected.ppm')
@@ -153,6 +156,57 @@ u.save('dpi150.jpg', quality=100, subsampling=0, dpi=(150, 150))
 u.save('exif_dpi240.jpg', quality=100, subsampling=0, exif=exif(dpi=240), dpi=(0, 0))
 u.convert('CMYK').save('cmyk.jpg', quality=100)
 u.transpose(STORE[6]).save('orient6.jpg', quality=100, subsampling=0, exif=exif(6))
+# A CMYK printer profile far from the plain conversion (the paper and every
+# colour shifted), written by hand: a grid of 2 points a channel from CMYK
+# to Lab. cmyk_icc_expected.ppm holds what Little CMS makes of the pattern
+# through it.
+def lab(rgb):
+    def lin(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(c) for c in rgb)
+    x = (0.4360747 * r + 0.3850649 * g + 0.1430804 * b) / 0.9642
+    y = 0.2225045 * r + 0.7168786 * g + 0.0606169 * b
+    z = (0.0139322 * r + 0.0971045 * g + 0.7141733 * b) / 0.8249
+    f = lambda t: t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
+    return 116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))
+grid = b''
+for c in (0, 1):
+    for m in (0, 1):
+        for y in (0, 1):
+            for k in (0, 1):
+                L, A, B = lab([255 * (1 - v) * (1 - k) for v in (c, m, y)])
+                grid += bytes(max(0, min(255, round(v))) for v in (6 + 0.9 * L * 2.55, A + 128 + 8, B + 128 + 14))
+identity = s15(1) + s15(0) * 3 + s15(1) + s15(0) * 3 + s15(1)
+mft1 = b'mft1' + b'\0' * 4 + bytes([4, 3, 2, 0]) + identity + bytes(range(256)) * 4 + grid + bytes(range(256)) * 3
+cmyk_icc = profile(b'prtrCMYKLab ', [(b'desc', desc('test printer')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+                                     (b'A2B0', mft1)])
+u.convert('CMYK').save('cmyk_icc.jpg', quality=100, subsampling=0, icc_profile=cmyk_icc)
+ImageCms.profileToProfile(u.convert('CMYK'), ImageCms.ImageCmsProfile(io.BytesIO(cmyk_icc)),
+                          ImageCms.createProfile('sRGB'), renderingIntent=ImageCms.Intent.PERCEPTUAL,
+                          outputMode='RGB').save('cmyk_icc_expected.ppm')
+# Data that ends before the picture does, an end marker after it: half the
+# scan of a noisy picture, and a few rows' data under a frame header that
+# declares 26000 x 26000 (baseline) or 30000 x 30000 (progressive) pixels.
+def declare(d, w, h):
+    i = 2
+    while d[i + 1] not in (0xC0, 0xC2):
+        i += 2 + struct.unpack('>H', d[i + 2:i + 4])[0]
+    return d[:i + 5] + struct.pack('>HH', h, w) + d[i + 9:]
+def jpeg(im, **kw):
+    buf = io.BytesIO(); im.save(buf, 'JPEG', **kw); return buf.getvalue()
+noise = Image.frombytes('RGB', (64, 48), bytes((i * 97 + i // 7 * 31) % 256 for i in range(64 * 48 * 3)))
+d = jpeg(noise, quality=90)
+cut = d.index(b'\xff\xda') + (len(d) - d.index(b'\xff\xda')) // 2
+while d[cut - 1] == 0xFF:
+    cut -= 1
+open('ends_early.jpg', 'wb').write(d[:cut] + b'\xff\xd9')
+small = noise.crop((0, 0, 32, 16))
+open('ends_early_26000.jpg', 'wb').write(declare(jpeg(small, quality=50), 26000, 26000))
+open('ends_early_progressive_30000.jpg', 'wb').write(declare(jpeg(small, quality=50, progressive=True), 30000, 30000))
+# A whole progressive picture: libjpeg keeps all its coefficients (128
+# bytes a block of 8 x 8) however small it is scaled on load.
+Image.new('L', (1024, 1024), 128).save('progressive_1024.jpg', quality=75, progressive=True)
 big = Image.new('RGB', (64, 48), (200, 30, 90))
 buf = io.BytesIO(); big.save(buf, 'JPEG', quality=90)
 open('truncated.jpg', 'wb').write(buf.getvalue()[:len(buf.getvalue()) // 2])
@@ -169,6 +223,44 @@ u.save('ycbcr_jpeg.tif', compression='jpeg', quality=100)
 for o in (6, 7):
     u.transpose(STORE[o]).convert('CMYK').save('orient%d_cmyk.tif' % o, tiffinfo={274: o})
 u.save('dpcm.tif', tiffinfo={282: 40.0, 283: 40.0, 296: 3})
+# Laid out by hand, uncompressed in one strip: layouts Pillow does not
+# write. Entries are (tag, type, values); type 3 is SHORT, 4 LONG.
+def tiff(w, h, entries, data):
+    entries = sorted(entries + [(256, 4, [w]), (257, 4, [h]), (259, 3, [1]), (273, 4, [0]), (278, 4, [h]),
+                                (279, 4, [len(data)])])
+    at = 8 + 2 + 12 * len(entries) + 4
+    ifd, extra = struct.pack('<H', len(entries)), b''
+    for tag, kind, values in entries:
+        packed = b''.join(struct.pack('<H' if kind == 3 else '<I', v) for v in values)
+        if len(packed) > 4:
+            ifd += struct.pack('<HHII', tag, kind, len(values), at + len(extra))
+            extra += packed
+        else:
+            ifd += struct.pack('<HHI', tag, kind, len(values)) + packed + b'\0' * (4 - len(packed))
+    strip = at + len(extra)
+    ifd = ifd.replace(struct.pack('<HHII', 273, 4, 1, 0), struct.pack('<HHII', 273, 4, 1, strip))
+    return b'II*\0' + struct.pack('<I', 8) + ifd + b'\0' * 4 + extra + data
+# 4-bit palette: two pixels a byte, the first in the high half, rows padded
+# to a whole byte; 16-bit colour map entries.
+rows = b''
+for y in range(H):
+    idx = [(y * W + x) % 15 for x in range(W)] + [0]
+    rows += bytes(idx[i] << 4 | idx[i + 1] for i in range(0, W, 2))
+cmap = [pattern(i % W, i // W)[c] * 257 if i < 15 else 0 for c in range(3) for i in range(16)]
+open('palette4.tif', 'wb').write(tiff(W, H, [(258, 3, [4]), (262, 3, [3]), (277, 3, [1]), (320, 3, cmap)], rows))
+# Associated alpha: the colours stored multiplied by their alpha.
+rgba = bytes(round(v * alpha_of(x, y) / 255) if c < 3 else alpha_of(x, y)
+             for y in range(H) for x in range(W) for c, v in enumerate(pattern(x, y) + (0,)))
+open('rgba_associated.tif', 'wb').write(tiff(W, H, [(258, 3, [8] * 4), (262, 3, [2]), (277, 3, [4]),
+                                                    (338, 3, [1])], rgba))
+# 1 bit a pixel, turned: a pattern that shows every mirror and turn.
+BITS = [[1, 1, 0, 0, 1], [0, 1, 1, 0, 1], [0, 0, 0, 1, 0]]
+bits = Image.new('1', (W, H))
+for y in range(H):
+    for x in range(W):
+        bits.putpixel((x, y), 255 * BITS[y][x])
+for o in (2, 6):
+    bits.transpose(STORE[o]).save('bits_orient%d.tif' % o, tiffinfo={274: o})
 bw = Image.new('1', (W, H))
 for y in range(H):
     for x in range(W):
@@ -179,7 +271,14 @@ bw.save('bilevel.png')
 # GIF
 palette(15).save('palette.gif')
 palette(15).save('transparent.gif', transparency=2)
-palette(15).save('interlaced.gif', interlace=1)
+# Pillow interlaces only pictures of 16 pixels each way and more: 16 x 16,
+# every pixel its own colour, so that a row out of place shows.
+inter = Image.new('P', (16, 16))
+inter.putpalette([v for i in range(256) for v in (16 * (i % 16) + 8, 16 * (i // 16) + 8, 255 - 8 * (i % 16 + i // 16))])
+for y in range(16):
+    for x in range(16):
+        inter.putpixel((x, y), 16 * y + x)
+inter.save('interlaced.gif', interlace=1)
 frames = [palette(15), palette(15).transpose(Image.FLIP_LEFT_RIGHT)]
 frames[0].save('animated.gif', save_all=True, append_images=frames[1:], duration=100)
 
@@ -190,6 +289,32 @@ u.save('lossy.webp', quality=100)
 u.transpose(STORE[8]).save('orient8.webp', lossless=True, exif=exif(8))
 anim = [u, u.transpose(Image.FLIP_LEFT_RIGHT)]
 anim[0].save('animated.webp', save_all=True, append_images=anim[1:], lossless=True, duration=100)
+
+# An animation whose first frame (3 x 1) lies at (2, 2) on the 5 x 3
+# canvas, assembled by hand from Pillow's lossless frames.
+def webp_chunk(kind, payload):
+    return kind + struct.pack('<I', len(payload)) + payload + b'\0' * (len(payload) & 1)
+def vp8l(im):
+    buf = io.BytesIO(); im.save(buf, 'WEBP', lossless=True); d = buf.getvalue()
+    assert d[12:16] == b'VP8L'
+    return d[12:]
+def u24(v):
+    return struct.pack('<I', v)[:3]
+def anmf(x, y, im):
+    return webp_chunk(b'ANMF', u24(x // 2) + u24(y // 2) + u24(im.width - 1) + u24(im.height - 1) + u24(100) +
+                      b'\0' + vp8l(im))
+body = (b'WEBP' + webp_chunk(b'VP8X', b'\x02\0\0\0' + u24(W - 1) + u24(H - 1)) +
+        webp_chunk(b'ANIM', struct.pack('<IH', 0xFFFFFFFF, 0)) + anmf(2, 2, u.crop((2, 2, 5, 3))) + anmf(0, 0, u))
+open('animated_offset.webp', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+
+# Turned a quarter (EXIF orientation 6) and large enough for the load limit
+# to tell the picture from the picture and its turned copy: 600 x 400 grey
+# shown, stored 400 x 600, in each kind that carries an orientation.
+turn = Image.new('L', (400, 600), 90)
+turn.save('turn6.png', exif=exif(6))
+turn.save('turn6.jpg', quality=75, exif=exif(6))
+turn.save('turn6.tif', compression='tiff_adobe_deflate', tiffinfo={274: 6})
+turn.convert('RGB').save('turn6.webp', lossless=True, exif=exif(6))
 
 # The tools' test: the 2 x 1 picture (blue, red) at 72 dpi of its BMP, in
 # each lossless kind.
@@ -211,22 +336,10 @@ subprocess.run(['tiffcp', '-p', 'separate', 'rgba.tif', 'rgba_planar.tif'], chec
 # 16-bit grey whose two bytes differ: the high byte is the pattern's grey.
 open('grey16_bytes.png', 'wb').write(png(W, H, 16, 0, [b''.join(struct.pack('>H', pattern(x, y)[0] * 256 + 255 - pattern(x, y)[0])
                                                               for x in range(W)) for y in range(H)]))
-# Profiles built the same way as the RGB one above.
-def profile(cls, space, pcs, tags):
-    table, body = b'', b''
-    at = 128 + 4 + 12 * len(tags)
-    for sig, data in tags:
-        data += b'\0' * (-len(data) % 4)
-        table += sig + struct.pack('>II', at + len(body), len(data))
-        body += data
-    size = at + len(body)
-    head = (struct.pack('>I', size) + b'\0' * 4 + struct.pack('>I', 0x02100000) + cls + space + pcs + b'\0' * 12 +
-            b'acsp' + b'\0' * 28 + s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 48)
-    return head + struct.pack('>I', len(tags)) + table + body
 def srgb_profile():
     return ImageCms.createProfile('sRGB')
 # Grey on a gamma 1.8 curve: the stored greys are darker in sRGB.
-grey_icc = profile(b'mntr', b'GRAY', b'XYZ ', [(b'desc', desc('test grey 1.8')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+grey_icc = profile(b'mntrGRAYXYZ ', [(b'desc', desc('test grey 1.8')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
                                                 (b'kTRC', curv(1.8))])
 g = grey()
 ImageCms.profileToProfile(g, ImageCms.ImageCmsProfile(io.BytesIO(grey_icc)), srgb_profile(), outputMode='RGB',
@@ -234,37 +347,11 @@ ImageCms.profileToProfile(g, ImageCms.ImageCmsProfile(io.BytesIO(grey_icc)), srg
 g.save('grey_icc.png', icc_profile=grey_icc)
 g.save('grey_icc.jpg', quality=100, icc_profile=grey_icc)
 g.save('grey_icc.tif', tiffinfo={34675: grey_icc})
-# CMYK through a printer profile whose inks are far from the naive formula:
-# a 2-point table per ink (mft2), from the inks' reflectances.
-def cmyk_icc():
-    paper = (0.9, 0.9, 0.85)
-    inks = [(0.15, 0.6, 0.9), (0.8, 0.15, 0.5), (0.95, 0.85, 0.1), (0.05, 0.05, 0.06)]
-    clut = b''
-    for c in (0, 1):
-        for m in (0, 1):
-            for y in (0, 1):
-                for k in (0, 1):
-                    rgb = list(paper)
-                    for on, ink in zip((c, m, y, k), inks):
-                        if on:
-                            rgb = [a * b for a, b in zip(rgb, ink)]
-                    X = 0.4360747 * rgb[0] + 0.3850649 * rgb[1] + 0.1430804 * rgb[2]
-                    Y = 0.2225045 * rgb[0] + 0.7168786 * rgb[1] + 0.0606169 * rgb[2]
-                    Z = 0.0139322 * rgb[0] + 0.0971045 * rgb[1] + 0.7141733 * rgb[2]
-                    clut += b''.join(struct.pack('>H', min(65535, round(v * 32768))) for v in (X, Y, Z))
-    ident = s15(1) + s15(0) + s15(0) + s15(0) + s15(1) + s15(0) + s15(0) + s15(0) + s15(1)
-    ramp = struct.pack('>HH', 0, 65535)
-    mft2 = b'mft2' + b'\0' * 4 + bytes([4, 3, 2, 0]) + ident + struct.pack('>HH', 2, 2) + ramp * 4 + clut + ramp * 3
-    return profile(b'prtr', b'CMYK', b'XYZ ', [(b'desc', desc('test inks')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
-                                               (b'A2B0', mft2)])
-cmyk_profile = cmyk_icc()
-cm = u.convert('CMYK')
-ImageCms.profileToProfile(cm, ImageCms.ImageCmsProfile(io.BytesIO(cmyk_profile)), srgb_profile(), outputMode='RGB',
-                          renderingIntent=ImageCms.Intent.PERCEPTUAL).save('cmyk_icc_expected.ppm')
-cm.save('cmyk_icc.tif', tiffinfo={34675: cmyk_profile})
+# The CMYK printer profile of cmyk_icc.jpg in a TIFF: the same colours.
+u.convert('CMYK').save('cmyk_icc.tif', tiffinfo={34675: cmyk_icc})
 # 16-bit dark colours in a linear wide-gamut space: cut to 8 bits first they
 # would all be near black. The expected picture is tificc's, at 16 bits.
-linear_icc = profile(b'mntr', b'RGB ', b'XYZ ', [(b'desc', desc('test linear wide gamut')),
+linear_icc = profile(b'mntrRGB XYZ ', [(b'desc', desc('test linear wide gamut')),
                                                  (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
                                                  (b'rXYZ', xyz(0.7977, 0.2880, 0.0)), (b'gXYZ', xyz(0.1352, 0.7119, 0.0)),
                                                  (b'bXYZ', xyz(0.0313, 0.0001, 0.8249)), (b'rTRC', curv(1.0)),
