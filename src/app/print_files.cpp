@@ -6,6 +6,7 @@
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/sysutils.h"
+#include "platform/termination.h"
 #include "print/printer.h"
 #include "view/image_view.h"
 
@@ -68,15 +69,23 @@ std::string TPrintFiles::PreviewNote(TMsgLanguage lang) const {
 
 void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {
   fFailed = true;
-  PrintDocument(printer, [&] {
-    PrintOn(printer, first, v);
-    for (std::size_t i = 1; i < fFiles.size(); ++i) {
-      // One picture in memory at a time: each goes before the next loads.
-      TLoadedFile file(fFiles[i]);
-      printer.NewPage();
-      PrintOn(printer, file.IO(), v);
-    }
-  });
+  try {
+    PrintDocument(printer, [&] {
+      PrintOn(printer, first, v);
+      for (std::size_t i = 1; i < fFiles.size(); ++i) {
+        // One picture in memory at a time: each goes before the next loads.
+        TLoadedFile file(fFiles[i]);
+        printer.NewPage();
+        PrintOn(printer, file.IO(), v);
+      }
+    });
+  } catch (const ETerminated&) {
+    throw;
+  } catch (const EAbort&) {
+    // Cancelled by the user: nothing printed, and nothing failed.
+    fFailed = false;
+    throw;
+  }
   fFailed = false;
 }
 

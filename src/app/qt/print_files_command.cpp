@@ -25,6 +25,7 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
 
   io.OnIOPreview = [&](TObject*, TfiePrnForm2* form) {
     form->PreviewNote = job.PreviewNote(form->fLanguage);
+    form->JobPages = static_cast<int>(job.Files().size());
     form->OnPrint = [&](TPrinter& printer, const TPrintValues& v) { job.Print(printer, io, v); };
   };
   bool printed = false, shown = false;

@@ -16,12 +16,14 @@
 #include <cmath>
 
 #include "app/qt/error_box.h"
+#include "app/qt/job_progress.h"
 #include "app/qt/up_down.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/locale.h"
 #include "print/print_preview_params.h"
 #include "print/printer.h"
+#include "print/qt/qt_printer.h"
 #include "view/image_view.h"
 #include "view/qt/image_view_widget.h"
 
@@ -358,6 +360,19 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   if (Sender == Button1) {
     TPrinter& printer = Printer();
     printer.Title = fTaskName;
+    // A job that takes long shows its pages and rows, and can be cancelled.
+    auto* qtPrinter = dynamic_cast<TQtPrinter*>(&printer);
+    TJobProgress progress(this, JobPages, fLanguage);
+    if (qtPrinter)
+      qtPrinter->OnPageRows = [&](std::int64_t rows, std::int64_t total) {
+        progress.Rows(qtPrinter->PageNumber(), rows, total);
+      };
+    struct TUnhook {
+      TQtPrinter* Printer;
+      ~TUnhook() {
+        if (Printer) Printer->OnPageRows = nullptr;
+      }
+    } unhook{qtPrinter};
     if (OnPrint) return OnPrint(printer, v);
     PrintDocument(printer, [&] {
       io->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,

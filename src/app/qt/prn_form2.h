@@ -81,6 +81,8 @@ class TfiePrnForm2 : public QDialog {
   std::function<void(TPrinter& printer, const TPrintValues& v)> OnPrint;
   // A first line for the preview's tooltip, saying which picture it shows.
   std::string PreviewNote;
+  // The pages OK prints, for the job's progress window.
+  int JobPages = 1;
 
   // --- Handlers and methods.
   void SetLanguage(TMsgLanguage l);

@@ -426,7 +426,10 @@ void TQtPrinter::BeginDoc() {
   painter->setRenderHint(QPainter::Antialiasing, false);
 
   fCanvas = std::make_unique<TQtCanvas>(*painter, PageWidth(), PageHeight(), dpi, dpi);
-  fCanvas->OnRows = OnPageRows;
+  fCanvas->OnRows = [this](std::int64_t rows, std::int64_t total) {
+    if (OnPageRows) OnPageRows(rows, total);
+  };
+  fPageNumber = 1;
   fOutput = std::move(output);
   fWriter = std::move(writer);
   fPainter = std::move(painter);
@@ -440,6 +443,7 @@ void TQtPrinter::NewPage() {
     throw EPrinter("Cannot start a new page of the job.");
   }
   fCanvas->StartPage();
+  ++fPageNumber;
 }
 
 TCanvas& TQtPrinter::Canvas() {

@@ -101,6 +101,8 @@ class TQtPrinter final : public TPrinter {
   std::function<void(const std::string& requestId)> OnJobQueued;
   // Called as the rows of a page are drawn: how many of how many.
   std::function<void(std::int64_t rows, std::int64_t total)> OnPageRows;
+  // The page of the running job being drawn, from 1.
+  int PageNumber() const { return fPageNumber; }
 
  private:
   void ListQueues();
@@ -117,6 +119,7 @@ class TQtPrinter final : public TPrinter {
   // (and the user's lpoptions) hold.
   bool fSetupChosen = false, fCopiesChosen = false;
   bool fSetupGrey = false;  // the setup chose grey (its colour mode)
+  int fPageNumber = 0;
   std::vector<std::string> fJobOptions;
   std::unique_ptr<QPrinter> fPrinter;  // see Settings()
   std::string fOutputFile;

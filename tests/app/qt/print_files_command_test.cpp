@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/program_args.h"
 #include "app/qt/error_box.h"
+#include "app/qt/job_progress.h"
 #include "app/qt/print_files_command.h"
 #include "app/qt/prn_form2.h"
 #include "app/qt/skins.h"
@@ -143,6 +145,35 @@ TEST_F(PrintFilesCommandTest, APngOpensTheDialogAndOkWritesItsPage) {
   EXPECT_EQ(written, std::vector<std::string>{pdf.string()});
   EXPECT_EQ(PdfPages(pdf), 1);
   EXPECT_TRUE(boxes.empty());
+}
+
+// A long job shows its pages, and its Cancel stops it: nothing is written,
+// the dialog stays for another try, and the run ends as cancelled.
+TEST_F(PrintFilesCommandTest, ALongJobShowsItsProgressAndCancelStopsIt) {
+  const int showAfter = TJobProgress::ShowAfterMs;
+  TJobProgress::ShowAfterMs = 0;  // every job counts as long here
+  std::string label;
+  const int rc = Run({Picture("a.bmp", 30, 20), Picture("b.bmp", 20, 30), Picture("c.bmp", 9, 9)},
+                     [&](TfiePrnForm2& form) {
+                       // Answered while the job draws its first page.
+                       QTimer::singleShot(0, [&] {
+                         for (auto* p : QApplication::topLevelWidgets())
+                           if (auto* progress = qobject_cast<QProgressDialog*>(p); progress && progress->isVisible()) {
+                             label = progress->labelText().toStdString();
+                             progress->cancel();
+                           }
+                       });
+                       form.Button1->click();
+                       EXPECT_TRUE(form.isVisible()) << "the dialog stays after a cancelled job";
+                     });
+  TJobProgress::ShowAfterMs = showAfter;
+  EXPECT_TRUE(label.starts_with("Print 1/3: ")) << label;
+  EXPECT_EQ(rc, kExitCancelled);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(boxes.empty());
+  // No partial file of the job beside the pictures.
+  EXPECT_EQ(test::EntriesBesides(dir.Path(), {"a.bmp", "b.bmp", "c.bmp", "skins"}), std::vector<std::string>{});
 }
 
 TEST_F(PrintFilesCommandTest, CancelPrintsNothing) {
