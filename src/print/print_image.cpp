@@ -1,11 +1,14 @@
 #include "print/print_image.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "image/iebitmap.h"
 #include "image/pixel_convert.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/checked.h"
 #include "print/print_trace.h"
 #include "print/printer.h"
 #include "print/render_to_canvas.h"
@@ -110,15 +113,17 @@ void PrintImagePos(const TPrintSource& src, TCanvas& canvas, double x, double y,
                   x, y, width, height, GammaCorrection);
 }
 
-void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxWidth,
-                       std::int32_t maxHeight, TPrinter* printer, double MarginLeft,
-                       double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
-                       int HorizontalPos, int Size, double SpecWidth, double SpecHeight,
-                       double GammaCorrection) {
-  TPrinter& p = printer != nullptr ? *printer : Printer();
-  const TPreviewGeometry page =
-      PreviewGeometry(maxWidth, maxHeight, p.PageWidth(), p.PageHeight(),
-                      p.GetDeviceCaps(LOGPIXELSX), p.GetDeviceCaps(LOGPIXELSY));
+namespace {
+
+// Where the device cannot print, in the preview of the sheet.
+constexpr TColor kUnprintable = 0xDCDCDC;
+
+// The preview of the printable area, `page` in preview pixels: white
+// paper, the image as it would print (grey when the printer prints grey),
+// and a dashed inverting frame along the margins.
+void DrawPreviewPage(const TPrintSource& src, TBitmap& dest, const TPreviewGeometry& page, bool grey,
+                     const TMargins& margins, int VerticalPos, int HorizontalPos, int Size,
+                     double SpecWidth, double SpecHeight, double GammaCorrection) {
   dest.SetSize(1, 1);
   dest.SetPixelFormat(pf24bit);
   dest.SetSize(page.Width, page.Height);
@@ -127,24 +132,64 @@ void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxW
   canvas.FillRect(TRect{0, 0, dest.Width(), dest.Height()});
 
   PrintImageEx(src, canvas, page.DpiX, page.DpiY, PageInches(page.Width, page.DpiX),
-               PageInches(page.Height, page.DpiY), MarginLeft, MarginTop, MarginRight,
-               MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
+               PageInches(page.Height, page.DpiY), margins.Left, margins.Top, margins.Right,
+               margins.Bottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
                GammaCorrection);
-  // A printer set up for grey prints the page grey: so does its preview.
-  if (p.PrintsGrey()) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(dest.Width()));
+  if (grey) {
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(dest.Width()));
     for (std::int32_t y = 0; y < dest.Height(); ++y) {
       auto* row = reinterpret_cast<TRGB*>(dest.ScanLine(y));
-      RowFrom24RGB(ie8g, row, dest.Width(), grey.data());
-      for (std::int32_t x = 0; x < dest.Width(); ++x) row[x] = TRGB{grey[x], grey[x], grey[x]};
+      RowFrom24RGB(ie8g, row, dest.Width(), levels.data());
+      for (std::int32_t x = 0; x < dest.Width(); ++x) row[x] = TRGB{levels[x], levels[x], levels[x]};
     }
   }
 
-  const TMargins margins{MarginLeft, MarginTop, MarginRight, MarginBottom};
   const TRect frame = MarginFrame(page, margins);
   canvas.Brush.Style = bsClear;
   canvas.Pen = TPen{clBlack, pmNot, psDash, 1};
   canvas.Rectangle(frame.Left, frame.Top, frame.Right, frame.Bottom);
+}
+
+}  // namespace
+
+void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxWidth,
+                       std::int32_t maxHeight, TPrinter* printer, double MarginLeft,
+                       double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
+                       int HorizontalPos, int Size, double SpecWidth, double SpecHeight,
+                       double GammaCorrection) {
+  TPrinter& p = printer != nullptr ? *printer : Printer();
+  const TMargins margins{MarginLeft, MarginTop, MarginRight, MarginBottom};
+  const int dpiX = p.GetDeviceCaps(LOGPIXELSX), dpiY = p.GetDeviceCaps(LOGPIXELSY);
+  const TRect sheet = p.Sheet();
+  if (sheet == TRect{0, 0, p.PageWidth(), p.PageHeight()}) {
+    // The device prints to every edge: the page is the sheet.
+    const TPreviewGeometry page = PreviewGeometry(maxWidth, maxHeight, p.PageWidth(), p.PageHeight(), dpiX, dpiY);
+    DrawPreviewPage(src, dest, page, p.PrintsGrey(), margins, VerticalPos, HorizontalPos, Size, SpecWidth,
+                    SpecHeight, GammaCorrection);
+    return;
+  }
+  // The whole sheet, its unprintable border shaded, and the printable area
+  // in its place on it, at one scale.
+  const double scale = PreviewScale(maxWidth, maxHeight, sheet.Width(), sheet.Height());
+  const TPreviewGeometry page{TruncToInt(p.PageWidth() * scale), TruncToInt(p.PageHeight() * scale),
+                              TruncToInt(dpiX * scale), TruncToInt(dpiY * scale)};
+  TBitmap area;
+  DrawPreviewPage(src, area, page, p.PrintsGrey(), margins, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
+                  GammaCorrection);
+  dest.SetSize(1, 1);
+  dest.SetPixelFormat(pf24bit);
+  dest.SetSize(std::max(1, TruncToInt(sheet.Width() * scale)), std::max(1, TruncToInt(sheet.Height() * scale)));
+  TCanvas& canvas = dest.Canvas();
+  canvas.Brush = TBrush{kUnprintable, bsSolid};
+  canvas.FillRect(TRect{0, 0, dest.Width(), dest.Height()});
+  const std::int32_t left = TruncToInt(-sheet.Left * scale), top = TruncToInt(-sheet.Top * scale);
+  for (std::int32_t y = 0; y < area.Height(); ++y) {
+    if (top + y < 0 || top + y >= dest.Height()) continue;
+    const std::int32_t from = std::max(0, -left), to = std::min(area.Width(), dest.Width() - left);
+    if (from >= to) continue;
+    std::memcpy(dest.ScanLine(top + y) + 3 * static_cast<std::size_t>(left + from),
+                area.ScanLine(y) + 3 * static_cast<std::size_t>(from), 3 * static_cast<std::size_t>(to - from));
+  }
 }
 
 }  // namespace ie

@@ -72,13 +72,25 @@ TResampleFilter ChooseFilter(std::int32_t dxDst, std::int32_t imageWidth,
   return onSubsampling != rfNone && ratio < 1 ? onSubsampling : rfNone;
 }
 
-TPreviewGeometry PreviewGeometry(std::int32_t maxWidth, std::int32_t maxHeight,
-                                 std::int32_t pageWidth, std::int32_t pageHeight,
-                                 int logPixelsX, int logPixelsY) {
+double PreviewScale(std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t pageWidth,
+                    std::int32_t pageHeight) {
   const double zoomW = (maxWidth - 5.0) / (pageWidth / 100.0);
   const double zoomH = (maxHeight - 5.0) / (pageHeight / 100.0);
   const double zoom = zoomW > zoomH || std::isnan(zoomW) || std::isnan(zoomH) ? zoomH : zoomW;
-  const double scale = zoom / 100;
+  return zoom / 100;
+}
+
+bool PictureIsCut(const TInchRect& box, double pageWidth, double pageHeight, int dpiX, int dpiY) {
+  if (!(box.Width > 0 && box.Height > 0)) return false;  // nothing drawn, nothing cut
+  const double slackX = dpiX > 0 ? 0.5 / dpiX : 0, slackY = dpiY > 0 ? 0.5 / dpiY : 0;
+  return box.X < -slackX || box.Y < -slackY || box.X + box.Width > pageWidth + slackX ||
+         box.Y + box.Height > pageHeight + slackY;
+}
+
+TPreviewGeometry PreviewGeometry(std::int32_t maxWidth, std::int32_t maxHeight,
+                                 std::int32_t pageWidth, std::int32_t pageHeight,
+                                 int logPixelsX, int logPixelsY) {
+  const double scale = PreviewScale(maxWidth, maxHeight, pageWidth, pageHeight);
   return TPreviewGeometry{TruncToInt(pageWidth * scale), TruncToInt(pageHeight * scale),
                           TruncToInt(logPixelsX * scale), TruncToInt(logPixelsY * scale)};
 }

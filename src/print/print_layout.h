@@ -80,6 +80,16 @@ TPreviewGeometry PreviewGeometry(std::int32_t maxWidth, std::int32_t maxHeight,
                                  std::int32_t pageWidth, std::int32_t pageHeight,
                                  int logPixelsX, int logPixelsY);
 
+// The preview's scale for a page of pageWidth x pageHeight device pixels in
+// maxWidth - 5 by maxHeight - 5: preview pixels per device pixel.
+double PreviewScale(std::int32_t maxWidth, std::int32_t maxHeight, std::int32_t pageWidth,
+                    std::int32_t pageHeight);
+
+// True when `box` (inches from the printable area's corner) reaches beyond
+// the printable area of pageWidth x pageHeight inches by more than half a
+// device pixel at dpiX x dpiY: the device cuts the picture there.
+bool PictureIsCut(const TInchRect& box, double pageWidth, double pageHeight, int dpiX, int dpiY);
+
 // The margin frame on a preview page, as the corners given to Rectangle.
 TRect MarginFrame(const TPreviewGeometry& page, const TMargins& margins);
 

@@ -65,6 +65,11 @@ class TPrinter {
   // True when the pages come out in grey (a setup chose it): a preview of
   // them shows them so.
   virtual bool PrintsGrey() const { return false; }
+  // The whole sheet in device pixels, from the printable area's top-left
+  // corner: where the device cannot print, Left and Top are negative and
+  // Right and Bottom beyond PageWidth() and PageHeight(). Devices that
+  // print to every edge have the printable area.
+  virtual TRect Sheet() const { return TRect{0, 0, PageWidth(), PageHeight()}; }
 
   std::string Title;
   int Copies = 1;

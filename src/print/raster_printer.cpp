@@ -40,6 +40,18 @@ int TRasterPrinter::PageWidth() const {
                                     : TruncToInt(fPrintable.Width * fDpiX);
 }
 
+TRect TRasterPrinter::Sheet() const {
+  // The paper around the printable area; turned with it in landscape.
+  const double left = fPrintable.Left, top = fPrintable.Top;
+  const double right = fPaperWidth - fPrintable.Left - fPrintable.Width;
+  const double bottom = fPaperHeight - fPrintable.Top - fPrintable.Height;
+  if (Orientation == poLandscape)
+    return TRect{-TruncToInt(top * fDpiY), -TruncToInt(right * fDpiX), PageWidth() + TruncToInt(bottom * fDpiY),
+                 PageHeight() + TruncToInt(left * fDpiX)};
+  return TRect{-TruncToInt(left * fDpiX), -TruncToInt(top * fDpiY), PageWidth() + TruncToInt(right * fDpiX),
+               PageHeight() + TruncToInt(bottom * fDpiY)};
+}
+
 int TRasterPrinter::PageHeight() const {
   return Orientation == poLandscape ? TruncToInt(fPrintable.Width * fDpiX)
                                     : TruncToInt(fPrintable.Height * fDpiY);

@@ -34,6 +34,7 @@ class TRasterPrinter final : public TPrinter {
   int PageWidth() const override;
   int PageHeight() const override;
   int GetDeviceCaps(int index) const override;
+  TRect Sheet() const override;
   std::vector<std::string> Printers() const override { return {"Raster"}; }
   int PrinterIndex() const override { return 0; }
   void SetPrinterIndex(int) override {}

@@ -288,5 +288,35 @@ TEST_F(PrintTraceTest, SettingANameEmptiesTheFileAndAnEmptyNameStopsTheTrace) {
   EXPECT_FALSE(std::ifstream(fDir.File("missing/print.log")).good());
 }
 
+// A printer that cannot print to the paper's edges: the preview shows the
+// whole sheet, its unprintable border shaded, and the printable area in its
+// place; a printer that can shows the page as before.
+TEST(PrintImage, PreviewShowsTheSheetWithItsUnprintableBorder) {
+  // Letter with 0.5 inch left, 1 inch top unprintable, at 100 dpi.
+  TRasterPrinter printer(8.5, 11, TPaperArea{0.5, 1, 7.5, 9.5}, 100, 100);
+  const TRect sheet = printer.Sheet();
+  EXPECT_EQ(sheet, (TRect{-50, -100, 800, 1000}));
+  auto img = Gradient(10, 10);
+  TBitmap dest;
+  PreviewPrintImage(TPrintSource{img.get(), 300, 300, rfFastLinear}, dest, 175, 225, &printer, 0, 0, 0, 0,
+                    ievpTOP, iehpLEFT, iesNORMAL, 0, 0, 1);
+  // 8.5 x 11 inches in 170 x 220: 20 pixels an inch.
+  ASSERT_EQ(dest.Width(), 170);
+  ASSERT_EQ(dest.Height(), 220);
+  const TRGB shade{0xDC, 0xDC, 0xDC};
+  EXPECT_EQ(PixelAt(dest, 5, 5), shade);      // the unprintable corner
+  EXPECT_EQ(PixelAt(dest, 5, 100), shade);    // left border
+  EXPECT_EQ(PixelAt(dest, 100, 15), shade);   // top border
+  EXPECT_EQ(PixelAt(dest, 100, 100), kWhite); // printable paper
+  // The picture at the printable area's corner: (10, 20).
+  EXPECT_NE(PixelAt(dest, 10, 21), shade);
+  EXPECT_NE(PixelAt(dest, 10, 21), kWhite);
+  EXPECT_EQ(PixelAt(dest, 9, 21), shade);
+
+  // Printing to the edges: the sheet is the page, as before.
+  TRasterPrinter edges(8.5, 11, 100, 100);
+  EXPECT_EQ(edges.Sheet(), (TRect{0, 0, 850, 1100}));
+}
+
 }  // namespace
 }  // namespace ie

@@ -154,3 +154,24 @@ TEST(PrintLayout, AbsurdInputsStayInRange) {
 
 }  // namespace
 }  // namespace ie
+
+namespace ie {
+namespace {
+
+// The printer cuts what lies beyond its printable area (8 x 10 inches
+// here, at 100 dpi): half a device pixel is rounding, not a cut.
+TEST(PrintLayout, APictureIsCutWhereItLeavesThePrintableArea) {
+  const struct {
+    TInchRect box;
+    bool cut;
+  } cases[] = {{{0, 0, 8, 10}, false},        {{1, 1, 2, 2}, false},      {{-0.004, 0, 8, 10}, false},
+               {{-0.006, 0, 2, 2}, true},     {{0, -1, 2, 2}, true},      {{7, 0, 1.006, 2}, true},
+               {{0, 9, 2, 1.004}, false},     {{0, 9.5, 2, 1}, true},     {{-1, -1, 10, 12}, true},
+               {{-5, -5, 0, 0}, false}};  // nothing drawn, nothing cut
+  for (const auto& c : cases)
+    EXPECT_EQ(PictureIsCut(c.box, 8, 10, 100, 100), c.cut)
+        << c.box.X << "," << c.box.Y << " " << c.box.Width << "x" << c.box.Height;
+}
+
+}  // namespace
+}  // namespace ie

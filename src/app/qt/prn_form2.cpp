@@ -22,6 +22,8 @@
 #include "io/imageio.h"
 #include "platform/locale.h"
 #include "print/print_preview_params.h"
+#include "print/cut_note.h"
+#include "print/print_layout.h"
 #include "print/printer.h"
 #include "print/qt/qt_printer.h"
 #include "view/image_view.h"
@@ -221,6 +223,15 @@ void TfiePrnForm2::Build() {
   ImageView1Widget->setObjectName(QStringLiteral("ImageView1"));
   ImageView1Widget->setGeometry(2, 15, 309, 328);
   ImageView1Widget->setCursor(Qt::ArrowCursor);
+  CutNoteLabel = new QLabel(GroupBox5);
+  CutNoteLabel->setObjectName(QStringLiteral("CutNote"));
+  CutNoteLabel->setGeometry(6, 15 + 328 - 44, 301, 40);
+  CutNoteLabel->setWordWrap(true);
+  CutNoteLabel->setAlignment(Qt::AlignCenter);
+  CutNoteLabel->setAutoFillBackground(true);
+  CutNoteLabel->setFrameShape(QFrame::Box);
+  CutNoteLabel->setStyleSheet(QStringLiteral("background: #fff3c4; color: #5a4300; border: 1px solid #c9a400;"));
+  CutNoteLabel->hide();
 
   Button1 = Make<QPushButton>(this, "Button1", 16, 320, 75, 25);
   Button1->setText(QStringLiteral("OK"));
@@ -390,15 +401,21 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
                         v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
   view.Update();
   view.Fit();
-  UpdatePreviewToolTip(v);
+  UpdatePreviewNotes(v);
 }
 
-void TfiePrnForm2::UpdatePreviewToolTip(const TPrintValues& v) {
+void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
   TIEBitmap* image = io->IEBitmap();
   if (image == nullptr) return;
   const TInchRect printed =
       io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
+  TPrinter& printer = Printer();
+  const int dpiX = printer.GetDeviceCaps(LOGPIXELSX), dpiY = printer.GetDeviceCaps(LOGPIXELSY);
+  const bool cut = PictureIsCut(printed, PageInches(printer.PageWidth(), dpiX),
+                                PageInches(printer.PageHeight(), dpiY), dpiX, dpiY);
+  CutNoteLabel->setText(Q(CutNote(fLanguage)));
+  CutNoteLabel->setVisible(cut);
   std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
                                     fDialogsMeasureUnit, fLanguage, DecimalSeparator());
   if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;

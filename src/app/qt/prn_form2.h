@@ -59,6 +59,8 @@ class TfiePrnForm2 : public QDialog {
   QComboBox* ComboBox1 = nullptr;
   QComboBox* ComboBox2 = nullptr;
   TImageViewWidget* ImageView1Widget = nullptr;
+  // Over the preview's foot: shown when the printer will cut the picture.
+  QLabel* CutNoteLabel = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button4 = nullptr;
@@ -121,7 +123,8 @@ class TfiePrnForm2 : public QDialog {
   void OkClicked();
   void SetSizeFieldsShown(bool shown);
   QWidget* ControlNamed(const std::string& name);
-  void UpdatePreviewToolTip(const TPrintValues& v);
+  // The preview's tooltip (the printed size) and the note on a cut picture.
+  void UpdatePreviewNotes(const TPrintValues& v);
 
   std::unique_ptr<TImageView> fImageView1;
   // FormActivate runs when the dialog is first activated after it is shown;

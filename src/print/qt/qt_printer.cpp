@@ -327,6 +327,14 @@ int TQtPrinter::PageHeight() const {
   return LayoutFor(Settings(), Orientation).paintRectPixels(Settings().resolution()).height();
 }
 
+TRect TQtPrinter::Sheet() const {
+  const QPageLayout layout = LayoutFor(Settings(), Orientation);
+  const int dpi = Settings().resolution();
+  const QRect full = layout.fullRectPixels(dpi), paint = layout.paintRectPixels(dpi);
+  return TRect{full.left() - paint.left(), full.top() - paint.top(), full.right() + 1 - paint.left(),
+               full.bottom() + 1 - paint.top()};
+}
+
 int TQtPrinter::GetDeviceCaps(int index) const {
   switch (index) {
     case HORZRES: return PageWidth();

@@ -63,6 +63,7 @@ class TQtPrinter final : public TPrinter {
   // active window; with no queue, Qt's page setup (paper, orientation).
   bool Setup() override;
   bool PrintsGrey() const override;
+  TRect Sheet() const override;
 
   // True when the pages go to a PDF file rather than a queue.
   bool PrintsToFile() const;

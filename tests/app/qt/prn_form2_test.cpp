@@ -24,6 +24,7 @@
 #include "io/imageio.h"
 #include "platform/bitmap.h"
 #include "platform/locale.h"
+#include "print/cut_note.h"
 #include "print/raster_printer.h"
 #include "view/image_view.h"
 #include "view/qt/image_view_widget.h"
@@ -305,6 +306,23 @@ TEST_F(PrintDialog, PrinterSetupChangesThePreviewAtOnce) {
     EXPECT_GT(page.Width(), page.Height());
     EXPECT_EQ(f.ImageView1Widget->toolTip(), "9 × 6 inches at 333.3 pixels per inch");
   });
+}
+
+// On a printer with an unprintable border, a picture the printer will cut
+// gets a note beside the preview, in the dialog's language.
+TEST_F(PrintDialog, APictureThePrinterWillCutIsNoted) {
+  auto bordered = std::make_unique<TRasterPrinter>(8.5, 11, TPaperArea{0.25, 0.25, 8, 10.5}, 50, 50);
+  auto fixtures = SetPrinter(std::move(bordered));
+  RunDialog([&](TfiePrnForm2& f) {
+    // 10 x 6.67 inches at natural size: wider than the 8 printable ones.
+    Choose(f.ComboBox1, iesNORMAL);
+    for (QLineEdit* margin : {f.Edit1, f.Edit2, f.Edit3, f.Edit4}) Type(margin, "0");
+    EXPECT_TRUE(f.CutNoteLabel->isVisible());
+    EXPECT_EQ(f.CutNoteLabel->text().toStdString(), CutNote(f.fLanguage));
+    Choose(f.ComboBox1, iesFITTOPAGE);
+    EXPECT_FALSE(f.CutNoteLabel->isVisible());
+  });
+  SetPrinter(std::move(fixtures));
 }
 
 TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {
