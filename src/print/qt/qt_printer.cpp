@@ -288,10 +288,10 @@ void TQtPrinter::BeginDoc() {
   CheckTermination();
   const QPageLayout layout = LayoutFor(Settings(), Orientation);
   const int dpi = Settings().resolution();
-  if (PageWidth() > kMaxPageSide || PageHeight() > kMaxPageSide)
+  if (!PageSizeAllowed(PageWidth(), PageHeight()))
     throw EPrinter("The page is too large to print: " + std::to_string(PageWidth()) + " x " +
                    std::to_string(PageHeight()) + " device pixels at " + std::to_string(dpi) +
-                   " dpi, at most " + std::to_string(kMaxPageSide) + " a side");
+                   " dpi, at most " + std::to_string(kMaxPageSide) + " a side and 2^32 in all");
 
   // Where the pages go: the file asked for, a new file in the documents
   // folder, or a spool file that the queue gets at the end. Each gets its
