@@ -215,7 +215,8 @@ void CheckSomethingPrints(TImageIO& io, const std::string& name, const TOptions&
 }
 
 int Run(const TOptions& o) {
-  TQtPrinter printer;
+  // A PDF file needs no scheduler: the printer asks it nothing.
+  TQtPrinter printer(o.list || o.pdf.empty());
   if (o.list) {
     if (!printer.QueueName().empty())
       for (const std::string& name : printer.Printers()) std::printf("%s\n", name.c_str());

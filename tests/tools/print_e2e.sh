@@ -365,6 +365,56 @@ while True: time.sleep(60)' "$dir/silent.sock" &
     [ "$rc" -eq 2 ] && grep -qF "The CUPS scheduler at $dir/silent.sock does not answer" "$dir/err" ||
       fail "silent scheduler, bmpprint $args: exit $rc, $(cat "$dir/err")"
   done
+  # A PDF file needs no scheduler: it is written at once.
+  start=$(date +%s%N)
+  CUPS_SERVER="$dir/silent.sock" timeout 60 "$print" "$dir/case0.bmp" --pdf "$dir/nosched.pdf" >/dev/null
+  ms=$((($(date +%s%N) - start) / 1000000))
+  [ "$ms" -lt 2500 ] && pdfinfo "$dir/nosched.pdf" >/dev/null ||
+    fail "silent scheduler, --pdf: $ms ms, $(ls "$dir/nosched.pdf" 2>&1)"
+
+  # A scheduler that answers the first question and then holds every
+  # connection: every wait on it is bounded too, and a stop signal ends the
+  # wait at once.
+  python3 -c 'import socket, struct, sys, threading, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(64)
+held = []
+def answer(c):
+    data = b""
+    while b"\r\n\r\n" not in data: data += c.recv(1)
+    if b"100-continue" in data.lower(): c.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+    head = b""
+    while len(head) < 8: head += c.recv(8 - len(head))
+    attr = lambda tag, n, v: bytes([tag]) + struct.pack(">H", len(n)) + n + struct.pack(">H", len(v)) + v
+    body = (b"\x02\x00\x04\x06" + head[4:8] + b"\x01" + attr(0x47, b"attributes-charset", b"utf-8")
+            + attr(0x48, b"attributes-natural-language", b"en-us") + b"\x03")
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+while True:
+    c, _ = s.accept(); held.append(c)
+    if len(held) == 1: answer(c)' "$dir/holding.sock" &
+  holding=$!
+  cleanup_steps+=("kill $holding")
+  for _ in $(seq 100); do [ -S "$dir/holding.sock" ] && break; sleep 0.05; done
+  for args in "--list" "$dir/case0.bmp"; do
+    rc=0
+    start=$(date +%s%N)
+    # shellcheck disable=SC2086
+    CUPS_SERVER="$dir/holding.sock" timeout 60 "$print" $args >/dev/null 2>"$dir/err" || rc=$?
+    ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$rc" -eq 2 ] && [ "$ms" -lt 20000 ] &&
+      grep -qF "The CUPS scheduler at $dir/holding.sock does not answer" "$dir/err" ||
+      fail "holding scheduler, bmpprint $args: exit $rc after $ms ms, $(cat "$dir/err")"
+  done
+  set -m
+  CUPS_SERVER="$dir/holding.sock" "$print" --list >/dev/null 2>&1 &
+  pid=$!
+  sleep 1.5  # past the first question, into the wait
+  kill -TERM "$pid"
+  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "holding scheduler: SIGTERM not acted on"; }
+  rc=0
+  wait "$pid" || rc=$?
+  set +m
+  [ "$rc" -eq 143 ] || fail "holding scheduler, SIGTERM: exit $rc"
   echo "print_pdf: ${#cases[@]} pages equal, names, paper and failures as expected"
   exit 0
 fi

@@ -115,36 +115,39 @@ TQtPrinter::TQtPrinter(bool listQueues) {
 
 QPrinter& TQtPrinter::Settings() const {
   // Even a printer for the PDF file asks the scheduler for its default
-  // queue when made, and Qt's questions wait for ever: a printer that lists
-  // later makes its settings only once ours has been answered.
+  // queue when made: a printer that lists later makes its settings only
+  // once ours has been answered, or, for an output file, asking none.
   if (!fPrinter) {
     auto& self = const_cast<TQtPrinter&>(*this);
-    self.ListQueues();
-    self.Select(0);
+    if (fOutputFile.empty()) {
+      self.ListQueues();
+      self.Select(0);
+    } else {
+      // A PDF file needs no queue and no scheduler: Qt's printer for it is
+      // made without asking one.
+      const TNoScheduler none;
+      self.fQueues.clear();
+      self.Select(0);
+    }
   }
   return *fPrinter;
 }
 
 void TQtPrinter::ListQueues() {
-  // Qt's own questions to the scheduler wait for ever: it must have
-  // answered ours first. When it does not, the printer stays as it was.
-  if (!SchedulerIsThere()) {
-    fQueues.clear();
-    return;
-  }
-  std::vector<std::string> queues;
-  const QString def = QPrinterInfo::defaultPrinterName();
-  const QStringList names = QPrinterInfo::availablePrinterNames();
-  if (!def.isEmpty() && names.contains(def)) queues.push_back(S(def));
-  for (const QString& n : names)
-    if (n != def) queues.push_back(S(n));
-  fQueues = std::move(queues);
+  // Asked by us, not by Qt: our questions are bounded and end on a stop
+  // signal at once, while each of Qt's costs a second or more before its
+  // bound (TBoundedQuestions) can act. A scheduler that is not there means
+  // no queues; one that does not answer leaves the printer as it was.
+  fQueues = ListQueueNames();
 }
 
 TQtPrinter::~TQtPrinter() { Abort(); }
 
 void TQtPrinter::Select(int index) {
   std::unique_ptr<QPrinter> p;
+  // Qt asks the scheduler for the queue's paper and resolutions, and even
+  // a printer for the PDF file for the default queue.
+  const TBoundedQuestions bounded;
   if (fQueues.empty()) {
     p = std::make_unique<QPrinter>(QPrinter::HighResolution);
     p->setOutputFormat(QPrinter::PdfFormat);
@@ -160,6 +163,7 @@ void TQtPrinter::Select(int index) {
     p->setResolution(QueueResolution(info));
     UseMinimumMargins(*p);
   }
+  bounded.Check();
   fPrinter = std::move(p);
   fIndex = index;
 }
@@ -251,6 +255,7 @@ bool TQtPrinter::Setup() {
   QWidget* parent = QApplication::activeWindow();
   // Qt's print dialog asks the scheduler for its queues and their options.
   if (!fQueues.empty()) SchedulerIsThere();
+  const TBoundedQuestions bounded;
   if (fQueues.empty()) {
     // No queue to choose: the paper and its orientation are all there is to
     // set up for the PDF file, whose name follows the job.
@@ -278,6 +283,7 @@ bool TQtPrinter::Setup() {
         if (const int dpi = DpiOption(options[i + 1]); dpi > 0) Settings().setResolution(dpi);
     UseMinimumMargins(Settings());
   }
+  bounded.Check();
   Orientation =
       Settings().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
   return true;
