@@ -368,22 +368,30 @@ TEST_F(QtPrinterSilentScheduler, APrinterThatListsLaterAsksNothingAtFirst) {
 }
 
 // A PDF file needs no scheduler: a printer given its file before first use
-// writes it at once, however long the scheduler would keep it waiting.
+// writes it at once, however long the scheduler would keep it waiting. In a
+// process of its own, where Qt has not asked the scheduler before.
 TEST_F(QtPrinterSilentScheduler, APdfFileIsWrittenWithoutWaitingForIt) {
-  SetSchedulerTimeoutMs(5000);
-  TempDir dir;
-  const std::string file = (dir.Path() / "out.pdf").string();
-  QElapsedTimer timer;
-  timer.start();
-  TQtPrinter printer(false);
-  printer.SetOutputFile(file);
-  const TDib dib(9, 7, 24, false);
-  PrintDocument(printer, [&] {
-    printer.Canvas().StretchDIBits(0, 0, 90, 70, 0, 0, 9, 7, dib.bits, dib.header, nullptr,
-                                   DIB_RGB_COLORS, SRCCOPY);
-  });
-  EXPECT_LT(timer.elapsed(), 2500);
-  EXPECT_TRUE(ReadFile(file).starts_with("%PDF-"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto job = [] {
+    ::alarm(20);
+    SetSchedulerTimeoutMs(5000);
+    TempDir dir;
+    const std::string file = (dir.Path() / "out.pdf").string();
+    QElapsedTimer timer;
+    timer.start();
+    TQtPrinter printer(false);
+    printer.SetOutputFile(file);
+    const TDib dib(9, 7, 24, false);
+    PrintDocument(printer, [&] {
+      printer.Canvas().StretchDIBits(0, 0, 90, 70, 0, 0, 9, 7, dib.bits, dib.header, nullptr,
+                                     DIB_RGB_COLORS, SRCCOPY);
+    });
+    const bool written = ReadFile(file).starts_with("%PDF-");
+    std::fprintf(stderr, "[%s after %lld ms]\n", written ? "written" : "not written",
+                 static_cast<long long>(timer.elapsed()));
+    std::_Exit(written && timer.elapsed() < 2500 ? 0 : 1);
+  };
+  EXPECT_EXIT(job(), ::testing::ExitedWithCode(0), "\\[written after");
 }
 
 // A scheduler that answers the first question and then holds every
