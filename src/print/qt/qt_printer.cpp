@@ -114,21 +114,16 @@ TQtPrinter::TQtPrinter(bool listQueues) {
 }
 
 QPrinter& TQtPrinter::Settings() const {
-  // Even a printer for the PDF file asks the scheduler for its default
-  // queue when made: a printer that lists later makes its settings only
-  // once ours has been answered, or, for an output file, asking none.
+  // A printer that lists later makes its settings at first use: for the
+  // queues it lists, or for an output file, which needs no queue and no
+  // scheduler.
   if (!fPrinter) {
     auto& self = const_cast<TQtPrinter&>(*this);
-    if (fOutputFile.empty()) {
+    if (fOutputFile.empty())
       self.ListQueues();
-      self.Select(0);
-    } else {
-      // A PDF file needs no queue and no scheduler: Qt's printer for it is
-      // made without asking one.
-      const TNoScheduler none;
+    else
       self.fQueues.clear();
-      self.Select(0);
-    }
+    self.Select(0);
   }
   return *fPrinter;
 }
@@ -145,16 +140,18 @@ TQtPrinter::~TQtPrinter() { Abort(); }
 
 void TQtPrinter::Select(int index) {
   std::unique_ptr<QPrinter> p;
-  // Qt asks the scheduler for the queue's paper and resolutions, and even
-  // a printer for the PDF file for the default queue.
-  const TBoundedQuestions bounded;
   if (fQueues.empty()) {
+    // Qt asks the scheduler for its default queue even while it makes a
+    // printer for a PDF file, which needs none.
+    const TNoScheduler none;
     p = std::make_unique<QPrinter>(QPrinter::HighResolution);
     p->setOutputFormat(QPrinter::PdfFormat);
     p->setPageSize(LocalePageSize());
     p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     p->setResolution(kPreferredDpi);
   } else {
+    // Qt asks the scheduler for the queue's paper and resolutions.
+    const TBoundedQuestions bounded;
     const QPrinterInfo info = QPrinterInfo::printerInfo(Q(fQueues[static_cast<std::size_t>(index)]));
     p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     // A printer made for a queue starts on Qt's default paper, not on the
@@ -162,8 +159,8 @@ void TQtPrinter::Select(int index) {
     if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) p->setPageSize(paper);
     p->setResolution(QueueResolution(info));
     UseMinimumMargins(*p);
+    bounded.Check();
   }
-  bounded.Check();
   fPrinter = std::move(p);
   fIndex = index;
 }
