@@ -43,6 +43,7 @@
 #include "platform/runtime_dir.h"
 #include "platform/termination.h"
 #include "print/msg_language.h"
+#include "print/print_layout.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/qt_printer.h"
 #include "view/image_view.h"
@@ -77,7 +78,19 @@ struct TOptions {
   int dpi = 0, position = 4, size = 1, copies = 0;  // copies 0: the queue's default
   double gamma = 1;
   bool list = false, borderless = false;
+  // As given, for messages.
+  std::string paperText, marginsText = "1,1,1,1", specifiedText;
 };
+
+std::string Whole(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", v);
+  return text;
+}
+
+// Sizes in inches beyond this are slips (a unit or an exponent typed wrong):
+// 1000 inches is 25 metres.
+constexpr double kMaxInches = 1000;
 
 TOptions Parse(int argc, char** argv) {
   TOptions o;
@@ -94,10 +107,10 @@ TOptions Parse(int argc, char** argv) {
     }
     else if (a == "--printer") o.printer = v;
     else if (a == "--pdf") o.pdf = v;
-    else if (a == "--paper") o.paper = Numbers(a, v, 2);
+    else if (a == "--paper") o.paper = Numbers(a, v, 2), o.paperText = v;
     else if (a == "--dpi") o.dpi = WholeNumber(a, v, 1, 10000);
-    else if (a == "--margins") o.margins = Numbers(a, v, 4);
-    else if (a == "--specified") o.specified = Numbers(a, v, 2);
+    else if (a == "--margins") o.margins = Numbers(a, v, 4), o.marginsText = v;
+    else if (a == "--specified") o.specified = Numbers(a, v, 2), o.specifiedText = v;
     else if (a == "--gamma") o.gamma = Numbers(a, v, 1)[0];
     else if (a == "--position") o.position = WholeNumber(a, v, 0, 8);
     else if (a == "--size") o.size = WholeNumber(a, v, 0, 3);
@@ -109,11 +122,26 @@ TOptions Parse(int argc, char** argv) {
   if (o.pdf == "-" && ::isatty(STDOUT_FILENO))
     throw TUsageError("--pdf -: standard output is a terminal; redirect it to a file or a pipe");
   if (!o.printer.empty() && !o.pdf.empty()) throw TUsageError("--printer and --pdf exclude each other");
-  const double dpi = o.dpi > 0 ? o.dpi : 600;
-  if (!o.paper.empty() && !(o.paper[0] > 0 && o.paper[1] > 0 && o.paper[0] * dpi <= kMaxPageSide &&
-                            o.paper[1] * dpi <= kMaxPageSide))
-    throw TUsageError("--paper: a positive size of at most " + std::to_string(kMaxPageSide) +
-                      " device pixels a side");
+  for (const double m : o.margins)
+    if (!(m >= 0 && m <= kMaxInches))
+      throw TUsageError("--margins " + o.marginsText + ": each from 0 to 1000 inches");
+  if (o.size == iesSPECIFIEDSIZE && o.specifiedText.empty())
+    throw TUsageError("--size 3 needs --specified W,H");
+  for (const double d : o.specified)
+    if (!o.specifiedText.empty() && !(d > 0 && d <= kMaxInches))
+      throw TUsageError("--specified " + o.specifiedText +
+                        ": a width and height above 0, at most 1000 inches");
+  if (!o.paper.empty()) {
+    // Less than a point (the PDF's unit) is no paper.
+    if (!(o.paper[0] >= 1.0 / 72 && o.paper[1] >= 1.0 / 72))
+      throw TUsageError("--paper " + o.paperText + ": each side at least 1/72 inch");
+    const double dpi = o.dpi > 0 ? o.dpi : 600;
+    if (!PageSizeAllowed(o.paper[0] * dpi, o.paper[1] * dpi))
+      throw TUsageError("--paper " + o.paperText + ": " + Whole(o.paper[0] * dpi) + " x " +
+                        Whole(o.paper[1] * dpi) + " device pixels at " + Whole(dpi) +
+                        " dpi; a page has at most " + std::to_string(kMaxPageSide) +
+                        " a side and 2^32 in all");
+  }
   return o;
 }
 
@@ -162,8 +190,48 @@ void Load(TImageView& view, const std::string& name, const TOptions& o, TPrinter
   if (!HasLoadedPicture(io)) throw TLoadError(LoadFailureMessage(io, name));
 }
 
+std::string Inches(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", v);
+  return text;
+}
+
+// Margins that leave no room on the printer's page would print blank pages.
+void CheckRoom(const TOptions& o, const TPrinter& printer) {
+  const double w = PageInches(printer.PageWidth(), printer.GetDeviceCaps(LOGPIXELSX));
+  const double h = PageInches(printer.PageHeight(), printer.GetDeviceCaps(LOGPIXELSY));
+  const std::vector<double>& m = o.margins;  // top, left, right, bottom
+  if (!(w - m[1] - m[2] > 0 && h - m[0] - m[3] > 0))
+    throw std::runtime_error("--margins " + o.marginsText + ": no room left on the page of " +
+                             Inches(w) + " x " + Inches(h) + " inches");
+}
+
+// A page is not reported as printed when nothing of its picture would be
+// on it: laid out as PrintImage lays it out, the picture must cover at
+// least one device pixel of the page.
+void CheckSomethingPrints(TImageIO& io, const std::string& name, const TOptions& o,
+                          TPrinter& printer) {
+  const std::vector<double>& m = o.margins;
+  const TInchRect box =
+      io.PrintedBox(&printer, m[1], m[0], m[2], m[3], static_cast<TIEVerticalPos>(o.position / 3),
+                    static_cast<TIEHorizontalPos>(o.position % 3), static_cast<TIESize>(o.size),
+                    o.specified[0], o.specified[1]);
+  const TDeviceRect r =
+      DeviceRect(printer.GetDeviceCaps(LOGPIXELSX), printer.GetDeviceCaps(LOGPIXELSY), box);
+  const std::int64_t x0 = r.X, y0 = r.Y, x1 = x0 + r.Width, y1 = y0 + r.Height;
+  if (r.Width >= 1 && r.Height >= 1 && x0 < printer.PageWidth() && y0 < printer.PageHeight() &&
+      x1 > 0 && y1 > 0)
+    return;
+  throw std::runtime_error("\"" + name + "\" would print nothing: laid out as asked, it covers " +
+                           std::to_string(r.Width) + " x " + std::to_string(r.Height) +
+                           " device pixels at " + std::to_string(r.X) + "," + std::to_string(r.Y) +
+                           ", none of them on the page of " + std::to_string(printer.PageWidth()) +
+                           " x " + std::to_string(printer.PageHeight()));
+}
+
 int Run(const TOptions& o) {
-  TQtPrinter printer;
+  // A PDF file needs no scheduler: the printer asks it nothing.
+  TQtPrinter printer(o.list || o.pdf.empty());
   if (o.list) {
     if (!printer.QueueName().empty())
       for (const std::string& name : printer.Printers()) std::printf("%s\n", name.c_str());
@@ -190,6 +258,8 @@ int Run(const TOptions& o) {
     if (!id.empty()) std::printf("request id is %s (1 file(s))\n", id.c_str());
   };
 
+  CheckRoom(o, printer);
+
   RegisterInternalFormats();
   // Every picture is checked before anything is sent, each released before
   // the next, so that a bad one prints nothing. A single picture is kept
@@ -200,6 +270,7 @@ int Run(const TOptions& o) {
     auto check = std::make_unique<TImageView>();
     check->Loaded();
     Load(*check, input, o, printer);
+    CheckSomethingPrints(*check->IO(), input, o, printer);
     if (o.inputs.size() == 1) kept = std::move(check);
   }
 

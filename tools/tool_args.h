@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -54,8 +55,8 @@ std::optional<int> ParseCommandLine(const TToolInfo& tool, int usageStatus, F&& 
   }
 }
 
-// Exactly `count` numbers (or `count` or one when `repeatOne`), separated by
-// commas.
+// Exactly `count` finite numbers (or `count` or one when `repeatOne`),
+// separated by commas; "nan" and "inf" are no sizes.
 inline std::vector<double> Numbers(const std::string& option, const std::string& text,
                                    std::size_t count, bool repeatOne = false) {
   std::vector<double> out;
@@ -65,6 +66,7 @@ inline std::vector<double> Numbers(const std::string& option, const std::string&
     double v = 0;
     const auto [next, ec] = std::from_chars(p, end, v);
     if (ec != std::errc() || next == p) throw TUsageError(option + ": not a number list: " + text);
+    if (!std::isfinite(v)) throw TUsageError(option + ": not a finite number: " + text);
     out.push_back(v);
     p = next;
     if (p == end) break;
@@ -90,12 +92,17 @@ inline int WholeNumber(const std::string& option, const std::string& text, int l
 // flags in `flags` stand alone, --help and --version raise TInfoRequest,
 // every other option takes the next argument as its value (never an empty
 // one) and goes to `option`, which raises TUsageError for one it does not
-// know.
+// know. A bare "--" ends the options: every argument after it is an input,
+// so that a file named "--x.png" can be given.
 inline void ForEachArgument(
     int argc, char** argv, std::vector<std::string>& inputs, const std::vector<std::string>& flags,
     const std::function<void(const std::string& option, const std::string& value)>& option) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--") {
+      inputs.insert(inputs.end(), argv + i + 1, argv + argc);
+      return;
+    }
     // Options are long ("--name"), or one letter ("-o") as lp's.
     const bool letter = a.size() == 2 && a[0] == '-' && a[1] != '-';
     if (!a.starts_with("--") && !letter) {

@@ -4,9 +4,12 @@
 // shows its first preview, split into load, dialog creation and first
 // preview. Runs under Qt's offscreen platform.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -152,6 +155,45 @@ void BM_DoubleClickToDialog(benchmark::State& state) {
   state.counters["preview_ms"] = preview / n;
 }
 BENCHMARK(BM_DoubleClickToDialog)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The resident memory of the process and the heap's bytes in use, in MB.
+double ResidentMb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+double HeapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
+}
+
+// The dialog opened on the 24-megapixel picture, shown with its preview,
+// cancelled and closed, 100 times after 10 to warm up: how much resident
+// memory and heap in use it leaves behind per 100 cycles.
+void BM_OpenCancelMemory(benchmark::State& state) {
+  TImageView view;
+  view.IO()->LoadFromFile(PictureFile());
+  const auto cycle = [&] {
+    auto form = std::make_unique<TfiePrnForm2>();
+    OpenDialog(*form, *view.IO());
+    ShowAndPaint(*form);
+    form->reject();
+    form.reset();
+    QApplication::processEvents();
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i) cycle();
+    const double rss = ResidentMb(), heap = HeapInUseMb();
+    for (int i = 0; i < 100; ++i) cycle();
+    state.counters["rss_growth_mb"] = ResidentMb() - rss;
+    state.counters["heap_growth_mb"] = HeapInUseMb() - heap;
+  }
+}
+BENCHMARK(BM_OpenCancelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/sysutils.h"
 #include "platform/temp_files.h"
@@ -42,12 +43,26 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 TAtomicFile::TAtomicFile(const std::string& folder, const std::string& Descriptor,
-                         const std::string& shownName) {
-  TLockedFile file;
-  if (const int err = TryCreateLockedFile(folder, Descriptor, 0666, {}, file); err != 0)
+                         const std::string& shownName, const std::string& replaces) {
+  std::unique_ptr<TAtomicFile> made;
+  if (const int err = TryCreate(folder, Descriptor, replaces, made); err != 0)
     throw EFCreateError(shownName, SysErrorMessage(err));
-  fHandle = file.Handle;
-  fTempName = file.FileName;
+  std::swap(fHandle, made->fHandle);
+  std::swap(fTempName, made->fTempName);
+}
+
+int TAtomicFile::TryCreate(const std::string& folder, const std::string& Descriptor,
+                           const std::string& replaces, std::unique_ptr<TAtomicFile>& file) {
+  mode_t mode = 0600;
+  struct stat st {};
+  if (!replaces.empty() && ::stat(replaces.c_str(), &st) == 0) mode &= st.st_mode;
+  TLockedFile locked;
+  if (const int err = TryCreateLockedFile(folder, Descriptor, mode, {}, locked); err != 0)
+    return err;
+  file.reset(new TAtomicFile());
+  file->fHandle = locked.Handle;
+  file->fTempName = locked.FileName;
+  return 0;
 }
 
 TAtomicFile::~TAtomicFile() { Discard(); }
@@ -77,8 +92,8 @@ void TAtomicFile::CommitReplacing(const std::string& target) {
   // The file it replaces keeps its permissions; a new one has those of
   // any new file.
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    ::fchmod(fHandle, st.st_mode & 07777);
+  const bool replaces = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  ::fchmod(fHandle, replaces ? st.st_mode & 07777 : NewFileMode());
   if (::rename(fTempName.c_str(), target.c_str()) != 0) {
     const int err = errno;
     Discard();
@@ -91,6 +106,7 @@ void TAtomicFile::CommitReplacing(const std::string& target) {
 std::string TAtomicFile::CommitAsNew(const std::function<std::string(int n)>& nameFor, int count) {
   const std::string folder = FolderOf(fTempName);
   const std::string first = folder + "/" + nameFor(1);
+  ::fchmod(fHandle, NewFileMode());
   Sync(first);
   for (int n = 1; n <= count; ++n) {
     const std::string name = folder + "/" + nameFor(n);
@@ -127,6 +143,20 @@ std::string ReplaceableFile(const std::string& path) {
   const std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
   if (!real) throw EFCreateError(path, SysErrorMessage(errno));
   return real.get();
+}
+
+unsigned NewFileMode() {
+  // The kernel tells the umask without changing it; setting it to read it
+  // back would race with files other threads create meanwhile. Without
+  // /proc, the usual 022.
+  unsigned mask = 022;
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
 }
 
 std::string FolderOf(const std::string& path) {

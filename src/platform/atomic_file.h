@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ie {
@@ -13,11 +14,16 @@ namespace ie {
 class TAtomicFile {
  public:
   // Creates the temporary file "<folder>/<Descriptor>-XXXXXXXX.tmp" (see
-  // CreateLockedFile), readable and writable as a new file would be (0666
-  // less the umask). Raises EFCreateError naming `shownName` and the
-  // system's reason when the folder takes no new file.
+  // CreateLockedFile), readable and writable by its owner alone, and by no
+  // one the file it `replaces` (if any) keeps out, so that nobody reads a
+  // page before it has its name; the file gets its own mode when committed.
+  // Raises EFCreateError naming `shownName` and the system's reason when
+  // the folder takes no new file.
   TAtomicFile(const std::string& folder, const std::string& Descriptor,
-              const std::string& shownName);
+              const std::string& shownName, const std::string& replaces = {});
+  // The same, telling failure by the errno value instead (0: `file` is made).
+  static int TryCreate(const std::string& folder, const std::string& Descriptor,
+                       const std::string& replaces, std::unique_ptr<TAtomicFile>& file);
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -28,11 +34,13 @@ class TAtomicFile {
   const std::string& TempName() const { return fTempName; }
 
   // Puts the file in place of `target` (in the temporary file's folder),
-  // replacing a file of that name, whose permission bits it takes.
+  // replacing a file of that name, whose permission bits it takes (those
+  // of a new file when there is none).
   // Raises EWriteError naming `target` when the data cannot be made
   // durable or the name cannot be taken; the file is then discarded.
   void CommitReplacing(const std::string& target);
-  // Puts the file under the first of nameFor(1), nameFor(2), ... nameFor(count)
+  // Puts the file, with the permission bits of a new file (0666 less the
+  // umask), under the first of nameFor(1), nameFor(2), ... nameFor(count)
   // (in the temporary file's folder) that no file or link takes, never
   // replacing one even when another process takes names at the same time,
   // and returns that name. EWriteError as above, or when every name is taken.
@@ -41,6 +49,7 @@ class TAtomicFile {
   void Discard() noexcept;
 
  private:
+  TAtomicFile() = default;
   // Makes the content durable before it gets its name.
   void Sync(const std::string& shownName);
   void Close() noexcept;
@@ -56,6 +65,9 @@ class TAtomicFile {
 // folder, a device, a pipe, a socket or a link to nothing, and the
 // system's reason for a file that may not be written.
 std::string ReplaceableFile(const std::string& path);
+
+// The permission bits a file created now gets: 0666 less the umask.
+unsigned NewFileMode();
 
 // The folder part of a path: "." for a bare name, "/" at the root.
 std::string FolderOf(const std::string& path);

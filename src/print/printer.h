@@ -23,6 +23,16 @@ class EPrinter : public Exception {
 // that large is a mistake (a resolution or paper typed wrong), and would
 // take minutes and gigabytes to draw.
 constexpr int kMaxPageSide = 100000;
+// Nor more device pixels than this a page, whatever its shape: Letter at
+// 4800 dpi has 2.2 x 10^9; a square of 90000 a side would take minutes.
+constexpr double kMaxPagePixels = 4294967296.0;  // 2^32
+
+// Whether a page of width x height device pixels may be drawn: at least one
+// pixel, and within both limits.
+constexpr bool PageSizeAllowed(double width, double height) {
+  return width >= 1 && height >= 1 && width <= kMaxPageSide && height <= kMaxPageSide &&
+         width * height <= kMaxPagePixels;
+}
 
 enum TPrinterOrientation : std::uint8_t { poPortrait = 0, poLandscape = 1 };
 

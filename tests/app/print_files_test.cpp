@@ -152,6 +152,19 @@ TEST_F(PrintFiles, AFileThatDoesNotLoadIsNamedAndNothingPrints) {
   TImageView view;
   view.Loaded();
   later.Prepare(*view.IO());
+  // A line of pixels, either way, is shown and printed first like any
+  // other picture.
+  const std::string column = Picture("column.bmp", 1, 9, 0x00ff00, 72);
+  const std::string row = Picture("row.bmp", 9, 1, 0x0000ff, 72);
+  for (const std::string& first : {column, row}) {
+    TPrintFiles lines({first, good});
+    TImageView v;
+    v.Loaded();
+    EXPECT_NO_THROW(lines.Prepare(*v.IO())) << first;
+    TRasterPrinter printer(3, 2, 40, 40);
+    lines.Print(printer, *v.IO(), TPrintValues{});
+    EXPECT_EQ(printer.Pages().size(), 2u) << first;
+  }
 
   // A file that goes bad after the check: the job is dropped whole.
   TPrintFiles job({good, good, dir.File("late.bmp")});

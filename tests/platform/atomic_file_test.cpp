@@ -50,6 +50,49 @@ TEST(AtomicFile, ReplacesOnlyWhenCommittedAndKeepsThePermissions) {
   EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// The umask for the life of the object.
+struct ScopedUmask {
+  explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old); }
+  mode_t old;
+};
+
+// While it is written, the page is the owner's alone, and no more open than
+// the file it replaces; whole, it has the mode that file had, or that of a
+// new file. Under an open umask, so that a temporary file made like any new
+// one would show.
+TEST(AtomicFile, NobodyElseReadsThePageBeforeItIsWhole) {
+  TempDir dir;
+  const ScopedUmask open(0);
+  EXPECT_EQ(NewFileMode(), 0666u);
+  const struct {
+    mode_t target;  // 0: no file to replace
+    mode_t whileWritten, committed;
+  } cases[] = {{0, 0600, 0666}, {0644, 0600, 0644}, {0600, 0600, 0600}, {0400, 0400, 0400}};
+  for (const auto& c : cases) {
+    const std::string target = dir.File("t" + std::to_string(c.target) + ".pdf");
+    if (c.target != 0) {
+      dir.Write(target.substr(target.rfind('/') + 1), "old");
+      ASSERT_EQ(::chmod(target.c_str(), c.target), 0);
+    }
+    TAtomicFile f(dir.Path().string(), ".part", target, target);
+    EXPECT_EQ(ModeOf(f.TempName()), c.whileWritten) << std::oct << c.target;
+    f.CommitReplacing(target);
+    EXPECT_EQ(ModeOf(target), c.committed) << std::oct << c.target;
+  }
+  const ScopedUmask usual(027);
+  EXPECT_EQ(NewFileMode(), 0640u);
+  TAtomicFile f(dir.Path().string(), ".part", dir.File("new.pdf"));
+  EXPECT_EQ(ModeOf(f.TempName()), 0600u);
+  const std::string name = f.CommitAsNew([](int) { return std::string("new.pdf"); }, 1);
+  EXPECT_EQ(ModeOf(name), 0640u);
+}
+
 TEST(AtomicFile, NewNamesNeverReplaceAFile) {
   TempDir dir;
   dir.Write("print.pdf", "mine");

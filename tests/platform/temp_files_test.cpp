@@ -89,6 +89,25 @@ TEST(AbandonedFiles, ThoseOfAKilledProcessGoAndLiveOnesStay) {
   ::close(live.Handle);
 }
 
+// In a shared folder (the temporary folder, where every user's jobs leave
+// their files), the sweep removes this user's files only, even when it
+// runs as root, who could remove any.
+TEST(AbandonedFiles, AnotherUsersFileStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  TempDir temp;
+  const std::string dir = temp.Path().string();
+  const std::string theirs = dir + "/" + TempFileName("IMG", 1);
+  const std::string mine = dir + "/" + TempFileName("IMG", 2);
+  { std::ofstream(theirs) << "another user's"; }
+  { std::ofstream(mine) << "mine"; }
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);  // nobody
+  Age(theirs, 2 * kAbandonedAfterSeconds);
+  Age(mine, 2 * kAbandonedAfterSeconds);
+  EXPECT_EQ(RemoveAbandonedTempFiles(dir, "IMG"), 1);
+  EXPECT_TRUE(std::filesystem::exists(theirs));
+  EXPECT_FALSE(std::filesystem::exists(mine));
+}
+
 // A file younger than the grace period may be one whose creator has not
 // locked it yet: it stays; one just past it goes.
 TEST(AbandonedFiles, TheGracePeriodSparesYoungFiles) {

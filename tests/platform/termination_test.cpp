@@ -14,33 +14,53 @@
 namespace ie {
 namespace {
 
-// Runs `body` in a child and returns its wait status.
-int InChild(const std::function<int()>& body) {
+// Runs `body` in a child and returns its wait status. `reached` tells
+// whether the child wrote a byte to the descriptor it is given: a mark that
+// it got that far.
+int InChild(const std::function<int(int mark)>& body, bool* reached = nullptr) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
   const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::_exit(body(fds[1]));
+  }
+  ::close(fds[1]);
+  char c;
+  const bool marked = ::read(fds[0], &c, 1) == 1;
+  ::close(fds[0]);
+  if (reached) *reached = marked;
   int status = 0;
   ::waitpid(pid, &status, 0);
   return status;
 }
 
+// The child ends by the signal either way: with the handler it gets there
+// through ordinary code (and marks it first), without it the signal kills
+// it at once.
 TEST(Termination, ASignalIsNotedAndEndsTheWorkInOrdinaryCode) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    const int status = InChild([signal] {
-      CatchTerminationSignals();
-      if (TerminationSignal() != 0) return 1;
-      CheckTermination();  // nothing yet
-      ::kill(::getpid(), signal);
-      if (TerminationSignal() != signal) return 2;
-      pollfd p{TerminationHandle(), POLLIN, 0};
-      if (::poll(&p, 1, 1000) != 1) return 3;  // the watcher wakes
-      try {
-        CheckTermination();
-        return 4;
-      } catch (const ETerminated& e) {
-        if (e.Signal() != signal) return 5;
-      }
-      EndByTerminationSignal(signal);
-    });
+    bool reached = false;
+    const int status = InChild(
+        [signal](int mark) {
+          CatchTerminationSignals();
+          if (TerminationSignal() != 0) return 1;
+          CheckTermination();  // nothing yet
+          ::kill(::getpid(), signal);
+          if (TerminationSignal() != signal) return 2;
+          pollfd p{TerminationHandle(), POLLIN, 0};
+          if (::poll(&p, 1, 1000) != 1) return 3;  // the watcher wakes
+          try {
+            CheckTermination();
+            return 4;
+          } catch (const ETerminated& e) {
+            if (e.Signal() != signal) return 5;
+          }
+          if (::write(mark, "", 1) != 1) return 6;
+          EndByTerminationSignal(signal);
+        },
+        &reached);
+    EXPECT_TRUE(reached) << "signal " << signal << ": the work did not end in ordinary code";
     EXPECT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ", exit " << WEXITSTATUS(status);
     if (WIFSIGNALED(status)) {
       EXPECT_EQ(WTERMSIG(status), signal);
@@ -50,7 +70,7 @@ TEST(Termination, ASignalIsNotedAndEndsTheWorkInOrdinaryCode) {
 
 // Started with SIGHUP ignored (nohup), the process goes on ignoring it.
 TEST(Termination, AnIgnoredSignalStaysIgnored) {
-  const int status = InChild([] {
+  const int status = InChild([](int) {
     std::signal(SIGHUP, SIG_IGN);
     CatchTerminationSignals();
     ::kill(::getpid(), SIGHUP);

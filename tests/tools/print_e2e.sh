@@ -161,6 +161,36 @@ if [ "$mode" = file ]; then
   expect_failure 2 "--pdf: empty value" "$dir/case0.bmp" --pdf ""
   expect_failure 2 "--printer: empty value" "$dir/case0.bmp" --printer ""
   expect_failure 2 "The page is too large" "$dir/case0.bmp" --dpi 10000 --pdf "$dir/huge.pdf"
+  # Sizes that would print a blank page, or take minutes, are refused at
+  # once, naming the value; nothing is written.
+  while IFS='|' read -r text args; do
+    # shellcheck disable=SC2086
+    expect_failure 2 "$text" "$dir/case0.bmp" --pdf "$dir/blank.pdf" $args
+    [ ! -e "$dir/blank.pdf" ] || fail "bmpprint $args: wrote a page"
+  done <<'CASES'
+--margins: not a finite number: nan,nan,nan,nan|--margins nan,nan,nan,nan
+--margins 1e300,1,1,1: each from 0 to 1000 inches|--margins 1e300,1,1,1
+--margins -1,1,1,1: each from 0 to 1000 inches|--margins -1,1,1,1
+--margins 5,5,5,5: no room left on the page of 8.5 x 11 inches|--margins 5,5,5,5 --paper 8.5,11
+--specified: not a finite number: inf,inf|--size 3 --specified inf,inf
+--specified -5,-5: a width and height above 0|--size 3 --specified -5,-5
+--specified: not a finite number: nan,1|--size 3 --specified nan,1
+--specified 1e9,1e9: a width and height above 0, at most 1000 inches|--size 3 --specified 1e9,1e9
+--size 3 needs --specified W,H|--size 3
+--paper 1e-9,1e-9: each side at least 1/72 inch|--paper 1e-9,1e-9
+--paper 9,9: 90000 x 90000 device pixels at 10000 dpi|--dpi 10000 --paper 9,9
+would print nothing: laid out as asked, it covers 0 x 0 device pixels|--size 3 --specified 0.001,0.001 --dpi 100
+would print nothing|--size 0 --dpi 2 --paper 30,30
+CASES
+  # Letter at 4800 dpi (2.2 x 10^9 device pixels) is within the bound.
+  "$print" "$dir/case0.bmp" --pdf "$dir/fine.pdf" --paper 8.5,11 --dpi 4800 --size 0 >/dev/null
+  pdfinfo "$dir/fine.pdf" | grep -q "Page size: *612 x 792" || fail "Letter at 4800 dpi was not printed"
+  # "--" ends the options: a file whose name starts with "--" is an input.
+  cp "$dir/case0.bmp" "$dir/--case.bmp"
+  abs_print=$(realpath "$print")
+  (cd "$dir" && "$abs_print" --pdf dashes.pdf -- --case.bmp >/dev/null) ||
+    fail "bmpprint -- --case.bmp: exit $?"
+  pdfinfo "$dir/dashes.pdf" >/dev/null || fail "bmpprint -- --case.bmp: no PDF"
   # Pipes and devices are refused at once, without an open that could wait.
   mkfifo "$dir/fifo.pdf"
   rc=0
@@ -196,6 +226,34 @@ if [ "$mode" = file ]; then
   [ "$(cat "$dir/keep/keep.pdf")" = precious ] && [ "$(ls -A "$dir/keep")" = keep.pdf ] ||
     fail "full disc: the folder holds $(ls -A "$dir/keep")"
 
+  # A full temporary folder under --pdf -: the message names that folder
+  # (the job's file there never had a name the user knows).
+  mkdir "$dir/fulltmp"
+  rc=0
+  (ulimit -f 256 && TMPDIR="$dir/fulltmp" exec "$print" "$dir/big.bmp" --pdf - --paper 8,8 --dpi 300 \
+    >/dev/null) 2>"$dir/err" || rc=$?
+  [ "$rc" -eq 2 ] && grep -qF "Cannot write the job's file in the temporary folder \"$dir/fulltmp\". File too large" "$dir/err" &&
+    [ -z "$(ls -A "$dir/fulltmp")" ] || fail "full temporary folder: exit $rc, $(cat "$dir/err")"
+
+  # The page is private while it is written: the temporary file beside a
+  # 0600 target is 0600 (not the umask's 0644), and a new file gets the
+  # umask's mode only when whole.
+  echo secret >"$dir/keep/private.pdf"
+  chmod 600 "$dir/keep/private.pdf"
+  set -m
+  "$print" "$dir/big.bmp" --pdf "$dir/keep/private.pdf" --paper 20,20 --dpi 1200 2>/dev/null &
+  pid=$!
+  wait_partial "$dir/keep"
+  mode=$(stat -c %a "$(find "$dir/keep" -name '.quennet-pdf-*' | head -n 1)")
+  kill -TERM "$pid"
+  wait "$pid" || true
+  set +m
+  [ "$mode" = 600 ] || fail "the temporary file beside a 0600 target has mode $mode"
+  rm "$dir/keep/private.pdf"
+  (umask 027 && "$print" "$dir/case0.bmp" --pdf "$dir/keep/new.pdf" >/dev/null)
+  [ "$(stat -c %a "$dir/keep/new.pdf")" = 640 ] || fail "a new file has mode $(stat -c %a "$dir/keep/new.pdf")"
+  rm "$dir/keep/new.pdf"
+
   # Stopped mid-job: the job ends cleanly, by the signal, leaving the old
   # file and nothing else. Job control, so that a background job keeps
   # SIGINT.
@@ -211,6 +269,45 @@ if [ "$mode" = file ]; then
     [ "$(cat "$dir/keep/keep.pdf")" = precious ] && [ "$(ls -A "$dir/keep")" = keep.pdf ] ||
       fail "SIG$sig: the folder holds $(ls -A "$dir/keep")"
   done
+  # Writing to a pipe whose reader holds it open and never reads: a stop
+  # signal ends the job at once all the same, leaving nothing.
+  mkdir "$dir/pipetmp"
+  mkfifo "$dir/stuck"
+  # A reader that takes the pipe and never reads; it marks when the pipe is
+  # full, so that the job is surely waiting to write.
+  hold_pipe() {
+    rm -f "$dir/stuck.full"
+    python3 -c 'import fcntl, os, struct, sys, termios, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+while True:
+    if struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0] >= 65536:
+        open(sys.argv[2], "w").close()
+    time.sleep(0.05)' "$dir/stuck" "$dir/stuck.full" &
+    reader=$!
+    cleanup_steps+=("kill $reader 2>/dev/null")
+  }
+  set -m
+  for sig in TERM HUP INT; do
+    hold_pipe
+    TMPDIR="$dir/pipetmp" "$print" "$dir/big.bmp" --pdf - --paper 8,8 --dpi 300 >"$dir/stuck" 2>/dev/null &
+    pid=$!
+    for _ in $(seq 400); do [ -e "$dir/stuck.full" ] && break; sleep 0.05; done
+    [ -e "$dir/stuck.full" ] || fail "the pipe never filled"
+    kill -"$sig" "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"
+      fail "SIG$sig while the pipe is full: still running 5 s later"
+    fi
+    rc=0
+    wait "$pid" || rc=$?
+    [ "$rc" -eq $((128 + $(kill -l "$sig"))) ] && [ -z "$(ls -A "$dir/pipetmp")" ] ||
+      fail "SIG$sig while the pipe is full: exit $rc, left $(ls -A "$dir/pipetmp")"
+    kill "$reader"
+    wait "$reader" 2>/dev/null || true
+  done
+  set +m
+
   # Killed outright, a job leaves its partial file; the next start removes
   # it once it is past the grace period.
   mkdir "$dir/home9"
@@ -227,6 +324,21 @@ if [ "$mode" = file ]; then
   touch -d '2 minutes ago' "$left"
   HOME="$dir/home9" "$print" --list >/dev/null
   [ ! -e "$left" ] || fail "the abandoned partial file was not swept"
+  # The same beside a file given with --pdf: a later job into that folder
+  # removes it.
+  mkdir "$dir/given9"
+  set -m
+  "$print" "$dir/big.bmp" --pdf "$dir/given9/x.pdf" --paper 20,20 --dpi 1200 &
+  pid=$!
+  wait_partial "$dir/given9"
+  kill -KILL "$pid"
+  wait "$pid" || true
+  set +m
+  left=$(find "$dir/given9" -name '.quennet-pdf-*')
+  touch -d '2 minutes ago' "$left"
+  "$print" "$dir/case0.bmp" --pdf "$dir/given9/y.pdf" >/dev/null
+  [ ! -e "$left" ] && [ "$(ls -A "$dir/given9")" = y.pdf ] ||
+    fail "a later job into the folder left $(ls -A "$dir/given9")"
 
   # Three jobs at the same instant, ten rounds: thirty distinct whole files.
   mkdir "$dir/race"
@@ -253,6 +365,56 @@ while True: time.sleep(60)' "$dir/silent.sock" &
     [ "$rc" -eq 2 ] && grep -qF "The CUPS scheduler at $dir/silent.sock does not answer" "$dir/err" ||
       fail "silent scheduler, bmpprint $args: exit $rc, $(cat "$dir/err")"
   done
+  # A PDF file needs no scheduler: it is written at once.
+  start=$(date +%s%N)
+  CUPS_SERVER="$dir/silent.sock" timeout 60 "$print" "$dir/case0.bmp" --pdf "$dir/nosched.pdf" >/dev/null
+  ms=$((($(date +%s%N) - start) / 1000000))
+  [ "$ms" -lt 2500 ] && pdfinfo "$dir/nosched.pdf" >/dev/null ||
+    fail "silent scheduler, --pdf: $ms ms, $(ls "$dir/nosched.pdf" 2>&1)"
+
+  # A scheduler that answers the first question and then holds every
+  # connection: every wait on it is bounded too, and a stop signal ends the
+  # wait at once.
+  python3 -c 'import socket, struct, sys, threading, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(64)
+held = []
+def answer(c):
+    data = b""
+    while b"\r\n\r\n" not in data: data += c.recv(1)
+    if b"100-continue" in data.lower(): c.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+    head = b""
+    while len(head) < 8: head += c.recv(8 - len(head))
+    attr = lambda tag, n, v: bytes([tag]) + struct.pack(">H", len(n)) + n + struct.pack(">H", len(v)) + v
+    body = (b"\x02\x00\x04\x06" + head[4:8] + b"\x01" + attr(0x47, b"attributes-charset", b"utf-8")
+            + attr(0x48, b"attributes-natural-language", b"en-us") + b"\x03")
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+while True:
+    c, _ = s.accept(); held.append(c)
+    if len(held) == 1: answer(c)' "$dir/holding.sock" &
+  holding=$!
+  cleanup_steps+=("kill $holding")
+  for _ in $(seq 100); do [ -S "$dir/holding.sock" ] && break; sleep 0.05; done
+  for args in "--list" "$dir/case0.bmp"; do
+    rc=0
+    start=$(date +%s%N)
+    # shellcheck disable=SC2086
+    CUPS_SERVER="$dir/holding.sock" timeout 60 "$print" $args >/dev/null 2>"$dir/err" || rc=$?
+    ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$rc" -eq 2 ] && [ "$ms" -lt 20000 ] &&
+      grep -qF "The CUPS scheduler at $dir/holding.sock does not answer" "$dir/err" ||
+      fail "holding scheduler, bmpprint $args: exit $rc after $ms ms, $(cat "$dir/err")"
+  done
+  set -m
+  CUPS_SERVER="$dir/holding.sock" "$print" --list >/dev/null 2>&1 &
+  pid=$!
+  sleep 1.5  # past the first question, into the wait
+  kill -TERM "$pid"
+  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "holding scheduler: SIGTERM not acted on"; }
+  rc=0
+  wait "$pid" || rc=$?
+  set +m
+  [ "$rc" -eq 143 ] || fail "holding scheduler, SIGTERM: exit $rc"
   echo "print_pdf: ${#cases[@]} pages equal, names, paper and failures as expected"
   exit 0
 fi

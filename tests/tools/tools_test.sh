@@ -75,4 +75,12 @@ expect_refusal() {  # message, then bmppage's options
 expect_refusal "the page of 40000 x 40000 pixels (4.8 GB)" --paper 40,40 --dpi 1000
 expect_refusal "the preview of 77268 x 99995 pixels (23.2 GB)" --preview 100000,100000
 expect_refusal "--preview: whole numbers from 6 to 100000" --preview 5,100
+# Numbers that are no sizes, in any tool's options.
+expect_refusal "--margins: not a finite number: nan,1,1,1" --margins nan,1,1,1
+expect_refusal "--paper: not a finite number: inf,11" --paper inf,11
+# "--" ends the options: a file whose name starts with "--" is the input.
+cp "$dir/a.bmp" "$dir/--a.bmp"
+abs_decode=$(realpath "$decode")
+(cd "$dir" && "$abs_decode" --ppm dashes.ppm -- --a.bmp) || fail "bmpdecode -- --a.bmp: exit $?"
+cmp -s "$dir/dashes.ppm" "$dir/want.ppm" || fail "bmpdecode -- --a.bmp: decoded PPM differs"
 echo "tools: 10 passed, 0 failed"

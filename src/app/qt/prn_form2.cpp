@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -54,8 +55,13 @@ class TFlagScope {
 };
 
 // A 16 x 16 page: a dark frame two pixels wide and a dark 6 x 6 block at the
-// place (row, column) of the 3 x 3 grid.
+// place (row, column) of the 3 x 3 grid. Kept in Qt's pixmap cache under a
+// name of its own, so that every dialog shows the same nine pixmaps: Qt
+// caches what it draws of an icon by the pixmap's identity, and new ones at
+// every opening would leave new entries there each time.
 QPixmap PagePicture(int row, int column) {
+  const QString key = QStringLiteral("quennet-position-%1-%2").arg(row).arg(column);
+  if (QPixmap cached; QPixmapCache::find(key, &cached)) return cached;
   QImage img(16, 16, QImage::Format_ARGB32);
   img.fill(Qt::white);
   QPainter p(&img);
@@ -68,7 +74,9 @@ QPixmap PagePicture(int row, int column) {
   constexpr int kOffset[] = {3, 5, 7};
   p.fillRect(kOffset[column], kOffset[row], 6, 6, dark);
   p.end();
-  return QPixmap::fromImage(img);
+  const QPixmap picture = QPixmap::fromImage(img);
+  QPixmapCache::insert(key, picture);
+  return picture;
 }
 
 template <typename T>

@@ -16,6 +16,12 @@
 #include "platform/termination.h"
 #include "print/printer.h"
 
+// libcups's connection of this thread to the scheduler, which its calls
+// without a connection of their own (Qt's) use; it makes it when there is
+// none. Private to the library but exported: there is no other way to
+// bound the waits of those calls.
+extern "C" http_t* _cupsConnect(void);
+
 namespace ie {
 
 namespace {
@@ -36,6 +42,7 @@ std::string SchedulerName() {
 struct TWait {
   Clock::time_point Deadline;
   const std::atomic<bool>* Cancel;
+  bool GaveUp = false;
 };
 
 // Called by the library while it waits for data: 1 waits on, 0 gives up.
@@ -44,20 +51,15 @@ int KeepWaiting(http_t*, void* data) {
   if (Clock::now() < wait.Deadline && !(wait.Cancel && wait.Cancel->load()) &&
       TerminationSignal() == 0)
     return 1;
+  wait.GaveUp = true;
   return 0;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::atomic<int> gTimeoutMs{5000};
-
-}  // namespace
-
-int SchedulerTimeoutMs() { return gTimeoutMs; }
-
-void SetSchedulerTimeoutMs(int ms) { gTimeoutMs = ms; }
-
-TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel) {
+// Asks `question` on a connection of its own, every wait bounded by
+// SchedulerTimeoutMs() (and ended by `cancel` or a stop signal). ssAbsent
+// when nothing listens, ssSilent when a wait gave up, else ssAnswers.
+template <typename F>
+TSchedulerAnswer Ask(const std::atomic<bool>* cancel, F question) {
   const int timeoutMs = SchedulerTimeoutMs();
   TSchedulerAnswer answer;
   answer.Name = SchedulerName();
@@ -69,11 +71,100 @@ TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel) {
       httpClose);
   if (!http) return answer;  // nothing listens: no scheduler, no queues
   httpSetTimeout(http.get(), kPollSeconds, KeepWaiting, &wait);
-  ipp_t* response = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-  // Any answer will do, "no default queue" included.
-  answer.State = response ? ssAnswers : ssSilent;
-  ippDelete(response);
+  const bool answered = question(http.get());
+  answer.State = answered && !wait.GaveUp ? ssAnswers : ssSilent;
   return answer;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::atomic<int> gTimeoutMs{5000};
+
+// Whether a question on this thread's default connection gave up (see
+// TBoundedQuestions).
+thread_local bool tGaveUp = false;
+
+// When the current wait on the default connection began, as its calls
+// below tell.
+thread_local Clock::time_point tLastCall, tWaitStart;
+
+// Called by the library every kPollSeconds while a question on the default
+// connection waits for data. A longer pause between calls means that data
+// came (or a new question began): the bound counts from there, so that a
+// long answer that keeps coming is not cut.
+int KeepWaitingForDefault(http_t*, void*) {
+  const Clock::time_point now = Clock::now();
+  if (now - tLastCall > std::chrono::duration<double>(3 * kPollSeconds)) tWaitStart = now;
+  tLastCall = now;
+  // Once a question went unanswered, the next ones are not waited for.
+  if (!tGaveUp && TerminationSignal() == 0 &&
+      now - tWaitStart < std::chrono::milliseconds(SchedulerTimeoutMs()))
+    return 1;
+  tGaveUp = true;
+  return 0;
+}
+
+// This thread's default connection, with the bound set on it. The library
+// makes a new one when the scheduler closed the last, so it is set again
+// before each batch of questions.
+void BoundDefaultConnection() {
+  if (http_t* http = _cupsConnect()) httpSetTimeout(http, kPollSeconds, KeepWaitingForDefault, nullptr);
+}
+
+}  // namespace
+
+TBoundedQuestions::TBoundedQuestions() {
+  tGaveUp = false;
+  BoundDefaultConnection();
+}
+
+TBoundedQuestions::~TBoundedQuestions() = default;
+
+void TBoundedQuestions::Check() const {
+  CheckTermination();
+  if (tGaveUp) throw EPrinter(SilentSchedulerMessage(TSchedulerAnswer{ssSilent, SchedulerName()}));
+}
+
+// A socket that cannot exist: a connection fails at once. Set before a
+// batch of questions, never within one (setting it closes the connection
+// the library is using).
+TNoScheduler::TNoScheduler() { cupsSetServer("/nonexistent/no-scheduler.sock"); }
+
+// Back to the scheduler the environment and client.conf name, which is what
+// the process used before (it never names one itself).
+TNoScheduler::~TNoScheduler() { cupsSetServer(nullptr); }
+
+int SchedulerTimeoutMs() { return gTimeoutMs; }
+
+void SetSchedulerTimeoutMs(int ms) { gTimeoutMs = ms; }
+
+TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel) {
+  return Ask(cancel, [](http_t* http) {
+    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    // Any answer will do, "no default queue" included.
+    const bool answered = response != nullptr;
+    ippDelete(response);
+    return answered;
+  });
+}
+
+std::vector<std::string> ListQueueNames() {
+  std::vector<std::string> names;
+  const TSchedulerAnswer answer = Ask(nullptr, [&](http_t* http) {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    for (int i = 0; i < count; ++i) {
+      std::string name = dests[i].name;
+      if (dests[i].instance) name += std::string("/") + dests[i].instance;
+      // The default first.
+      names.insert(dests[i].is_default ? names.begin() : names.end(), name);
+    }
+    cupsFreeDests(count, dests);
+    return true;
+  });
+  CheckTermination();
+  if (answer.State == ssSilent) throw EPrinter(SilentSchedulerMessage(answer));
+  return names;
 }
 
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {

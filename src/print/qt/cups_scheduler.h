@@ -32,6 +32,12 @@ TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel = nullptr);
 // when it does not answer.
 bool SchedulerIsThere();
 
+// The queues (and their instances, as "queue/instance"), the default first,
+// as Qt's print support lists them, asked like AskScheduler; none when no
+// scheduler listens. EPrinter naming it when it does not answer,
+// ETerminated on a stop signal.
+std::vector<std::string> ListQueueNames();
+
 // The message for a scheduler that does not answer.
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 
@@ -39,6 +45,36 @@ std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 // default for it (lpoptions), else 1. Asks the scheduler; call it only once
 // SchedulerIsThere() said it answers.
 int QueueDefaultCopies(const std::string& queue);
+
+// Bounds, while the object lives, every wait of the questions that the
+// library asks on this thread's own connection to the scheduler: those
+// Qt's print support asks (queues, their paper, the setup dialog), which
+// would otherwise wait for ever on a scheduler that takes a question and
+// never answers. A wait ends after SchedulerTimeoutMs() without progress,
+// or on a stop signal; the library then answers "nothing", the questions
+// after it are not waited for, and Check tells why.
+class TBoundedQuestions {
+ public:
+  TBoundedQuestions();
+  ~TBoundedQuestions();
+  TBoundedQuestions(const TBoundedQuestions&) = delete;
+  TBoundedQuestions& operator=(const TBoundedQuestions&) = delete;
+
+  // ETerminated after a stop signal; EPrinter naming the scheduler when a
+  // question went unanswered; nothing otherwise.
+  void Check() const;
+};
+
+// While the object lives, the library's questions on this thread go to no
+// scheduler and end at once: for what Qt asks that is not needed (its
+// printer for a PDF file asks for the default queue).
+class TNoScheduler {
+ public:
+  TNoScheduler();
+  ~TNoScheduler();
+  TNoScheduler(const TNoScheduler&) = delete;
+  TNoScheduler& operator=(const TNoScheduler&) = delete;
+};
 
 // A finished PDF file for a queue.
 struct TQueueJob {

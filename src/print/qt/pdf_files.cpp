@@ -1,7 +1,11 @@
 #include "print/qt/pdf_files.h"
 
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -72,7 +76,15 @@ std::string Quoted(const std::string& s) {
 
 // Copies the whole file to standard output; 0 or the errno value of the
 // read or write that failed (EPIPE for a reader that went away).
+// ETerminated after a stop signal, also while a pipe or socket is full: a
+// reader that holds it open and never reads cannot hold the job.
 int CopyToStandardOutput(int handle) {
+  struct stat st {};
+  const bool regular = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  // A pipe or socket that polls writable has room for PIPE_BUF bytes: a
+  // write of no more never blocks, so the wait is in poll, which a signal
+  // ends whatever SA_RESTART says, and which also watches for one.
+  const std::size_t piece = regular ? std::size_t{1} << 20 : PIPE_BUF;
   std::string buffer(1 << 20, '\0');
   for (off_t at = 0;;) {
     const ssize_t n = ::pread(handle, buffer.data(), buffer.size(), at);
@@ -81,12 +93,18 @@ int CopyToStandardOutput(int handle) {
     if (n == 0) return 0;
     at += n;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+      CheckTermination();
+      if (!regular) {
+        pollfd p[2] = {{STDOUT_FILENO, POLLOUT, 0}, {TerminationHandle(), POLLIN, 0}};
+        if (::poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return errno;
+        if (p[0].revents == 0) continue;
+      }
+      const std::size_t size = std::min(piece, static_cast<std::size_t>(n - done));
+      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, size);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return w < 0 ? errno : EIO;
       done += w;
     }
-    CheckTermination();
   }
 }
 
@@ -157,9 +175,15 @@ void RemoveAbandonedPrintFiles() {
 
 TPdfOutput::TPdfOutput(TKind kind, const std::string& folder, const std::string& target)
     : fKind(kind), fTarget(target) {
-  const std::string shown = kind == okNewFile ? folder + "/" + PdfName(target, 1) : target;
-  fFile = AsPrinterError(
-      [&] { return std::make_unique<TAtomicFile>(folder, kPrintFileDescriptor, shown); });
+  // What the messages name: the file the user knows, or for a file that
+  // never gets a name of its own, the folder it is written in.
+  fShown = kind == okFile      ? "file " + Quoted(target)
+           : kind == okNewFile ? "file " + Quoted(folder + "/" + PdfName(target, 1))
+                               : "the job's file in the temporary folder " + Quoted(folder);
+  if (const int err = TAtomicFile::TryCreate(folder, kPrintFileDescriptor,
+                                             kind == okFile ? target : std::string(), fFile);
+      err != 0)
+    throw EPrinter("Cannot create " + fShown + ". " + SysErrorMessage(err));
   fDevice = std::make_unique<TFileDevice>(fFile->Handle());
 }
 
@@ -167,6 +191,9 @@ TPdfOutput::~TPdfOutput() = default;
 
 std::unique_ptr<TPdfOutput> TPdfOutput::ToFile(const std::string& path) {
   const std::string file = AsPrinterError([&] { return ReplaceableFile(path); });
+  // What a killed job left beside this target goes, as the start-up sweep
+  // does in the folders it knows.
+  RemoveAbandonedTempFiles(FolderOf(file), kPrintFileDescriptor);
   return std::unique_ptr<TPdfOutput>(new TPdfOutput(okFile, FolderOf(file), file));
 }
 
@@ -175,15 +202,11 @@ std::unique_ptr<TPdfOutput> TPdfOutput::ToNewFile(const std::string& title) {
 }
 
 std::unique_ptr<TPdfOutput> TPdfOutput::ToSpool() {
-  const std::string folder = IETempFolder();
-  return std::unique_ptr<TPdfOutput>(
-      new TPdfOutput(okSpool, folder, folder + "/" + TempFileName(kPrintFileDescriptor, 0)));
+  return std::unique_ptr<TPdfOutput>(new TPdfOutput(okSpool, IETempFolder(), {}));
 }
 
 std::unique_ptr<TPdfOutput> TPdfOutput::ToStandardOutput() {
-  const std::string folder = IETempFolder();
-  return std::unique_ptr<TPdfOutput>(
-      new TPdfOutput(okStandardOutput, folder, folder + "/" + TempFileName(kPrintFileDescriptor, 0)));
+  return std::unique_ptr<TPdfOutput>(new TPdfOutput(okStandardOutput, IETempFolder(), {}));
 }
 
 QIODevice& TPdfOutput::Device() { return *fDevice; }
@@ -194,10 +217,8 @@ void TPdfOutput::CheckWrites() {
   const int err = fDevice->Flush();
   CheckTermination();
   if (err == 0) return;
-  const std::string shown =
-      fKind == okNewFile ? FolderOf(fFile->TempName()) + "/" + PdfName(fTarget, 1) : fTarget;
   fFile->Discard();
-  throw EPrinter("Cannot write file " + Quoted(shown) + ". " + SysErrorMessage(err));
+  throw EPrinter("Cannot write " + fShown + ". " + SysErrorMessage(err));
 }
 
 std::string TPdfOutput::Complete() {

@@ -73,6 +73,7 @@ class TPdfOutput {
 
   TKind fKind;
   std::string fTarget;  // the file, or the base name of a new one
+  std::string fShown;   // what the messages name
   std::unique_ptr<TAtomicFile> fFile;
   std::unique_ptr<TFileDevice> fDevice;
 };

@@ -158,31 +158,26 @@ TQtPrinter::TQtPrinter(bool listQueues) {
 }
 
 QPrinter& TQtPrinter::Settings() const {
-  // Even a printer for the PDF file asks the scheduler for its default
-  // queue when made, and Qt's questions wait for ever: a printer that lists
-  // later makes its settings only once ours has been answered.
+  // A printer that lists later makes its settings at first use: for the
+  // queues it lists, or for an output file, which needs no queue and no
+  // scheduler.
   if (!fPrinter) {
     auto& self = const_cast<TQtPrinter&>(*this);
-    self.ListQueues();
+    if (fOutputFile.empty())
+      self.ListQueues();
+    else
+      self.fQueues.clear();
     self.Select(0);
   }
   return *fPrinter;
 }
 
 void TQtPrinter::ListQueues() {
-  // Qt's own questions to the scheduler wait for ever: it must have
-  // answered ours first. When it does not, the printer stays as it was.
-  if (!SchedulerIsThere()) {
-    fQueues.clear();
-    return;
-  }
-  std::vector<std::string> queues;
-  const QString def = QPrinterInfo::defaultPrinterName();
-  const QStringList names = QPrinterInfo::availablePrinterNames();
-  if (!def.isEmpty() && names.contains(def)) queues.push_back(S(def));
-  for (const QString& n : names)
-    if (n != def) queues.push_back(S(n));
-  fQueues = std::move(queues);
+  // Asked by us, not by Qt: our questions are bounded and end on a stop
+  // signal at once, while each of Qt's costs a second or more before its
+  // bound (TBoundedQuestions) can act. A scheduler that is not there means
+  // no queues; one that does not answer leaves the printer as it was.
+  fQueues = ListQueueNames();
 }
 
 TQtPrinter::~TQtPrinter() { Abort(); }
@@ -190,12 +185,17 @@ TQtPrinter::~TQtPrinter() { Abort(); }
 void TQtPrinter::Select(int index) {
   std::unique_ptr<QPrinter> p;
   if (fQueues.empty()) {
+    // Qt asks the scheduler for its default queue even while it makes a
+    // printer for a PDF file, which needs none.
+    const TNoScheduler none;
     p = std::make_unique<QPrinter>(QPrinter::HighResolution);
     p->setOutputFormat(QPrinter::PdfFormat);
     p->setPageSize(LocalePageSize());
     p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     p->setResolution(kPreferredDpi);
   } else {
+    // Qt asks the scheduler for the queue's paper and resolutions.
+    const TBoundedQuestions bounded;
     const QPrinterInfo info = QPrinterInfo::printerInfo(Q(fQueues[static_cast<std::size_t>(index)]));
     p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     // A printer made for a queue starts on Qt's default paper, not on the
@@ -203,6 +203,7 @@ void TQtPrinter::Select(int index) {
     if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) p->setPageSize(paper);
     p->setResolution(QueueResolution(info));
     UseMinimumMargins(*p);
+    bounded.Check();
   }
   fPrinter = std::move(p);
   fIndex = index;
@@ -349,15 +350,16 @@ bool TQtPrinter::Setup() {
   CheckIdle();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EPrinter("The printer setup needs the application's windows");
-  // The setup shows the copies the job will ask for: the queue's own
-  // default (the user's lpoptions) unless some were chosen.
-  const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
-  Settings().setCopyCount(ownCopies || fQueues.empty() ? std::max(1, Copies) : QueueDefaultCopies(QueueName()));
   Settings().setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape
                                                           : QPageLayout::Portrait);
   QWidget* parent = QApplication::activeWindow();
   // Qt's print dialog asks the scheduler for its queues and their options.
   if (!fQueues.empty()) SchedulerIsThere();
+  const TBoundedQuestions bounded;
+  // The setup shows the copies the job will ask for: the queue's own
+  // default (the user's lpoptions) unless some were chosen.
+  const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
+  Settings().setCopyCount(ownCopies || fQueues.empty() ? std::max(1, Copies) : QueueDefaultCopies(QueueName()));
   if (fQueues.empty()) {
     // No queue to choose: the paper and its orientation are all there is to
     // set up for the PDF file, whose name follows the job.
@@ -398,6 +400,7 @@ bool TQtPrinter::Setup() {
     for (qsizetype i = 0; i + 1 < options.size(); i += 2)
       if (options[i] == QStringLiteral("ColorModel") && IsGreyChoice(options[i + 1])) fSetupGrey = true;
   }
+  bounded.Check();
   Orientation =
       Settings().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
   return true;
@@ -408,10 +411,10 @@ void TQtPrinter::BeginDoc() {
   CheckTermination();
   const QPageLayout layout = LayoutFor(Settings(), Orientation);
   const int dpi = Settings().resolution();
-  if (PageWidth() > kMaxPageSide || PageHeight() > kMaxPageSide)
+  if (!PageSizeAllowed(PageWidth(), PageHeight()))
     throw EPrinter("The page is too large to print: " + std::to_string(PageWidth()) + " x " +
                    std::to_string(PageHeight()) + " device pixels at " + std::to_string(dpi) +
-                   " dpi, at most " + std::to_string(kMaxPageSide) + " a side");
+                   " dpi, at most " + std::to_string(kMaxPageSide) + " a side and 2^32 in all");
 
   // Where the pages go: the file asked for, a new file in the documents
   // folder, or a spool file that the queue gets at the end. Each gets its

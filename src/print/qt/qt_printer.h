@@ -36,8 +36,9 @@ class TQtPrinter final : public TPrinter {
  public:
   // The queues Qt lists, the default one selected; none: the PDF file.
   // Without `listQueues`, the printer asks nothing until it is first used
-  // (or reset); until then it counts as printing to the PDF file. EPrinter
-  // when the scheduler does not answer.
+  // (or reset); until then it counts as printing to the PDF file, and when
+  // an output file is set by then, it never asks (a file needs no queue).
+  // EPrinter when the scheduler does not answer.
   explicit TQtPrinter(bool listQueues = true);
   ~TQtPrinter() override;
 
@@ -107,6 +108,7 @@ class TQtPrinter final : public TPrinter {
 
  private:
   void ListQueues();
+  // Makes the settings for queue `index` (or the PDF file).
   void Select(int index);
   // The settings the next job prints with, made at first use.
   QPrinter& Settings() const;

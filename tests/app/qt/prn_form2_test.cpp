@@ -1,6 +1,7 @@
 // The print preview dialog driven as a user would, with a raster printer
 // as the global printer.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <functional>
@@ -121,6 +122,26 @@ class PrintDialog : public ::testing::Test {
   std::unique_ptr<TPrinter> previousPrinter;
   std::vector<std::string> boxes;
 };
+
+// The heap's bytes in use, all arenas.
+double HeapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
+}
+
+// Opened and cancelled again and again, the dialog leaves nothing behind
+// once warmed up (it left 1.5 MB per 100 openings in Qt's pixmap cache, up
+// to the cache's limit).
+TEST_F(PrintDialog, OpeningItAgainAndAgainLeavesNothingBehind) {
+  const auto cycles = [&](int n) {
+    for (int i = 0; i < n; ++i) RunDialog([](TfiePrnForm2&) {});
+    QCoreApplication::processEvents();
+  };
+  cycles(10);
+  const double before = HeapInUseMb();
+  cycles(100);
+  EXPECT_LT(HeapInUseMb() - before, 0.5) << "MB more in use after 100 openings";
+}
 
 TEST_F(PrintDialog, FirstDialogOfARunAndTheSpecifiedSizeRevealingTheNaturalSize) {
   EXPECT_FALSE(RunDialog([&](TfiePrnForm2& f) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include "common/temp_dir.h"
+#include "image/iesettings.h"
 #include "platform/termination.h"
 #include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
@@ -212,23 +216,42 @@ void DrawNoisyPage(TPrinter& printer) {
 
 // The end of a job that cannot be written (a full disc; here the process's
 // file size limit): the file it was to replace stays as it was, nothing of
-// the job is left, the error says why, and the printer prints again.
+// the job is left, the error says why, naming the file the user knows (for
+// standard output, the folder of the job's file), and the printer prints
+// again.
 TEST_F(QtPrinterFallback, AJobThatCannotBeWrittenLeavesTheOldFileAndNoJob) {
   const std::string keep = dir.Write("keep.pdf", "precious");
+  std::filesystem::create_directory(dir.Path() / "tmp");
+  const std::string tmp = (dir.Path() / "tmp").string();
+  IEGlobalSettings().TempFolder = tmp;
+  const struct {
+    std::string output, named;
+  } cases[] = {
+      {keep, "file \"" + keep + "\""},
+      {"", "file \"" + (dir.Path() / "print.pdf").string() + "\""},  // the default folder
+      {"-", "the job's file in the temporary folder \"" + tmp + "\""},
+  };
+  for (const auto& c : cases) {
+    auto printer = Make();
+    printer->SetOutputFile(c.output);
+    std::string error;
+    try {
+      ScopedFileSizeLimit limit(64 << 10);
+      PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
+    } catch (const EPrinter& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "Cannot write " + c.named + ". File too large");
+    EXPECT_FALSE(printer->Printing());
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(ReadFile(keep), "precious");
+    EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf", "tmp"}), std::vector<std::string>{});
+    EXPECT_EQ(EntriesBesides(tmp, {}), std::vector<std::string>{});
+  }
+  IEGlobalSettings().TempFolder.clear();
+
   auto printer = Make();
   printer->SetOutputFile(keep);
-  std::string error;
-  try {
-    ScopedFileSizeLimit limit(64 << 10);
-    PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
-  } catch (const EPrinter& e) {
-    error = e.what();
-  }
-  EXPECT_EQ(error, "Cannot write file \"" + keep + "\". File too large");
-  EXPECT_FALSE(printer->Printing());
-  EXPECT_TRUE(written.empty());
-  EXPECT_EQ(ReadFile(keep), "precious");
-  EXPECT_EQ(EntriesBesides(dir.Path(), {"keep.pdf"}), std::vector<std::string>{});
 
   PrintDocument(*printer, [&] { DrawNoisyPage(*printer); });
   EXPECT_TRUE(ReadFile(keep).starts_with("%PDF-"));
@@ -243,10 +266,20 @@ TEST_F(QtPrinterFallback, NoPageBeyondTheSizeLimitWhateverItsSource) {
     FAIL() << "no error";
   } catch (const EPrinter& e) {
     EXPECT_EQ(std::string(e.what()), "The page is too large to print: 85000 x 110000 device "
-                                     "pixels at 10000 dpi, at most 100000 a side");
+                                     "pixels at 10000 dpi, at most 100000 a side and 2^32 in all");
   }
   EXPECT_FALSE(printer->Printing());
-  printer->SetPaper(10, 8);  // exactly the limit
+  // Within the sides, beyond the area: 90000 x 90000.
+  printer->SetPaper(9, 9);
+  EXPECT_THROW(printer->BeginDoc(), EPrinter);
+  EXPECT_FALSE(printer->Printing());
+  // Letter at 4800 dpi, 2.2 x 10^9 device pixels, is a page.
+  printer->SetPaper(8.5, 11);
+  printer->SetResolution(4800);
+  printer->BeginDoc();
+  printer->Abort();
+  printer->SetResolution(10000);
+  printer->SetPaper(10, 4);  // exactly the side limit, 4 x 10^9 in all
   printer->BeginDoc();
   EXPECT_EQ(printer->PageWidth(), kMaxPageSide);
   printer->Abort();
@@ -281,10 +314,15 @@ TEST_F(QtPrinterFallback, AStopSignalEndsTheJobAndLeavesNothing) {
     // folder goes now.
     std::error_code ec;
     std::filesystem::remove_all(dir.Path(), ec);
-    if (signal != 0) EndByTerminationSignal(signal);
+    // Without the handler the signal would end the process all the same,
+    // at once: the mark shows that the job got this far.
+    if (signal != 0) {
+      std::fprintf(stderr, "job ended cleanly\n");
+      EndByTerminationSignal(signal);
+    }
     std::exit(1);
   };
-  EXPECT_EXIT(job(), ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EXIT(job(), ::testing::KilledBySignal(SIGTERM), "job ended cleanly");
 }
 
 // ------------------------------------------------- a silent scheduler --
@@ -331,6 +369,70 @@ TEST_F(QtPrinterSilentScheduler, APrinterThatListsLaterAsksNothingAtFirst) {
   } catch (const EPrinter& e) {
     EXPECT_EQ(std::string(e.what()), Message());
   }
+}
+
+// A PDF file needs no scheduler: a printer given its file before first use
+// writes it at once, however long the scheduler would keep it waiting. In a
+// process of its own, where Qt has not asked the scheduler before.
+TEST_F(QtPrinterSilentScheduler, APdfFileIsWrittenWithoutWaitingForIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto job = [] {
+    ::alarm(20);
+    SetSchedulerTimeoutMs(5000);
+    TempDir dir;
+    const std::string file = (dir.Path() / "out.pdf").string();
+    QElapsedTimer timer;
+    timer.start();
+    TQtPrinter printer(false);
+    printer.SetOutputFile(file);
+    const TDib dib(9, 7, 24, false);
+    PrintDocument(printer, [&] {
+      printer.Canvas().StretchDIBits(0, 0, 90, 70, 0, 0, 9, 7, dib.bits, dib.header, nullptr,
+                                     DIB_RGB_COLORS, SRCCOPY);
+    });
+    const bool written = ReadFile(file).starts_with("%PDF-");
+    std::fprintf(stderr, "[%s after %lld ms]\n", written ? "written" : "not written",
+                 static_cast<long long>(timer.elapsed()));
+    std::_Exit(written && timer.elapsed() < 2500 ? 0 : 1);
+  };
+  EXPECT_EXIT(job(), ::testing::ExitedWithCode(0), "\\[written after");
+}
+
+// A scheduler that answers the first question and then holds every
+// connection: listing the queues ends within the bound, with the same
+// message as for one that never answers, and a stop signal ends it at
+// once. In processes of their own, so that a wait that never ends fails
+// instead of holding the tests.
+TEST(QtPrinterHoldingScheduler, ListingTheQueuesEndsAllTheSame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto list = [](bool stop) {
+    ::alarm(20);
+    SetSchedulerTimeoutMs(stop ? 60'000 : 1000);
+    test::HoldingScheduler holding;
+    if (stop) {
+      CatchTerminationSignals();
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(::getpid(), SIGTERM);
+      }).detach();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    std::string what;
+    try {
+      TQtPrinter printer;
+    } catch (const ETerminated&) {
+      what = "stopped";
+    } catch (const EPrinter& e) {
+      what = e.what();
+    }
+    std::fprintf(stderr, "[%s] after %lld ms, %d connections\n", what.c_str(),
+                 static_cast<long long>(timer.elapsed()), holding.Connections());
+    std::_Exit(holding.Connections() >= 1 && timer.elapsed() < 3000 ? 0 : 1);
+  };
+  const std::string silent = "The CUPS scheduler at .*cups.sock does not answer";
+  EXPECT_EXIT(list(false), ::testing::ExitedWithCode(0), "\\[" + silent + "\\]");
+  EXPECT_EXIT(list(true), ::testing::ExitedWithCode(0), "\\[stopped\\]");
 }
 
 // ------------------------------------------------------- a real queue --
