@@ -252,7 +252,7 @@ int Run(const TOptions& o) {
   if (o.dpi > 0) printer.SetResolution(o.dpi);
   if (o.copies > 0) printer.SetCopies(o.copies);
   printer.SetJobOptions(o.queueOptions);
-  printer.Title = o.title;
+  printer.Title = o.title.empty() ? JobTitle(o.inputs) : o.title;
   printer.OnFileWritten = [](const std::string& path) { std::printf("%s\n", path.c_str()); };
   printer.OnJobQueued = [&](const std::string& id) {
     if (!id.empty()) std::printf("request id is %s (1 file(s))\n", id.c_str());

@@ -68,6 +68,7 @@ std::string TPrintFiles::PreviewNote(TMsgLanguage lang) const {
 }
 
 void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {
+  printer.Title = JobTitle(fFiles);
   fFailed = true;
   try {
     PrintDocument(printer, [&] {
@@ -87,6 +88,14 @@ void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& 
     throw;
   }
   fFailed = false;
+}
+
+std::string JobTitle(const std::vector<std::string>& files) {
+  if (files.empty()) return {};
+  std::string title = std::filesystem::path(files.front()).stem().string();
+  if (title.empty()) title = std::filesystem::path(files.front()).filename().string();
+  if (files.size() > 1) title += " and " + std::to_string(files.size() - 1) + " more";
+  return title;
 }
 
 int TPrintFiles::ExitStatus(bool printed) const {

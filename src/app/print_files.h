@@ -50,6 +50,11 @@ class TPrintFiles {
   bool fFailed = false;
 };
 
+// The name a job of these pictures goes by in the queue (and the PDF file
+// of the fallback): the first one's file name without its extension, and
+// how many more there are: "holiday", "holiday and 11 more"; empty for none.
+std::string JobTitle(const std::vector<std::string>& files);
+
 // Loads `name` into io as the print command does; raises naming the file
 // when no picture came of it.
 void LoadPictureFile(TImageIO& io, const std::string& name);

@@ -190,5 +190,20 @@ TEST_F(PrintFiles, PreviewNote) {
   EXPECT_EQ(TPrintFiles({"/pictures/holiday.png"}).PreviewNote(msEnglish), "");
 }
 
+// The name a job goes by in the queue and for its PDF file.
+TEST(JobTitle, ThePicturesFileNameAndHowManyMore) {
+  const struct {
+    std::vector<std::string> files;
+    std::string title;
+  } cases[] = {{{}, ""},
+               {{"/pictures/2024/holiday.png"}, "holiday"},
+               {{"holiday.tar.gz"}, "holiday.tar"},
+               {{"/p/.hidden"}, ".hidden"},
+               {{"/p/noext"}, "noext"},
+               {{"a.bmp", "b.png"}, "a and 1 more"},
+               {std::vector<std::string>(12, "/x/holiday.png"), "holiday and 11 more"}};
+  for (const auto& c : cases) EXPECT_EQ(JobTitle(c.files), c.title) << c.files.size();
+}
+
 }  // namespace
 }  // namespace ie

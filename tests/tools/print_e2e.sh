@@ -100,14 +100,21 @@ if [ "$mode" = file ]; then
     prepare "$n"
     # shellcheck disable=SC2086
     out=$("$print" "$bmp" $settings)
-    want="$HOME/print.pdf"
-    [ "$n" -gt 0 ] && want="$HOME/print ($((n + 1))).pdf"
+    # Named after the picture.
+    want="$HOME/case$n.pdf"
     [ "$out" = "$want" ] || fail "case $n: written to '$out', want '$want'"
     check_pdf "$n" "$out"
   done
+  # The same picture again never replaces its file; a title names the job.
+  out=$("$print" "$dir/case0.bmp")
+  [ "$out" = "$HOME/case0 (2).pdf" ] || fail "a second job of case0: written to '$out'"
+  out=$("$print" "$dir/case0.bmp" "$dir/case1.bmp" --title "Trip 2026")
+  [ "$out" = "$HOME/Trip 2026.pdf" ] || fail "--title: written to '$out'"
+  out=$("$print" "$dir/case0.bmp" "$dir/case1.bmp" "$dir/case2.bmp")
+  [ "$out" = "$HOME/case0 and 2 more.pdf" ] || fail "three pictures: written to '$out'"
   mkdir "$HOME/Documents"
   out=$(LC_ALL=de_DE.UTF-8 "$print" "$dir/case0.bmp")
-  [ "$out" = "$HOME/Documents/print.pdf" ] || fail "with a documents folder: written to '$out'"
+  [ "$out" = "$HOME/Documents/case0.pdf" ] || fail "with a documents folder: written to '$out'"
   pdfinfo "$out" | grep -q "Page size: *595.* x 842" || fail "German locale: the page is not A4"
   out=$(LC_ALL=en_US.UTF-8 "$print" "$dir/case0.bmp")
   pdfinfo "$out" | grep -q "Page size: *612 x 792" || fail "US locale: the page is not Letter"
@@ -117,7 +124,7 @@ if [ "$mode" = file ]; then
   prepare 1
   check_pdf 1 "$dir/given.pdf"
   expect_failure 2 "Cannot create file \"$dir/none/x.pdf\"" "$dir/case0.bmp" --pdf "$dir/none/x.pdf"
-  HOME="$dir/none" expect_failure 2 "$dir/none/print.pdf" "$dir/case0.bmp"
+  HOME="$dir/none" expect_failure 2 "$dir/none/case0.pdf" "$dir/case0.bmp"
   expect_failure 3 "$dir/missing.bmp" "$dir/missing.bmp"
   echo "not a bitmap" >"$dir/text.bmp"
   expect_failure 3 "cannot load" "$dir/text.bmp"
@@ -207,7 +214,7 @@ CASES
     fail "a name that is not text: written to '$out', the folder holds '$(ls "$dir/u8")'"
   pdfinfo "$out" >/dev/null || fail "a name that is not text: no complete PDF"
   out=$(HOME="$dir/h"$'\xe9' "$print" "$dir/case0.bmp")
-  [ "$out" = "$dir/h"$'\xe9'"/print.pdf" ] && pdfinfo "$out" >/dev/null ||
+  [ "$out" = "$dir/h"$'\xe9'"/case0.pdf" ] && pdfinfo "$out" >/dev/null ||
     fail "a home folder that is not text: written to '$out'"
   # Without HOME: the home folder of the password database, never the root.
   out=$(env -u HOME "$print" "$dir/case0.bmp")

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/print_files.h"
 #include "app/qt/error_box.h"
 #include "app/qt/job_progress.h"
 #include "app/qt/up_down.h"
@@ -378,7 +379,10 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   TBusyCursor busy;
   if (Sender == Button1) {
     TPrinter& printer = Printer();
-    printer.Title = fTaskName;
+    // Without a task name the job is named after the picture's file.
+    printer.Title = !fTaskName.empty()            ? fTaskName
+                    : io->Params().FileName.empty() ? std::string()
+                                                    : JobTitle({io->Params().FileName});
     // A job that takes long shows its pages and rows, and can be cancelled.
     auto* qtPrinter = dynamic_cast<TQtPrinter*>(&printer);
     TJobProgress progress(this, JobPages, fLanguage);

@@ -57,14 +57,15 @@ check_platform() {
       fail "xcb: no dialog appeared: $(cat "$dir/err")"
     sleep 1
     xdotool windowfocus --sync "$(head -n 1 "$dir/windows")" key Return
-    wait_for "[ -s '$HOME/print.pdf' ]" || fail "xcb: OK wrote no PDF file"
+    # The job, and so its file, is named after the pictures.
+    wait_for "[ -s '$HOME/a and 1 more.pdf' ]" || fail "xcb: OK wrote no PDF file"
     sleep 1
     xdotool key Return
     wait_for "! kill -0 $pid 2>/dev/null" || fail "xcb: the program did not end"
     wait "$pid" || rc=$?
     [ "$rc" -eq 0 ] || fail "xcb: exit status $rc after printing, want 0"
-    pdfinfo "$HOME/print.pdf" | grep -q '^Pages: *2$' || fail "xcb: the PDF has not 2 pages"
-    rm -f "$HOME/print.pdf"
+    pdfinfo "$HOME/a and 1 more.pdf" | grep -q '^Pages: *2$' || fail "xcb: the PDF has not 2 pages"
+    rm -f "$HOME/a and 1 more.pdf"
   else
     # Nothing can press a key under a headless Weston: the program must
     # still be running, quietly, once its dialog had time to show.

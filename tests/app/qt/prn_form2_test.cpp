@@ -375,6 +375,15 @@ TEST_F(PrintDialog, TheJobIsTitledWithTheTaskName) {
     EXPECT_EQ(device->JobTitles, (std::vector<std::string>{task}));
     SetPrinter(std::move(raster));
   }
+  // The program's empty task name and a picture loaded from a file: the job
+  // is named after the file.
+  io->Params().FileName = "/pictures/2024/holiday.png";
+  auto recording = std::make_unique<test::TRecordingPrinter>(8.5, 11, 50);
+  test::TRecordingPrinter* device = recording.get();
+  auto raster = SetPrinter(std::move(recording));
+  EXPECT_TRUE(RunDialog([&](TfiePrnForm2& f) { f.Button1->click(); }, ""));
+  EXPECT_EQ(device->JobTitles, (std::vector<std::string>{"holiday"}));
+  SetPrinter(std::move(raster));
 }
 
 TEST_F(PrintDialog, APrinterErrorReachesTheErrorBoxAndLeavesNoJobOpen) {
