@@ -256,6 +256,12 @@ int Run(const TOptions& o) {
   printer.OnFileWritten = [](const std::string& path) { std::printf("%s\n", path.c_str()); };
   printer.OnJobQueued = [&](const std::string& id) {
     if (!id.empty()) std::printf("request id is %s (1 file(s))\n", id.c_str());
+    // Accepted, but it will wait: say so, and why.
+    if (const TQueueState state = printer.QueueStatus(); state.Stopped) {
+      const std::string why = state.Reason.empty() ? "" : " (" + state.Reason + ")";
+      std::fprintf(stderr, "bmpprint: the queue \"%s\" is stopped%s: the job waits there until it is started again\n",
+                   printer.QueueName().c_str(), why.c_str());
+    }
   };
 
   CheckRoom(o, printer);

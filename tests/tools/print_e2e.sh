@@ -664,6 +664,21 @@ if [ -n "$testgui" ]; then
   [ "$job" = "pages 2 duplex 1 tumble 0 colour sgray" ] || fail "Printer Setup's choices: got '$job'"
 fi
 
+# A stopped queue takes the job and keeps it: bmpprint and the dialog say so,
+# and why.
+$sudo cupsdisable -r "paper jam" "$cq"
+"$print" "$dir/pic.bmp" --printer "$cq" >"$dir/out" 2>"$dir/err" || fail "a stopped queue refused the job: $(cat "$dir/err")"
+grep -qF "the queue \"$cq\" is stopped (paper jam): the job waits there" "$dir/err" ||
+  fail "a stopped queue went unmentioned: $(cat "$dir/err")"
+if [ -n "$testgui" ]; then
+  HOME="$dir/home2" IE_TEST_STOPPED_QUEUE="$cq" QT_QPA_PLATFORM=offscreen "$testgui" \
+    --gtest_filter='PrintDialog.TheQueueLineShowsAStoppedQueueAndWhy' >"$dir/gui3.log" 2>&1 ||
+    fail "the dialog's queue line: $(cat "$dir/gui3.log")"
+  grep -q "SKIPPED" "$dir/gui3.log" && fail "the queue line test was skipped: $(cat "$dir/gui3.log")"
+fi
+$sudo cancel -a "$cq"
+$sudo cupsenable "$cq"
+
 echo "print_cups: ${#cases[@]} pages through $queue equal the layout; a refused job is an error;" \
   "the driverless printer's page is Letter with the picture in place; two-sided, grey, borderless," \
-  "lpoptions and Printer Setup's choices reach the colour printer's raster"
+  "lpoptions and Printer Setup's choices reach the colour printer's raster; a stopped queue is told"

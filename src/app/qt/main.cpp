@@ -24,6 +24,7 @@
 #include "platform/runtime_dir.h"
 #include "platform/sysutils.h"
 #include "platform/termination.h"
+#include "print/dialog_notes.h"
 #include "print/msg_language.h"
 #include "print/printer.h"
 #include "print/qt/pdf_files.h"
@@ -99,6 +100,15 @@ int main(int argc, char** argv) {
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
                              QApplication::translate("main", "The page was saved as %1")
                                  .arg(QString::fromStdString(ie::ReadableFileName(path))));
+  };
+  // A job for a stopped queue waits there: the user learns it, and why.
+  printer->OnJobQueued = [p = printer.get()](const std::string&) {
+    const ie::TQueueState state = p->QueueStatus();
+    if (!state.Stopped) return;
+    std::string text = ie::DialogNote(ie::dnJobWaits, ie::msSystem);
+    if (!state.Reason.empty()) text += "\n" + state.Reason;
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
+                             QString::fromStdString(text));
   };
   auto queues = std::make_unique<ie::TQueueWatch>(*printer);
   ie::SetPrinter(std::move(printer));

@@ -24,7 +24,7 @@
 #include "io/imageio.h"
 #include "platform/locale.h"
 #include "print/print_preview_params.h"
-#include "print/cut_note.h"
+#include "print/dialog_notes.h"
 #include "print/print_layout.h"
 #include "print/printer.h"
 #include "print/qt/qt_printer.h"
@@ -241,6 +241,12 @@ void TfiePrnForm2::Build() {
   CutNoteLabel->setFrameShape(QFrame::Box);
   CutNoteLabel->setStyleSheet(QStringLiteral("background: #fff3c4; color: #5a4300; border: 1px solid #c9a400;"));
   CutNoteLabel->hide();
+  QueueLabel = new QLabel(GroupBox5);
+  QueueLabel->setObjectName(QStringLiteral("QueueLine"));
+  QueueLabel->setGeometry(6, 19, 301, 18);
+  QueueLabel->setAutoFillBackground(true);
+  QueueLabel->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;"));
+  QueueLabel->hide();
 
   Button1 = Make<QPushButton>(this, "Button1", 16, 320, 75, 25);
   Button1->setText(QStringLiteral("OK"));
@@ -326,7 +332,24 @@ void TfiePrnForm2::FormActivate() {
     GroupBox6->setVisible(selectable);
     if (selectable) ComboBox2->setCurrentIndex(fDialogsMeasureUnit == ieduSelectableDefCm ? 1 : 0);
   }
+  UpdateQueueLine();
   printpreview(this);
+}
+
+void TfiePrnForm2::UpdateQueueLine() {
+  auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
+  if (qtPrinter == nullptr) return QueueLabel->hide();
+  // "queue · A4 · 2 × · stopped: paper jam"; the PDF file has no state.
+  const std::string queue = qtPrinter->PrintsToFile() ? std::string("PDF") : qtPrinter->QueueName();
+  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(qtPrinter->Copies) + " ×";
+  const TQueueState state = qtPrinter->QueueStatus();
+  if (state.Known) {
+    line += " · " + DialogNote(state.Stopped ? dnStopped : dnReady, fLanguage);
+    if (state.Stopped && !state.Reason.empty()) line += ": " + state.Reason;
+  }
+  QueueLabel->setText(Q(line));
+  QueueLabel->setToolTip(Q(line));
+  QueueLabel->show();
 }
 
 TPrnFormControls TfiePrnForm2::Controls() const {
@@ -426,7 +449,7 @@ void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
   const int dpiX = printer.GetDeviceCaps(LOGPIXELSX), dpiY = printer.GetDeviceCaps(LOGPIXELSY);
   const bool cut = PictureIsCut(printed, PageInches(printer.PageWidth(), dpiX),
                                 PageInches(printer.PageHeight(), dpiY), dpiX, dpiY);
-  CutNoteLabel->setText(Q(CutNote(fLanguage)));
+  CutNoteLabel->setText(Q(DialogNote(dnCut, fLanguage)));
   CutNoteLabel->setVisible(cut);
   std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
                                     fDialogsMeasureUnit, fLanguage, DecimalSeparator());
@@ -469,6 +492,7 @@ void TfiePrnForm2::OkClicked() {
 
 void TfiePrnForm2::Button4Click() {
   Printer().Setup();
+  UpdateQueueLine();
   printpreview(Button4);
 }
 

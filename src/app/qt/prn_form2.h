@@ -61,6 +61,8 @@ class TfiePrnForm2 : public QDialog {
   TImageViewWidget* ImageView1Widget = nullptr;
   // Over the preview's foot: shown when the printer will cut the picture.
   QLabel* CutNoteLabel = nullptr;
+  // Over the preview's head: the queue, its paper, the copies and its state.
+  QLabel* QueueLabel = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button4 = nullptr;
@@ -125,6 +127,8 @@ class TfiePrnForm2 : public QDialog {
   QWidget* ControlNamed(const std::string& name);
   // The preview's tooltip (the printed size) and the note on a cut picture.
   void UpdatePreviewNotes(const TPrintValues& v);
+  // The queue line, from the printer (asks the scheduler, with its bound).
+  void UpdateQueueLine();
 
   std::unique_ptr<TImageView> fImageView1;
   // FormActivate runs when the dialog is first activated after it is shown;

@@ -167,6 +167,39 @@ std::vector<std::string> ListQueueNames() {
   return names;
 }
 
+TQueueState QueueState(const std::string& queue) {
+  TQueueState state;
+  const std::string name = queue.substr(0, queue.find('/'));
+  Ask(nullptr, [&](http_t* http) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const kWanted[] = {"printer-state", "printer-state-message", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    if (response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+      state.Known = true;
+      if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state.Stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+      if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        if (const char* text = ippGetString(a, 0, nullptr)) state.Reason = text;
+      // Without a message, the printer's own reasons say it.
+      if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+          a != nullptr && state.Reason.empty() && state.Stopped)
+        for (int i = 0; i < ippGetCount(a); ++i)
+          if (const char* r = ippGetString(a, i, nullptr); r != nullptr && std::string(r) != "none" &&
+                                                           std::string(r) != "paused")
+            state.Reason += (state.Reason.empty() ? "" : ", ") + std::string(r);
+    }
+    const bool answered = response != nullptr;
+    ippDelete(response);
+    return answered;
+  });
+  return state;
+}
+
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {
   std::string name = answer.Name;
   if (!name.empty()) name[0] = 'T';

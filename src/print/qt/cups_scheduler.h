@@ -38,6 +38,17 @@ bool SchedulerIsThere();
 // ETerminated on a stop signal.
 std::vector<std::string> ListQueueNames();
 
+// A queue as the scheduler tells it.
+struct TQueueState {
+  bool Known = false;    // the scheduler answered for it
+  bool Stopped = false;  // it keeps its jobs until started again
+  std::string Reason;    // why, as its administrator or the printer said
+};
+
+// The state of `queue` ("queue/instance" asks for the queue), asked like
+// AskScheduler; unknown when no scheduler answers for it.
+TQueueState QueueState(const std::string& queue);
+
 // The message for a scheduler that does not answer.
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 

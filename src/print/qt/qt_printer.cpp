@@ -281,6 +281,13 @@ void TQtPrinter::UseBorderless() {
   UseMinimumMargins(p);
 }
 
+std::string TQtPrinter::PaperName() const { return S(Settings().pageLayout().pageSize().name()); }
+
+TQueueState TQtPrinter::QueueStatus() const {
+  if (PrintsToFile()) return TQueueState{};
+  return QueueState(QueueName());
+}
+
 bool TQtPrinter::PrintsGrey() const {
   if (fSetupChosen && fSetupGrey) return true;
   return std::find(fJobOptions.begin(), fJobOptions.end(), "print-color-mode=monochrome") != fJobOptions.end();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "print/printer.h"
+#include "print/qt/cups_scheduler.h"
 
 class QObject;
 class QPainter;
@@ -103,6 +104,11 @@ class TQtPrinter final : public TPrinter {
   std::function<void(const std::string& requestId)> OnJobQueued;
   // Called as the rows of a page are drawn: how many of how many.
   std::function<void(std::int64_t rows, std::int64_t total)> OnPageRows;
+  // The paper's name, as the queue or Qt calls it ("A4", "4x6.Borderless").
+  std::string PaperName() const;
+  // The queue's state (unknown for the PDF file, or when no scheduler
+  // answers in time).
+  TQueueState QueueStatus() const;
   // The page of the running job being drawn, from 1.
   int PageNumber() const { return fPageNumber; }
 

@@ -1,6 +1,9 @@
 // The print preview dialog driven as a user would, with a raster printer
 // as the global printer.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <malloc.h>
 
 #include <cstring>
@@ -25,7 +28,8 @@
 #include "io/imageio.h"
 #include "platform/bitmap.h"
 #include "platform/locale.h"
-#include "print/cut_note.h"
+#include "print/dialog_notes.h"
+#include "print/qt/qt_printer.h"
 #include "print/raster_printer.h"
 #include "view/image_view.h"
 #include "view/qt/image_view_widget.h"
@@ -339,9 +343,29 @@ TEST_F(PrintDialog, APictureThePrinterWillCutIsNoted) {
     Choose(f.ComboBox1, iesNORMAL);
     for (QLineEdit* margin : {f.Edit1, f.Edit2, f.Edit3, f.Edit4}) Type(margin, "0");
     EXPECT_TRUE(f.CutNoteLabel->isVisible());
-    EXPECT_EQ(f.CutNoteLabel->text().toStdString(), CutNote(f.fLanguage));
+    EXPECT_EQ(f.CutNoteLabel->text().toStdString(), DialogNote(dnCut, f.fLanguage));
     Choose(f.ComboBox1, iesFITTOPAGE);
     EXPECT_FALSE(f.CutNoteLabel->isVisible());
+  });
+  SetPrinter(std::move(fixtures));
+}
+
+// Beside the preview: the queue, its paper, the copies and its state; a
+// stopped queue with the reason its administrator gave. Needs a queue the
+// end-to-end test stopped ("paper jam") in IE_TEST_STOPPED_QUEUE.
+TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
+  const char* queue = std::getenv("IE_TEST_STOPPED_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "needs a stopped queue in IE_TEST_STOPPED_QUEUE, as the CUPS print test gives";
+  auto qtPrinter = std::make_unique<TQtPrinter>();
+  const std::vector<std::string> names = qtPrinter->Printers();
+  const auto it = std::find(names.begin(), names.end(), queue);
+  ASSERT_NE(it, names.end()) << queue;
+  qtPrinter->SetPrinterIndex(static_cast<int>(it - names.begin()));
+  qtPrinter->SetCopies(2);
+  auto fixtures = SetPrinter(std::move(qtPrinter));
+  RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_TRUE(f.QueueLabel->isVisible());
+    EXPECT_EQ(f.QueueLabel->text().toStdString(), std::string(queue) + " · Letter · 2 × · stopped: paper jam");
   });
   SetPrinter(std::move(fixtures));
 }

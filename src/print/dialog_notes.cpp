@@ -1,0 +1,91 @@
+#include "print/dialog_notes.h"
+
+#include <array>
+
+namespace ie {
+
+namespace {
+
+constexpr int kLanguages = msHungarian - msEnglish + 1;
+using TNotes = std::array<const char*, kLanguages>;
+
+// Each indexed by TMsgLanguage, from msEnglish to msHungarian.
+constexpr TNotes kCut = {
+    "Part of the picture lies outside the printable area and will not print.",
+    "Parte dell'immagine è fuori dall'area stampabile e non verrà stampata.",
+    "Ein Teil des Bildes liegt außerhalb des druckbaren Bereichs und wird nicht gedruckt.",
+    "Parte de la imagen queda fuera del área imprimible y no se imprimirá.",
+    "Une partie de l'image est hors de la zone imprimable et ne sera pas imprimée.",
+    "Parte da imagem fica fora da área imprimível e não será impressa.",
+    "Μέρος της εικόνας βρίσκεται εκτός της εκτυπώσιμης περιοχής και δεν θα εκτυπωθεί.",
+    "Часть изображения находится за пределами области печати и не будет напечатана.",
+    "Een deel van de afbeelding valt buiten het afdrukbare gebied en wordt niet afgedrukt.",
+    "En del av bilden ligger utanför det utskrivbara området och skrivs inte ut.",
+    "Część obrazu znajduje się poza obszarem wydruku i nie zostanie wydrukowana.",
+    "画像の一部が印刷可能領域の外にあるため、印刷されません。",
+    "Část obrázku leží mimo tisknutelnou oblast a nevytiskne se.",
+    "Osa kuvasta on tulostusalueen ulkopuolella, eikä sitä tulosteta.",
+    "بخشی از تصویر خارج از ناحیه قابل چاپ است و چاپ نخواهد شد.",
+    "图像的一部分超出可打印区域，将不会被打印。",
+    "圖像的一部分超出可列印區域，將不會被列印。",
+    "En del af billedet ligger uden for det udskrivbare område og bliver ikke udskrevet.",
+    "Resmin bir kısmı yazdırılabilir alanın dışında kalıyor ve yazdırılmayacak.",
+    "그림의 일부가 인쇄 가능 영역을 벗어나 인쇄되지 않습니다.",
+    "A kép egy része a nyomtatható területen kívül esik, és nem lesz kinyomtatva.",
+};
+
+constexpr TNotes kReady = {
+    "ready",     "pronta",    "bereit",   "lista",     "prête",   "pronta",     "έτοιμος",
+    "готов",     "gereed",    "redo",     "gotowa",    "準備完了", "připravena", "valmis",
+    "آماده",     "就绪",      "就緒",     "klar",      "hazır",   "준비됨",     "kész",
+};
+
+constexpr TNotes kStopped = {
+    "stopped",   "ferma",     "angehalten", "detenida",  "arrêtée",  "parada",     "σε παύση",
+    "остановлен", "gestopt",  "stoppad",    "zatrzymana", "停止中",  "zastavena",  "pysäytetty",
+    "متوقف",     "已停止",    "已停止",     "stoppet",   "durduruldu", "중지됨",   "leállítva",
+};
+
+constexpr TNotes kJobWaits = {
+    "The print queue is stopped: the job waits there until the queue is started again.",
+    "La coda di stampa è ferma: il lavoro vi attende finché la coda non viene riavviata.",
+    "Die Druckwarteschlange ist angehalten: Der Auftrag wartet dort, bis sie wieder gestartet wird.",
+    "La cola de impresión está detenida: el trabajo esperará en ella hasta que se reanude.",
+    "La file d'impression est arrêtée : la tâche y attend jusqu'à ce qu'elle soit relancée.",
+    "A fila de impressão está parada: o trabalho aguarda nela até que seja reiniciada.",
+    "Η ουρά εκτύπωσης είναι σε παύση: η εργασία περιμένει εκεί μέχρι να ξεκινήσει ξανά.",
+    "Очередь печати остановлена: задание будет ждать в ней, пока её снова не запустят.",
+    "De afdrukwachtrij is gestopt: de taak wacht daar tot de wachtrij weer wordt gestart.",
+    "Utskriftskön är stoppad: jobbet väntar där tills kön startas igen.",
+    "Kolejka wydruku jest zatrzymana: zadanie czeka w niej, aż zostanie ponownie uruchomiona.",
+    "印刷キューは停止しています。キューが再開されるまで、ジョブはそこで待機します。",
+    "Tisková fronta je zastavena: úloha v ní počká, dokud nebude znovu spuštěna.",
+    "Tulostusjono on pysäytetty: työ odottaa siellä, kunnes jono käynnistetään uudelleen.",
+    "صف چاپ متوقف است: کار در آن منتظر می‌ماند تا صف دوباره راه‌اندازی شود.",
+    "打印队列已停止：作业将在其中等待，直到队列重新启动。",
+    "列印佇列已停止：工作將在其中等待，直到佇列重新啟動。",
+    "Udskriftskøen er stoppet: jobbet venter der, til køen startes igen.",
+    "Yazdırma kuyruğu durduruldu: iş, kuyruk yeniden başlatılana kadar orada bekleyecek.",
+    "인쇄 대기열이 중지되었습니다. 대기열이 다시 시작될 때까지 작업이 그곳에서 대기합니다.",
+    "A nyomtatási sor le van állítva: a feladat ott várakozik, amíg a sort újra el nem indítják.",
+};
+
+const TNotes& Notes(TDialogNote note) {
+  switch (note) {
+    case dnReady: return kReady;
+    case dnStopped: return kStopped;
+    case dnJobWaits: return kJobWaits;
+    case dnCut: break;
+  }
+  return kCut;
+}
+
+}  // namespace
+
+std::string DialogNote(TDialogNote note, TMsgLanguage language) {
+  if (language == msSystem) language = CurrentSystemMsgLanguage();
+  if (language < msEnglish || language > msHungarian) language = msEnglish;
+  return Notes(note)[static_cast<std::size_t>(language - msEnglish)];
+}
+
+}  // namespace ie
