@@ -243,7 +243,9 @@ int Run(const TOptions& o) {
     int index = -1;
     for (std::size_t i = 0; i < queues.size(); ++i)
       if (queues[i] == o.printer) index = static_cast<int>(i);
-    if (index < 0) throw std::runtime_error("no print queue named \"" + o.printer + "\"");
+    if (index < 0)
+      throw std::runtime_error(queues.empty() ? NoQueueReason() + ": no print queue named \"" + o.printer + "\""
+                                              : "no print queue named \"" + o.printer + "\"");
     printer.SetPrinterIndex(index);
   }
   if (!o.pdf.empty()) printer.SetOutputFile(o.pdf);
@@ -253,7 +255,11 @@ int Run(const TOptions& o) {
   if (o.copies > 0) printer.SetCopies(o.copies);
   printer.SetJobOptions(o.queueOptions);
   printer.Title = o.title.empty() ? JobTitle(o.inputs) : o.title;
-  printer.OnFileWritten = [](const std::string& path) { std::printf("%s\n", path.c_str()); };
+  printer.OnFileWritten = [&](const std::string& path) {
+    std::printf("%s\n", path.c_str());
+    // Not asked for: say why the page is a file rather than on a queue.
+    if (o.pdf.empty()) std::fprintf(stderr, "bmpprint: %s: the page was saved as a PDF file\n", NoQueueReason().c_str());
+  };
   printer.OnJobQueued = [&](const std::string& id) {
     if (!id.empty()) std::printf("request id is %s (1 file(s))\n", id.c_str());
     // Accepted, but it will wait: say so, and why.

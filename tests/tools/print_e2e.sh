@@ -128,7 +128,14 @@ if [ "$mode" = file ]; then
   expect_failure 3 "$dir/missing.bmp" "$dir/missing.bmp"
   echo "not a bitmap" >"$dir/text.bmp"
   expect_failure 3 "cannot load" "$dir/text.bmp"
-  expect_failure 2 "no print queue named" "$dir/case0.bmp" --printer nosuchqueue
+  expect_failure 2 "cannot be reached: no print queue named \"nosuchqueue\"" "$dir/case0.bmp" --printer nosuchqueue
+  # A scheduler that refuses the connection: named, and the fallback says why.
+  CUPS_SERVER=127.0.0.1:1 expect_failure 2 "The CUPS scheduler at 127.0.0.1:1 cannot be reached: no print queue" \
+    "$dir/case0.bmp" --printer q
+  out=$(CUPS_SERVER=127.0.0.1:1 "$print" "$dir/case0.bmp" 2>"$dir/err") || fail "fallback with a refusing scheduler"
+  grep -qF "The CUPS scheduler at 127.0.0.1:1 cannot be reached: the page was saved as a PDF file" "$dir/err" ||
+    fail "the fallback does not say why: $(cat "$dir/err")"
+  rm -f "$out"
   expect_failure 2 "--position" "$dir/case0.bmp" --position 9
   [ -z "$(find "$dir/home" -name '*.pdf' -size 0)" ] || fail "an empty PDF was left behind"
 

@@ -97,9 +97,12 @@ int main(int argc, char** argv) {
   // the scheduler answers, never holding up the window.
   auto printer = std::make_unique<ie::TQtPrinter>(false);
   printer->OnFileWritten = [](const std::string& path) {
+    // Where the page went, and why not to a queue.
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
                              QApplication::translate("main", "The page was saved as %1")
-                                 .arg(QString::fromStdString(ie::ReadableFileName(path))));
+                                     .arg(QString::fromStdString(ie::ReadableFileName(path))) +
+                                 QStringLiteral("\n") + QString::fromStdString(ie::NoQueueReason()) +
+                                 QStringLiteral("."));
   };
   // A job for a stopped queue waits there: the user learns it, and why.
   printer->OnJobQueued = [p = printer.get()](const std::string&) {

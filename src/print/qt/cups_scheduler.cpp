@@ -200,6 +200,14 @@ TQueueState QueueState(const std::string& queue) {
   return state;
 }
 
+std::string NoQueueReason() {
+  const TSchedulerAnswer answer = AskScheduler();
+  if (answer.State == ssSilent) return SilentSchedulerMessage(answer);
+  std::string name = answer.Name;
+  if (!name.empty()) name[0] = 'T';
+  return name + (answer.State == ssAbsent ? " cannot be reached" : " has no print queue");
+}
+
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {
   std::string name = answer.Name;
   if (!name.empty()) name[0] = 'T';

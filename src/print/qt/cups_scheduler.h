@@ -49,6 +49,11 @@ struct TQueueState {
 // AskScheduler; unknown when no scheduler answers for it.
 TQueueState QueueState(const std::string& queue);
 
+// Why there is no queue to print on, as a sentence without its full stop:
+// "The CUPS scheduler at localhost:631 cannot be reached", "... has no
+// print queue", or "... does not answer". Asks the scheduler, bounded.
+std::string NoQueueReason();
+
 // The message for a scheduler that does not answer.
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 
