@@ -42,6 +42,7 @@
 #include "io/imageio.h"
 #include "platform/runtime_dir.h"
 #include "platform/termination.h"
+#include "print/dialog_notes.h"
 #include "print/msg_language.h"
 #include "print/print_layout.h"
 #include "print/qt/pdf_files.h"
@@ -220,8 +221,13 @@ void CheckSomethingPrints(TImageIO& io, const std::string& name, const TOptions&
       DeviceRect(printer.GetDeviceCaps(LOGPIXELSX), printer.GetDeviceCaps(LOGPIXELSY), box);
   const std::int64_t x0 = r.X, y0 = r.Y, x1 = x0 + r.Width, y1 = y0 + r.Height;
   if (r.Width >= 1 && r.Height >= 1 && x0 < printer.PageWidth() && y0 < printer.PageHeight() &&
-      x1 > 0 && y1 > 0)
+      x1 > 0 && y1 > 0) {
+    // Printed, but not whole: the printer cuts what lies beyond its area.
+    const int dpiX = printer.GetDeviceCaps(LOGPIXELSX), dpiY = printer.GetDeviceCaps(LOGPIXELSY);
+    if (PictureIsCut(box, PageInches(printer.PageWidth(), dpiX), PageInches(printer.PageHeight(), dpiY), dpiX, dpiY))
+      std::fprintf(stderr, "bmpprint: warning: \"%s\": %s\n", name.c_str(), DialogNote(dnCut, msEnglish).c_str());
     return;
+  }
   throw std::runtime_error("\"" + name + "\" would print nothing: laid out as asked, it covers " +
                            std::to_string(r.Width) + " x " + std::to_string(r.Height) +
                            " device pixels at " + std::to_string(r.X) + "," + std::to_string(r.Y) +
