@@ -131,11 +131,12 @@ if [ "$mode" = file ]; then
   expect_failure 2 "cannot be reached: no print queue named \"nosuchqueue\"" "$dir/case0.bmp" --printer nosuchqueue
   # A picture larger than the page prints, cut, with a warning; one that fits
   # gets none.
-  "$print" "$dir/case0.bmp" --pdf "$dir/cut.pdf" --paper 2,2 --size 3 --specified 10,10 >/dev/null 2>"$dir/err" ||
+  "$print" "$dir/case0.bmp" --pdf "$dir/cut.pdf" --paper 2,2 --margins 0,0,0,0 --size 3 --specified 10,10 \
+    >/dev/null 2>"$dir/err" ||
     fail "a cut picture was not printed: $(cat "$dir/err")"
   grep -qF "warning: \"$dir/case0.bmp\": Part of the picture lies outside the printable area" "$dir/err" ||
     fail "a cut picture went unmentioned: $(cat "$dir/err")"
-  "$print" "$dir/case0.bmp" --pdf "$dir/cut.pdf" --paper 2,2 --size 1 >/dev/null 2>"$dir/err"
+  "$print" "$dir/case0.bmp" --pdf "$dir/cut.pdf" --paper 2,2 --margins 0,0,0,0 --size 1 >/dev/null 2>"$dir/err"
   [ ! -s "$dir/err" ] || fail "a picture that fits was warned about: $(cat "$dir/err")"
   # A scheduler that refuses the connection: named, and the fallback says why.
   CUPS_SERVER=127.0.0.1:1 expect_failure 2 "The CUPS scheduler at 127.0.0.1:1 cannot be reached: no print queue" \
