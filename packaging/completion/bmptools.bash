@@ -20,7 +20,10 @@ _quennet_bmp_tools() {
     --trace) _filedir; return ;;
     --position) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8" -- "$cur"); return ;;
     --size) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3" -- "$cur"); return ;;
-    --paper | --dpi | --margins | --specified | --gamma | --preview | --copies) return ;;
+    --paper | --dpi | --margins | --specified | --gamma | --preview | --copies | --title) return ;;
+    -o) mapfile -t COMPREPLY < <(compgen -W "sides= print-color-mode= media= media-type= print-quality=" -- "$cur")
+        compopt -o nospace 2>/dev/null
+        return ;;
   esac
 
   if [[ $cur == -* ]]; then
@@ -30,7 +33,7 @@ _quennet_bmp_tools() {
       bmppage) opts="--out --paper --dpi --margins --position --size --specified --gamma
                      --preview --trace" ;;
       bmpprint) opts="--printer --pdf --paper --dpi --margins --position --size --specified
-                      --gamma --copies --list" ;;
+                      --gamma --copies --title --borderless -o --list" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$opts --help --version" -- "$cur")
     return
