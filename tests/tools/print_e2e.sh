@@ -568,21 +568,27 @@ if ! dbus-send --system --dest=org.freedesktop.Avahi --type=method_call --print-
   $sudo avahi-daemon -D
   cleanup_steps+=("$sudo avahi-daemon -k")
 fi
+# Starts a simulated printer QUEUE on PORT keeping its raster pages in
+# $dir/SPOOL (further arguments go to ippeveprinter), and adds it as a
+# driverless queue of the same name.
+start_printer() {
+  local q=$1 p=$2 spool=$3 uri="ipp://localhost:$2/ipp/print"
+  shift 3
+  mkdir "$dir/$spool"
+  ippeveprinter "$@" -p "$p" -f image/pwg-raster -k -d "$dir/$spool" "$q" >"$dir/$spool.log" 2>&1 &
+  cleanup_steps+=("kill $!")
+  for _ in $(seq 100); do
+    ipptool -q "$uri" get-printer-attributes.test 2>/dev/null && break
+    sleep 0.1
+  done
+  ipptool -q "$uri" get-printer-attributes.test || fail "ippeveprinter did not start: $(cat "$dir/$spool.log")"
+  $sudo lpadmin -p "$q" -E -v "$uri" -m everywhere
+  cleanup_steps+=("$sudo rm -f '/var/cache/cups/$q.strings'")
+  cleanup_steps+=("$sudo lpadmin -x '$q'")
+}
 port=$((20000 + $$ % 20000))
 ippq="ie_ipp_$$"
-mkdir "$dir/ipp"
-ippeveprinter -p "$port" -f image/pwg-raster -k -d "$dir/ipp" "$ippq" >"$dir/ippeve.log" 2>&1 &
-ippeve_pid=$!
-cleanup_steps+=("kill $ippeve_pid")
-uri="ipp://localhost:$port/ipp/print"
-for _ in $(seq 100); do
-  ipptool -q "$uri" get-printer-attributes.test 2>/dev/null && break
-  sleep 0.1
-done
-ipptool -q "$uri" get-printer-attributes.test || fail "ippeveprinter did not start: $(cat "$dir/ippeve.log")"
-$sudo lpadmin -p "$ippq" -E -v "$uri" -m everywhere
-cleanup_steps+=("$sudo rm -f '/var/cache/cups/$ippq.strings'")
-cleanup_steps+=("$sudo lpadmin -x '$ippq'")
+start_printer "$ippq" "$port" ipp
 
 # A 4 x 2 inch picture at its natural size, centred inside one-inch margins
 # of the printable area, which starts a quarter inch in: at 2.25, 4.5
@@ -616,20 +622,8 @@ if [ -n "$testgui" ]; then
 fi
 # A colour photo printer that prints on both sides, with borderless photo
 # paper (4x6.Borderless): every choice must reach its raster.
-cport=$((port + 1))
 cq="ie_colour_$$"
-mkdir "$dir/cipp"
-ippeveprinter -2 -s 10,5 -p "$cport" -f image/pwg-raster -k -d "$dir/cipp" "$cq" >"$dir/cippeve.log" 2>&1 &
-cleanup_steps+=("kill $!")
-curi="ipp://localhost:$cport/ipp/print"
-for _ in $(seq 100); do
-  ipptool -q "$curi" get-printer-attributes.test 2>/dev/null && break
-  sleep 0.1
-done
-ipptool -q "$curi" get-printer-attributes.test || fail "the colour printer did not start: $(cat "$dir/cippeve.log")"
-$sudo lpadmin -p "$cq" -E -v "$curi" -m everywhere
-cleanup_steps+=("$sudo rm -f '/var/cache/cups/$cq.strings'")
-cleanup_steps+=("$sudo lpadmin -x '$cq'")
+start_printer "$cq" $((port + 1)) cipp -2 -s 10,5
 # Reads the raster of the next job the colour printer finishes into page
 # (its first page's paper and ink) and job (pages, two-sided, colour).
 colour_job() {
