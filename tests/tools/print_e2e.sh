@@ -672,6 +672,7 @@ if [ -n "$testgui" ]; then
   grep -q "SKIPPED" "$dir/gui2.log" && fail "the setup test on $cq was skipped: $(cat "$dir/gui2.log")"
   colour_job
   [ "$job" = "pages 2 duplex 1 tumble 0 colour sgray" ] || fail "Printer Setup's choices: got '$job'"
+  [ "$page" = "paper 288x432 dpi 600x600 ink 600,600-1800,1800" ] || fail "Printer Setup's borderless paper: got '$page'"
 fi
 
 # A stopped queue takes the job and keeps it: bmpprint and the dialog say so,

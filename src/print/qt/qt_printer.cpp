@@ -86,15 +86,15 @@ QPageLayout LayoutFor(const QPrinter& printer, TPrinterOrientation orientation) 
   return layout;
 }
 
-// The CUPS name of a paper: the PPD key of a standard size, else a custom
-// size in points.
+const QString kBorderless = QStringLiteral(".Borderless");
+
+// The CUPS name of a paper: the PPD key of a standard size or of a
+// borderless one (which Qt counts as custom), else a custom size in points.
 QString MediaName(const QPageSize& size) {
-  if (size.id() != QPageSize::Custom) return size.key();
+  if (size.id() != QPageSize::Custom || size.key().endsWith(kBorderless)) return size.key();
   const QSizeF pt = size.size(QPageSize::Point);
   return QStringLiteral("Custom.%1x%2").arg(pt.width()).arg(pt.height());
 }
-
-const QString kBorderless = QStringLiteral(".Borderless");
 
 // The queue's borderless paper of the same size as `size` (CUPS names it
 // after the bordered one, "4x6.Borderless"), if it has one.

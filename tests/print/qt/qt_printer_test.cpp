@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -481,6 +482,7 @@ TEST(QueueChoices, PrinterSetupsTwoSidedAndGreyReachTheJob) {
   EXPECT_FALSE(has("sides=one-sided"));
   EXPECT_FALSE(has("print-color-mode=monochrome"));
   QString title, accept;
+  bool borderlessChosen = false;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr) << "no print setup dialog";
@@ -490,9 +492,27 @@ TEST(QueueChoices, PrinterSetupsTwoSidedAndGreyReachTheJob) {
     auto* grey = dialog->findChild<QRadioButton*>(QStringLiteral("grayscale"));
     if (longSide) longSide->click();
     if (grey) grey->click();
-    dialog->accept();
+    // The paper is chosen in the queue's properties: 4x6, borderless.
+    QTimer::singleShot(0, [&, dialog] {
+      auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (properties != nullptr && properties != dialog) {
+        if (auto* paper = properties->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+          const int index = paper->findText(QStringLiteral("4x6.Borderless"));
+          paper->setCurrentIndex(index);
+          borderlessChosen = index >= 0;
+        }
+        properties->accept();
+      }
+      QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+    });
+    if (auto* button = dialog->findChild<QPushButton*>(QStringLiteral("properties"))) button->click();
   });
   ASSERT_TRUE(printer.Setup());
+  EXPECT_TRUE(borderlessChosen);
+  // The whole 4 x 6 inch sheet at 600 dpi, asked for as borderless.
+  EXPECT_EQ(printer.PageWidth(), 2400);
+  EXPECT_EQ(printer.PageHeight(), 3600);
+  EXPECT_TRUE(has("media=4x6.Borderless")) << ::testing::PrintToString(options());
   InitMsgLanguages(1033);
   EXPECT_EQ(title.toStdString(), "Preparar Impresión");
   EXPECT_EQ(accept.toStdString(), "Aceptar");
