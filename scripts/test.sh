@@ -32,14 +32,18 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIE_WERROR=
   -DCMAKE_CXX_COMPILER=clang++-14 -DIE_SANITIZE=ON -DIE_FUZZ=ON -DIE_GUI=OFF -DIE_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-30}
+# The picture readers take outside input of the most kinds: they get longer.
+reader_seconds=${FUZZ_READER_SECONDS:-120}
 shopt -s nullglob
 for f in build-fuzz/fuzz_*; do
   name=$(basename "$f"); name=${name#fuzz_}
   corpus=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
   [ -x build/make_fuzz_seeds ] && build/make_fuzz_seeds "$name" "$corpus" >/dev/null 2>&1 || true
-  echo "-- $name (${seconds}s)"
-  "$f" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+  t=$seconds
+  case $name in read_* | decode_bmp) t=$reader_seconds ;; esac
+  echo "-- $name (${t}s)"
+  "$f" -max_total_time="$t" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
 echo "all test stages passed"
