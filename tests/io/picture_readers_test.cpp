@@ -83,7 +83,7 @@ const TCase kCases[] = {
     {"grey16_bytes.png", kPNG, ie8g, TShows::kGrey, 0, TAlpha::kNone, 300, 300, 16, 1},
     {"grey_icc.png", kPNG, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 8, 1},
     {"rgb16_linear_icc.png", kPNG, ie24RGB, TShows::kWide16, 1, TAlpha::kNone, 300, 300, 16, 3},
-    {"aspect2to1.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 150, 8, 3},
+    {"ratio2to1.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 150, 8, 3},
     {"orient6_rawexif.png", kPNG, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"gamma10.png", kPNG, ie24RGB, TShows::kPattern, 2, TAlpha::kNone, 300, 300, 8, 3},
     {"gamma10_palette.png", kPNG, ie8p, TShows::kPattern, 2, TAlpha::kNone, 300, 300, 8, 1},
@@ -105,7 +105,7 @@ const TCase kCases[] = {
     {"orient6.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 300, 8, 3},
     {"icc.jpg", kJPEG, ie24RGB, TShows::kIcc, 4, TAlpha::kNone, 300, 300, 8, 3},
     {"grey_icc.jpg", kJPEG, ie8g, TShows::kGreyIcc, 4, TAlpha::kNone, 300, 300, 8, 1},
-    {"aspect2to1.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 150, 8, 3},
+    {"ratio2to1.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 300, 150, 8, 3},
     {"dpcm40.jpg", kJPEG, ie24RGB, TShows::kPattern, 4, TAlpha::kNone, 102, 102, 8, 3},
     {"rgb_lzw.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"rgb_deflate.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
@@ -449,8 +449,8 @@ TEST(PictureReadersPrint, NaturalSizeFromTheFilesExactResolution) {
   } cases[] = {{"natural600x400.png", 6.0, 4.0},
                {"dpcm.tif", 5 / 101.6, 3 / 101.6},
                {"dpcm40.jpg", 5 / 101.6, 3 / 101.6},
-               {"aspect2to1.jpg", 5 / 300.0, 3 / 150.0},
-               {"aspect2to1.png", 5 / 300.0, 3 / 150.0}};
+               {"ratio2to1.jpg", 5 / 300.0, 3 / 150.0},
+               {"ratio2to1.png", 5 / 300.0, 3 / 150.0}};
   for (const auto& c : cases) {
     TImageIO io;
     io.LoadFromFile(kDir + "/" + c.file);

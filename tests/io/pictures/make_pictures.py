@@ -395,8 +395,8 @@ def jfif_density(data, unit, x, y):
     return data[:at] + struct.pack('>BHH', unit, x, y) + data[at + 5:]
 buf = io.BytesIO(); u.save(buf, 'JPEG', quality=100, subsampling=0, dpi=(72, 72))
 open('dpcm40.jpg', 'wb').write(jfif_density(buf.getvalue(), 2, 40, 40))
-open('aspect2to1.jpg', 'wb').write(jfif_density(buf.getvalue(), 0, 2, 1))
-open('aspect2to1.png', 'wb').write(png(W, H, 8, 2, [bytes(c for x in range(W) for c in pattern(x, y)) for y in range(H)],
+open('ratio2to1.jpg', 'wb').write(jfif_density(buf.getvalue(), 0, 2, 1))
+open('ratio2to1.png', 'wb').write(png(W, H, 8, 2, [bytes(c for x in range(W) for c in pattern(x, y)) for y in range(H)],
                                         chunks=png_chunk(b'pHYs', struct.pack('>IIB', 2, 1, 0))))
 # A phone's EXIF kept by ImageMagick in a PNG text chunk, orientation 6.
 from PIL import PngImagePlugin
