@@ -44,6 +44,7 @@
 #include "platform/termination.h"
 #include "print/dialog_notes.h"
 #include "print/msg_language.h"
+#include "print/print_image.h"
 #include "print/print_layout.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/qt_printer.h"
@@ -223,8 +224,7 @@ void CheckSomethingPrints(TImageIO& io, const std::string& name, const TOptions&
   if (r.Width >= 1 && r.Height >= 1 && x0 < printer.PageWidth() && y0 < printer.PageHeight() &&
       x1 > 0 && y1 > 0) {
     // Printed, but not whole: the printer cuts what lies beyond its area.
-    const int dpiX = printer.GetDeviceCaps(LOGPIXELSX), dpiY = printer.GetDeviceCaps(LOGPIXELSY);
-    if (PictureIsCut(box, PageInches(printer.PageWidth(), dpiX), PageInches(printer.PageHeight(), dpiY), dpiX, dpiY))
+    if (PrintedBoxIsCut(box, printer))
       std::fprintf(stderr, "bmpprint: warning: \"%s\": %s\n", name.c_str(), DialogNote(dnCut, msEnglish).c_str());
     return;
   }

@@ -90,16 +90,6 @@ void WidenFourBitBitmap(TBitmap& bmp) {
   }
 }
 
-// The alpha of pixel x in a row of an alpha channel of format pf.
-inline int AlphaAt(TIEPixelFormat pf, const std::uint8_t* row, std::int32_t x) {
-  switch (pf) {
-    case ie1g: return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-    case ie8g:
-    case ie8p: return row[x];
-    default: return 255;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation

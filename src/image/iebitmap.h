@@ -18,6 +18,17 @@ namespace ie {
 class TBitmap;
 class TIEMask;
 
+// The alpha of pixel x in a row of an alpha channel of format pf: 1-bit
+// channels are 0 or 255, 8-bit ones as stored, any other format opaque.
+inline std::uint8_t AlphaAt(TIEPixelFormat pf, const std::uint8_t* row, std::int32_t x) {
+  switch (pf) {
+    case ie1g: return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    case ie8g:
+    case ie8p: return row[x];
+    default: return 255;
+  }
+}
+
 class TIEBaseBitmap {
  public:
   virtual ~TIEBaseBitmap() = default;

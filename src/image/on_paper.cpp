@@ -12,12 +12,6 @@ namespace ie {
 
 namespace {
 
-// The alpha of pixel x of an alpha channel's row (1-bit masks are 0 or 255).
-std::uint8_t AlphaOf(TIEPixelFormat pf, const std::uint8_t* row, std::int32_t x) {
-  if (pf == ie1g) return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-  return row[x];
-}
-
 // The area where image and channel overlap; outside it a pixel is opaque.
 struct TArea {
   std::int32_t Width, Height;
@@ -37,7 +31,7 @@ bool PaletteAlpha(TIEBitmap& image, TIEBitmap& alpha, std::array<std::uint8_t, 2
     const std::uint8_t* row = image.GetScanLine(y);
     const std::uint8_t* arow = alpha.GetScanLine(y);
     for (std::int32_t x = 0; x < area.Width; ++x) {
-      const std::uint8_t i = row[x], a = AlphaOf(apf, arow, x);
+      const std::uint8_t i = row[x], a = AlphaAt(apf, arow, x);
       if (!seen[i]) {
         seen[i] = true;
         out[i] = a;
@@ -82,7 +76,7 @@ bool CompositeColour(TIEBitmap& image, TIEBitmap& alpha, TIEBitmap& out) {
     if (y >= area.Height) continue;
     const std::uint8_t* arow = alpha.GetScanLine(y);
     for (std::int32_t x = 0; x < area.Width; ++x) {
-      const std::uint8_t a = AlphaOf(apf, arow, x);
+      const std::uint8_t a = AlphaAt(apf, arow, x);
       if (a == 255) continue;
       dst[x] = TRGB{OnPaper(dst[x].b, a), OnPaper(dst[x].g, a), OnPaper(dst[x].r, a)};
     }
@@ -104,7 +98,7 @@ bool ShowsPaper(TIEBitmap& image) {
       if (std::any_of(arow, arow + area.Width, [](std::uint8_t a) { return a != 255; })) return true;
     } else {
       for (std::int32_t x = 0; x < area.Width; ++x)
-        if (AlphaOf(apf, arow, x) != 255) return true;
+        if (AlphaAt(apf, arow, x) != 255) return true;
     }
   }
   return false;

@@ -113,6 +113,12 @@ void PrintImagePos(const TPrintSource& src, TCanvas& canvas, double x, double y,
                   x, y, width, height, GammaCorrection);
 }
 
+bool PrintedBoxIsCut(const TInchRect& box, TPrinter& printer) {
+  const int dpiX = printer.GetDeviceCaps(LOGPIXELSX), dpiY = printer.GetDeviceCaps(LOGPIXELSY);
+  return PictureIsCut(box, PageInches(printer.PageWidth(), dpiX), PageInches(printer.PageHeight(), dpiY), dpiX,
+                      dpiY);
+}
+
 namespace {
 
 // Where the device cannot print, in the preview of the sheet.

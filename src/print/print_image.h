@@ -37,6 +37,10 @@ TInchRect PrintedBox(const TPrintSource& src, TPrinter* printer, double MarginLe
                      double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
                      int HorizontalPos, int Size, double SpecWidth, double SpecHeight);
 
+// True when `box` (as PrintedBox gives it) reaches beyond the printer's
+// printable area: the printer cuts the picture there.
+bool PrintedBoxIsCut(const TInchRect& box, TPrinter& printer);
+
 // `dest` redrawn as a 24-bit picture of the printer's page (none: the global
 // printer) of at most maxWidth - 5 by maxHeight - 5 pixels: white paper, the
 // image as it would print, and a dashed inverting frame along the margins.

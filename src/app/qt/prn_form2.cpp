@@ -25,7 +25,7 @@
 #include "platform/locale.h"
 #include "print/print_preview_params.h"
 #include "print/dialog_notes.h"
-#include "print/print_layout.h"
+#include "print/print_image.h"
 #include "print/printer.h"
 #include "print/qt/qt_printer.h"
 #include "view/image_view.h"
@@ -445,12 +445,8 @@ void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
   const TInchRect printed =
       io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
-  TPrinter& printer = Printer();
-  const int dpiX = printer.GetDeviceCaps(LOGPIXELSX), dpiY = printer.GetDeviceCaps(LOGPIXELSY);
-  const bool cut = PictureIsCut(printed, PageInches(printer.PageWidth(), dpiX),
-                                PageInches(printer.PageHeight(), dpiY), dpiX, dpiY);
   CutNoteLabel->setText(Q(DialogNote(dnCut, fLanguage)));
-  CutNoteLabel->setVisible(cut);
+  CutNoteLabel->setVisible(PrintedBoxIsCut(printed, Printer()));
   std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
                                     fDialogsMeasureUnit, fLanguage, DecimalSeparator());
   if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;

@@ -200,18 +200,23 @@ TQueueState QueueState(const std::string& queue) {
   return state;
 }
 
+namespace {
+// "The CUPS scheduler at X" and what it does, as a sentence's start.
+std::string SchedulerSentence(const TSchedulerAnswer& answer, const char* what) {
+  std::string name = answer.Name;
+  if (!name.empty()) name[0] = 'T';
+  return name + what;
+}
+}  // namespace
+
 std::string NoQueueReason() {
   const TSchedulerAnswer answer = AskScheduler();
   if (answer.State == ssSilent) return SilentSchedulerMessage(answer);
-  std::string name = answer.Name;
-  if (!name.empty()) name[0] = 'T';
-  return name + (answer.State == ssAbsent ? " cannot be reached" : " has no print queue");
+  return SchedulerSentence(answer, answer.State == ssAbsent ? " cannot be reached" : " has no print queue");
 }
 
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {
-  std::string name = answer.Name;
-  if (!name.empty()) name[0] = 'T';
-  return name + " does not answer";
+  return SchedulerSentence(answer, " does not answer");
 }
 
 bool SchedulerIsThere() {
