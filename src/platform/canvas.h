@@ -12,6 +12,7 @@
 namespace ie {
 
 class TBitmap;
+struct TEncodedPicture;
 struct TRGBQuad;
 
 // Indices of the device capabilities the print code asks for.
@@ -84,6 +85,15 @@ class TCanvas {
                             std::int32_t srcWidth, std::int32_t srcHeight,
                             std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                             const TRGBQuad* colors, unsigned usage, std::uint32_t rop) = 0;
+  // Draws a picture from its own compressed data into the destination
+  // rectangle, upright, each device pixel taking the source pixel that
+  // StretchDIBits would give it. False when this device cannot (the
+  // caller then draws the pixels): most cannot.
+  virtual bool DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest, std::int32_t yDest,
+                           std::int32_t destWidth, std::int32_t destHeight) {
+    (void)picture, (void)xDest, (void)yDest, (void)destWidth, (void)destHeight;
+    return false;
+  }
 
   TBrush Brush;
   TPen Pen;

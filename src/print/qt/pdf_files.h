@@ -17,6 +17,10 @@ class TAtomicFile;
 // abandoned files knows them.
 inline constexpr const char* kPrintFileDescriptor = ".quennet-pdf";
 
+// How messages name a job's file that never gets a name of its own:
+// "the job's file in the temporary folder \"/tmp\"".
+std::string TemporaryJobFile(const std::string& folder);
+
 // A job title made safe as a file name: no folder separators, no control
 // characters, no leading dots; "print" when nothing is left.
 std::string PdfBaseName(const std::string& title);

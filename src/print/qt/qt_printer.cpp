@@ -11,14 +11,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QDialogButtonBox>
 #include <QMarginsF>
 #include <QObject>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -32,7 +31,7 @@
 #include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
 #include "print/qt/pdf_files.h"
-#include "print/qt/qt_canvas.h"
+#include "print/qt/pdf_canvas.h"
 
 namespace ie {
 
@@ -430,37 +429,36 @@ void TQtPrinter::BeginDoc() {
                                        : !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
                                        : fQueues.empty()      ? TPdfOutput::ToNewFile(Title)
                                                               : TPdfOutput::ToSpool();
-  auto writer = std::make_unique<QPdfWriter>(&output->Device());
-  writer->setResolution(dpi);
-  writer->setPageLayout(layout);
-  writer->setTitle(Q(Title));
-  writer->setCreator(QCoreApplication::applicationName());
-
-  auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(writer.get())) throw EPrinter("Cannot start the PDF file of the job.");
-  // Pixels go into the file as they are: no JPEG, no smoothing.
-  painter->setRenderHint(QPainter::LosslessImageRendering, true);
-  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter->setRenderHint(QPainter::Antialiasing, false);
-
-  fCanvas = std::make_unique<TQtCanvas>(*painter, PageWidth(), PageHeight(), dpi, dpi);
-  fCanvas->OnRows = [this](std::int64_t rows, std::int64_t total) {
+  // The sheet in points and where its printable area starts: the device
+  // pixels count from there.
+  const QRectF full = layout.fullRect(QPageLayout::Point), paint = layout.paintRect(QPageLayout::Point);
+  TPdfPageGeometry geometry;
+  geometry.PaperWidth = full.width();
+  geometry.PaperHeight = full.height();
+  geometry.Left = paint.left();
+  geometry.Top = paint.top();
+  geometry.Width = PageWidth();
+  geometry.Height = PageHeight();
+  geometry.DpiX = geometry.DpiY = dpi;
+  auto canvas = std::make_unique<TPdfCanvas>(geometry, Title,
+                                             QCoreApplication::applicationName().toStdString());
+  canvas->OnRows = [this](std::int64_t rows, std::int64_t total) {
     if (OnPageRows) OnPageRows(rows, total);
   };
   fPageNumber = 1;
   fOutput = std::move(output);
-  fWriter = std::move(writer);
-  fPainter = std::move(painter);
+  fCanvas = std::move(canvas);
 }
 
 void TQtPrinter::NewPage() {
   if (!Printing()) throw EPrinter("Printing not in progress");
   CheckTermination();
-  if (!fWriter->newPage()) {
+  try {
+    fCanvas->NewPage();
+  } catch (...) {
     Abort();
-    throw EPrinter("Cannot start a new page of the job.");
+    throw;
   }
-  fCanvas->StartPage();
   ++fPageNumber;
 }
 
@@ -471,28 +469,24 @@ TCanvas& TQtPrinter::Canvas() {
 
 void TQtPrinter::Finish() {
   fCanvas.reset();
-  fPainter.reset();
-  fWriter.reset();
   fOutput.reset();  // a file that did not get its name goes
 }
 
 void TQtPrinter::Abort() noexcept {
   if (!Printing()) return;
-  fCanvas.reset();
-  fPainter->end();
   Finish();
 }
 
 void TQtPrinter::EndDoc() {
   if (!Printing()) throw EPrinter("Printing not in progress");
-  fCanvas.reset();
   std::string file;
   try {
-    const bool ended = fPainter->end();
-    // A failed write says why the writer could not finish; then the file
-    // gets its name only when the writer did.
+    QIODevice& device = fOutput->Device();
+    fCanvas->Write([&](const unsigned char* data, std::size_t n) {
+      // A failed write is told by CheckWrites, which names the file.
+      device.write(reinterpret_cast<const char*>(data), static_cast<qint64>(n));
+    });
     fOutput->CheckWrites();
-    if (!ended) throw EPrinter("The PDF writer could not finish the job.");
     file = fOutput->Complete();
     if (!fOutputFile.empty() || fQueues.empty()) {
       Finish();

@@ -15,19 +15,17 @@
 #include "print/qt/cups_scheduler.h"
 
 class QObject;
-class QPainter;
 class QPageSize;
-class QPdfWriter;
 class QPrinter;
 
 namespace ie {
 
 class TPdfOutput;
-class TQtCanvas;
+class TPdfCanvas;
 
-// Jobs are drawn into a PDF file. For a queue, that file is handed to CUPS
-// with its lp command, which (unlike Qt's own hand-over) reports a queue
-// that refuses the job or a scheduler that is not running; Copies go along.
+// Jobs are drawn into a PDF file (see TPdfCanvas). For a queue, that file
+// is handed to CUPS (see SubmitJob), which reports a queue that refuses the
+// job or a scheduler that is not running; Copies go along.
 // Without a queue the file is the result, and holds the page once; it
 // appears under its name only when complete. Every wait on the scheduler
 // is bounded (SchedulerTimeoutMs) and ends in EPrinter naming it, and a
@@ -47,7 +45,7 @@ class TQtPrinter final : public TPrinter {
   void EndDoc() override;
   void Abort() noexcept override;
   void NewPage() override;
-  bool Printing() const override { return fPainter != nullptr; }
+  bool Printing() const override { return fCanvas != nullptr; }
   TCanvas& Canvas() override;
   int PageWidth() const override;
   int PageHeight() const override;
@@ -134,9 +132,7 @@ class TQtPrinter final : public TPrinter {
   std::string fOutputFile;
   // The running job: a PDF file, then handed to the queue.
   std::unique_ptr<TPdfOutput> fOutput;
-  std::unique_ptr<QPdfWriter> fWriter;
-  std::unique_ptr<QPainter> fPainter;
-  std::unique_ptr<TQtCanvas> fCanvas;
+  std::unique_ptr<TPdfCanvas> fCanvas;
 };
 
 // Lists a printer's queues as soon as the scheduler answers, asking it on a

@@ -1,0 +1,462 @@
+#include "print/qt/pdf_canvas.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// qpdf 11 without its old PointerHolder type.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pl_Function.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/bitmap.h"
+#include "platform/checked.h"
+#include "platform/encoded_picture.h"
+#include "platform/sysutils.h"
+#include "platform/termination.h"
+#include "print/printer.h"
+#include "print/qt/pdf_files.h"
+#include "print/qt/pdf_image.h"
+
+namespace ie {
+
+namespace {
+
+// Numbers as PDF writes them, whatever the locale: the shortest text that
+// reads back as the same double.
+std::string Num(double v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+// Image data waits here, compressed, until the file is written: an
+// unnamed file in the temporary folder, gone with its descriptor however
+// the process ends.
+class TSpill final : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  TSpill() {
+    const std::string folder = SystemTempFolder();
+    fHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fHandle < 0) {
+      // A file system without unnamed files: a named one, unlinked at once.
+      std::string name = folder + "/.quennet-pdf-XXXXXX";
+      fHandle = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fHandle >= 0) ::unlink(name.c_str());
+    }
+    if (fHandle < 0) throw EPrinter("Cannot create " + TemporaryJobFile(folder) + ". " + SysErrorMessage(errno));
+    fShown = TemporaryJobFile(folder);
+  }
+  ~TSpill() override { ::close(fHandle); }
+
+  void Add(QPDFObjGen og, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fHandle, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(fSize + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EPrinter("Cannot write " + fShown + ". " + SysErrorMessage(n < 0 ? errno : ENOSPC));
+      done += static_cast<std::size_t>(n);
+    }
+    fRanges[og] = {fSize, data.size()};
+    fSize += data.size();
+  }
+
+  void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
+    try {
+      Provide(og, pipeline);
+    } catch (const Exception& e) {
+      // The writer may take a failure here for a warning: it is kept.
+      if (fError.empty()) fError = e.what();
+      throw;
+    }
+  }
+
+  // Why the data could not be read back, if it could not.
+  const std::string& Error() const { return fError; }
+
+ private:
+  void Provide(QPDFObjGen const& og, Pipeline* pipeline) {
+    const auto it = fRanges.find(og);
+    if (it == fRanges.end()) throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(EIO));
+    std::uint64_t at = it->second.first, left = it->second.second;
+    std::vector<unsigned char> buffer(1 << 20);
+    while (left > 0) {
+      const ssize_t n = ::pread(fHandle, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
+                                static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(n < 0 ? errno : EIO));
+      pipeline->write(buffer.data(), static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+      left -= static_cast<std::uint64_t>(n);
+    }
+    pipeline->finish();
+  }
+
+  int fHandle = -1;
+  std::string fError;
+  std::string fShown;  // what the messages name
+  std::uint64_t fSize = 0;
+  std::map<QPDFObjGen, std::pair<std::uint64_t, std::uint64_t>> fRanges;
+};
+
+// The stretch factor of a whole-number enlargement, if it is one.
+std::optional<std::int64_t> WholeFactor(std::int64_t dest, std::int64_t src) {
+  if (src <= 0 || dest < src || dest % src != 0) return std::nullopt;
+  return dest / src;
+}
+
+// The rows of a DIB's source rectangle, top first, as blue, green, red.
+struct TDibRows {
+  std::span<const std::uint8_t> bits;
+  const TBitmapInfoHeader* header;
+  const TRGBQuad* colors;
+  std::int64_t rowBytes, xSrc, ySrc, srcHeight;
+
+  void operator()(std::int64_t k, std::int64_t x0, std::int64_t width, std::uint8_t* bgr) const {
+    const bool bottomUp = header->biHeight > 0;
+    // For a bottom-up DIB the source rectangle counts from the bottom row.
+    const std::int64_t memRow = bottomUp ? ySrc + srcHeight - 1 - k : ySrc + k;
+    const std::uint8_t* row = bits.data() + memRow * rowBytes;
+    const int bc = header->biBitCount;
+    for (std::int64_t i = 0; i < width; ++i, bgr += 3) {
+      const std::int64_t x = xSrc + x0 + i;
+      if (bc >= 24) {
+        const std::uint8_t* p = row + x * (bc / 8);
+        bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
+      } else {
+        const std::int64_t bit = x * bc;
+        const int index = (row[bit >> 3] >> (8 - bc - (bit & 7))) & ((1 << bc) - 1);
+        const TRGBQuad& q = colors[index];
+        bgr[0] = q.rgbBlue, bgr[1] = q.rgbGreen, bgr[2] = q.rgbRed;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+struct TPdfCanvas::TImpl {
+  TPdfPageGeometry geometry;
+  std::int64_t stripBytes;
+  QPDF pdf;
+  std::shared_ptr<TSpill> spill = std::make_shared<TSpill>();
+  std::string content;
+  QPDFObjectHandle xobjects;
+  int images = 0;
+  std::unique_ptr<TBitmap> strip;
+  std::int64_t rowsDrawn = 0;
+
+  void StartPage() {
+    content = "q " + Num(72.0 / geometry.DpiX) + " 0 0 " + Num(-72.0 / geometry.DpiY) + " " +
+              Num(geometry.Left) + " " + Num(geometry.PaperHeight - geometry.Top) + " cm\n";
+    xobjects = QPDFObjectHandle::newDictionary();
+    rowsDrawn = 0;
+  }
+
+  void EndPage() {
+    content += "Q\n";
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    if (!xobjects.getKeys().empty()) resources.replaceKey("/XObject", xobjects);
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                     0, 0, geometry.PaperWidth, geometry.PaperHeight)));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", pdf.newStream(content));
+    QPDFPageDocumentHelper(pdf).addPage(pdf.makeIndirectObject(page), false);
+    content.clear();
+  }
+
+  // Adds the image and returns its name on this page.
+  std::string Add(const TPdfImage& image, const std::string& extra = {}) {
+    QPDFObjectHandle stream = pdf.newStream();
+    QPDFObjectHandle dict = QPDFObjectHandle::parse(
+        "<< /Type /XObject /Subtype /Image /Interpolate false /Width " + std::to_string(image.Width) +
+        " /Height " + std::to_string(image.Height) + " /BitsPerComponent " +
+        std::to_string(image.BitsPerComponent) + extra + " >>");
+    if (image.ColorSpace == pcsIndexed) {
+      dict.replaceKey("/ColorSpace",
+                      QPDFObjectHandle::newArray(
+                          {QPDFObjectHandle::newName("/Indexed"), QPDFObjectHandle::newName("/DeviceRGB"),
+                           QPDFObjectHandle::newInteger(static_cast<long long>(image.Palette.size() / 3) - 1),
+                           QPDFObjectHandle::newString(std::string(image.Palette.begin(), image.Palette.end()))}));
+    } else {
+      dict.replaceKey("/ColorSpace",
+                      QPDFObjectHandle::newName(image.ColorSpace == pcsGray ? "/DeviceGray" : "/DeviceRGB"));
+    }
+    stream.replaceDict(dict);
+    QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
+    switch (image.Filter) {
+      case pfFlate: filter = QPDFObjectHandle::newName("/FlateDecode"); break;
+      case pfDct:
+        filter = QPDFObjectHandle::newName("/DCTDecode");
+        break;
+      case pfCcittG4:
+        filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
+        parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.Width) +
+                                        " /Rows " + std::to_string(image.Height) + " >>");
+        break;
+    }
+    spill->Add(stream.getObjGen(), image.Data);
+    stream.replaceStreamData(spill, filter, parms);
+    const std::string name = "/Im" + std::to_string(++images);
+    xobjects.replaceKey(name, stream);
+    return name;
+  }
+
+  // Draws the named image, its unit square mapped by the matrix, inside
+  // the clip rectangle (device pixels).
+  void Place(const std::string& name, const std::array<double, 6>& m, std::int64_t cx,
+             std::int64_t cy, std::int64_t cw, std::int64_t ch) {
+    content += "q " + std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(cw) +
+               " " + std::to_string(ch) + " re W n ";
+    for (double v : m) content += Num(v) + " ";
+    content += "cm " + name + " Do Q\n";
+  }
+
+  void Rows(std::int64_t bottom) {
+    rowsDrawn = std::max(rowsDrawn, bottom);
+  }
+};
+
+TPdfCanvas::TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
+                       const std::string& creator, std::int64_t stripBytes)
+    : f(std::make_unique<TImpl>()) {
+  f->geometry = geometry;
+  f->stripBytes = std::max<std::int64_t>(stripBytes, 1);
+  try {
+    f->pdf.emptyPDF();
+    QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+    if (!title.empty()) info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+    if (!creator.empty()) info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator));
+    f->pdf.getTrailer().replaceKey("/Info", f->pdf.makeIndirectObject(info));
+  } catch (const std::exception& e) {
+    throw EPrinter(std::string("Cannot start the PDF file of the job: ") + e.what());
+  }
+  f->StartPage();
+}
+
+TPdfCanvas::~TPdfCanvas() = default;
+
+int TPdfCanvas::GetDeviceCaps(int index) const {
+  switch (index) {
+    case HORZRES: return f->geometry.Width;
+    case VERTRES: return f->geometry.Height;
+    case LOGPIXELSX: return f->geometry.DpiX;
+    case LOGPIXELSY: return f->geometry.DpiY;
+    default: return 0;
+  }
+}
+
+void TPdfCanvas::FillRect(const TRect& rect) {
+  if (Brush.Style == bsClear) return;
+  const std::int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
+  const std::int32_t right = std::min(rect.Right, f->geometry.Width);
+  const std::int32_t bottom = std::min(rect.Bottom, f->geometry.Height);
+  if (left >= right || top >= bottom) return;
+  const TColor c = Brush.Color;
+  f->content += Num(GetRValue(c) / 255.0) + " " + Num(GetGValue(c) / 255.0) + " " +
+                Num(GetBValue(c) / 255.0) + " rg " + std::to_string(left) + " " +
+                std::to_string(top) + " " + std::to_string(right - left) + " " +
+                std::to_string(bottom - top) + " re f\n";
+}
+
+void TPdfCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;
+  if (std::int64_t{x2} - x1 > 2 && std::int64_t{y2} - y1 > 2)
+    FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
+  // The bitmap's own path; its runs of pen pixels become fills. A page
+  // cannot be read back, so an inverting pen draws black.
+  const TBrush brush = Brush;
+  Brush = TBrush{Pen.Mode == pmNot ? clBlack : Pen.Color, bsSolid};
+  RectangleOutline(x1, y1, x2, y2, f->geometry.Width, f->geometry.Height, Pen.Style,
+                   [&](const TPenRun& r) {
+                     FillRect(TRect{r.X, r.Y, r.X + (r.Horizontal ? r.Length : 1),
+                                    r.Y + (r.Horizontal ? 1 : r.Length)});
+                   });
+  Brush = brush;
+}
+
+int TPdfCanvas::SetStretchBltMode(int mode) { return std::exchange(fStretchBltMode, mode); }
+
+int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                              std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                              std::int32_t srcWidth, std::int32_t srcHeight,
+                              std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
+                              const TRGBQuad* colors, unsigned usage, std::uint32_t rop) {
+  if (destWidth <= 0 || destHeight <= 0) return 0;
+  const std::int64_t W = f->geometry.Width, H = f->geometry.Height;
+  // The visible part of the destination, in 64 bits so that nothing wraps.
+  const std::int64_t x0 = std::max<std::int64_t>(0, xDest);
+  const std::int64_t x1 = std::min<std::int64_t>(W, std::int64_t{xDest} + destWidth);
+  const std::int64_t y0 = std::max<std::int64_t>(0, yDest);
+  const std::int64_t y1 = std::min<std::int64_t>(H, std::int64_t{yDest} + destHeight);
+  if (x0 >= x1 || y0 >= y1) return 0;
+
+  const int bc = header.biBitCount;
+  const std::int64_t dibW = header.biWidth;
+  const std::int64_t dibH = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+  const auto rowBytes = DibRowBytes(dibW, bc);
+  const auto total = rowBytes ? ImageBytes(*rowBytes, dibH) : std::nullopt;
+  const bool readable =
+      (bc == 1 || bc == 4 || bc == 8 || bc == 24 || bc == 32) && (bc > 8 || colors != nullptr) &&
+      header.biSize >= 40 && header.biPlanes == 1 && header.biCompression == BI_RGB &&
+      usage == DIB_RGB_COLORS && rop == SRCCOPY && dibW > 0 && dibH > 0 &&
+      header.biHeight != INT32_MIN && total && static_cast<std::uint64_t>(*total) <= bits.size() &&
+      srcWidth > 0 && srcHeight > 0 && xSrc >= 0 && ySrc >= 0 &&
+      xSrc + std::int64_t{srcWidth} <= dibW && ySrc + std::int64_t{srcHeight} <= dibH;
+  const auto kx = WholeFactor(destWidth, srcWidth), ky = WholeFactor(destHeight, srcHeight);
+  if (readable && kx && ky) {
+    // The source pixels once, only those that show.
+    CheckTermination();
+    const std::int64_t sx0 = (x0 - xDest) / *kx, sx1 = (x1 - xDest + *kx - 1) / *kx;
+    const std::int64_t sy0 = (y0 - yDest) / *ky, sy1 = (y1 - yDest + *ky - 1) / *ky;
+    const TDibRows dib{bits, &header, colors, *rowBytes, xSrc, ySrc, srcHeight};
+    const TPdfImage image = MakePdfImage(sx1 - sx0, sy1 - sy0, [&](std::int64_t y, std::uint8_t* bgr) {
+      dib(sy0 + y, sx0, sx1 - sx0, bgr);
+    });
+    const std::string name = f->Add(image);
+    const double w = static_cast<double>((sx1 - sx0) * *kx), h = static_cast<double>((sy1 - sy0) * *ky);
+    f->Place(name, {w, 0, 0, -h, static_cast<double>(xDest + sx0 * *kx), static_cast<double>(yDest + sy0 * *ky) + h},
+             x0, y0, x1 - x0, y1 - y0);
+    f->Rows(y1);
+    if (OnRows) OnRows(f->rowsDrawn, H);
+    return static_cast<int>(y1 - y0);
+  }
+
+  // Any other stretch: the device pixels, made by the raster canvas itself
+  // a strip at a time, so that they are exactly the raster printer's.
+  const std::int64_t width = x1 - x0;
+  const std::int64_t stripRows = std::clamp<std::int64_t>(f->stripBytes / (4 * width), 1, y1 - y0);
+  if (!f->strip) {
+    f->strip = std::make_unique<TBitmap>();
+    f->strip->SetPixelFormat(pf32bit);
+  }
+  int drawn = 0;
+  for (std::int64_t y = y0; y < y1; y += stripRows) {
+    // A large page takes a while: a stop signal ends it between strips.
+    CheckTermination();
+    const std::int64_t rows = std::min(stripRows, y1 - y);
+    TBitmap& strip = *f->strip;
+    strip.SetSize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows));
+    const int n = strip.BitmapCanvas().StretchDIBits(
+        static_cast<std::int32_t>(xDest - x0), static_cast<std::int32_t>(yDest - y), destWidth,
+        destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, header, colors, usage, rop);
+    if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
+    drawn += n;
+    const TPdfImage image = MakePdfImage(width, rows, [&](std::int64_t r, std::uint8_t* bgr) {
+      const std::uint8_t* p = strip.ScanLine(static_cast<std::int32_t>(r));
+      for (std::int64_t i = 0; i < width; ++i, p += 4, bgr += 3) bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
+    });
+    const std::string name = f->Add(image);
+    f->Place(name, {static_cast<double>(width), 0, 0, -static_cast<double>(rows), static_cast<double>(x0),
+                    static_cast<double>(y + rows)},
+             x0, y, width, rows);
+    f->Rows(y + rows);
+    if (OnRows) OnRows(f->rowsDrawn, H);
+  }
+  return drawn;
+}
+
+bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
+                             std::int32_t yDest, std::int32_t destWidth, std::int32_t destHeight) {
+  if (picture.Jpeg.empty() || picture.Width <= 0 || picture.Height <= 0 ||
+      (picture.Components != 1 && picture.Components != 3) || picture.Orientation < 1 ||
+      picture.Orientation > 8 || destWidth <= 0 || destHeight <= 0)
+    return false;
+  const bool turned = picture.Orientation >= 5;
+  const std::int64_t uprightW = turned ? picture.Height : picture.Width;
+  const std::int64_t uprightH = turned ? picture.Width : picture.Height;
+  // Only a whole-number enlargement maps every device pixel to the same
+  // source pixel on any renderer.
+  if (!WholeFactor(destWidth, uprightW) || !WholeFactor(destHeight, uprightH)) return false;
+  const std::int64_t W = f->geometry.Width, H = f->geometry.Height;
+  const std::int64_t x0 = std::max<std::int64_t>(0, xDest);
+  const std::int64_t x1 = std::min<std::int64_t>(W, std::int64_t{xDest} + destWidth);
+  const std::int64_t y0 = std::max<std::int64_t>(0, yDest);
+  const std::int64_t y1 = std::min<std::int64_t>(H, std::int64_t{yDest} + destHeight);
+  if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
+  CheckTermination();
+  TPdfImage image;
+  image.Width = picture.Width;
+  image.Height = picture.Height;
+  image.ColorSpace = picture.Components == 1 ? pcsGray : pcsRgb;
+  image.Filter = pfDct;
+  image.Data.assign(picture.Jpeg.begin(), picture.Jpeg.end());
+  const std::string name =
+      f->Add(image, picture.Components == 3 ? std::string(" /DecodeParms << /ColorTransform ") +
+                                                 (picture.YCbCr ? "1" : "0") + " >>"
+                                           : std::string());
+  // Where the stored picture's corners go: (sx, sy) across and down the
+  // stored picture, in 0..1, land at (ux, uy) of the upright one.
+  const auto upright = [&](double sx, double sy) -> std::pair<double, double> {
+    switch (picture.Orientation) {
+      case 2: return {1 - sx, sy};
+      case 3: return {1 - sx, 1 - sy};
+      case 4: return {sx, 1 - sy};
+      case 5: return {sy, sx};
+      case 6: return {1 - sy, sx};
+      case 7: return {1 - sy, 1 - sx};
+      case 8: return {sy, 1 - sx};
+      default: return {sx, sy};
+    }
+  };
+  // The image's unit square has its first row at v = 1.
+  const auto at = [&](double u, double v) {
+    const auto [ux, uy] = upright(u, 1 - v);
+    return std::pair<double, double>{xDest + ux * destWidth, yDest + uy * destHeight};
+  };
+  const auto [e, fy] = at(0, 0);
+  const auto [ux, uy] = at(1, 0);
+  const auto [vx, vy] = at(0, 1);
+  f->Place(name, {ux - e, uy - fy, vx - e, vy - fy, e, fy}, x0, y0, x1 - x0, y1 - y0);
+  f->Rows(y1);
+  if (OnRows) OnRows(f->rowsDrawn, H);
+  return true;
+}
+
+void TPdfCanvas::NewPage() {
+  try {
+    f->EndPage();
+  } catch (const std::exception& e) {
+    throw EPrinter(std::string("Cannot make the PDF page: ") + e.what());
+  }
+  f->StartPage();
+}
+
+void TPdfCanvas::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
+  try {
+    f->EndPage();
+    Pl_Function out("pdf", nullptr, [&](const unsigned char* data, std::size_t n) { write(data, n); });
+    QPDFWriter writer(f->pdf);
+    writer.setOutputPipeline(&out);
+    // The images are compressed already (or must stay as they are); the
+    // page descriptions are compressed on the way out.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(true);
+    writer.setDeterministicID(true);
+    writer.write();
+  } catch (const Exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (!f->spill->Error().empty()) throw EPrinter(f->spill->Error());
+    throw EPrinter(std::string("Cannot write the PDF file: ") + e.what());
+  }
+  if (!f->spill->Error().empty()) throw EPrinter(f->spill->Error());
+}
+
+}  // namespace ie

@@ -1,0 +1,79 @@
+// The canvas of the printer's PDF files, written with qpdf: what the print
+// code draws, as PDF pages that hold each picture in the narrowest form
+// that keeps its pixels exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/canvas.h"
+
+namespace ie {
+
+struct TEncodedPicture;
+
+// Where the device pixels lie on the sheet: the paper in points, the
+// printable area's top-left corner in points from the paper's, and that
+// area in device pixels.
+struct TPdfPageGeometry {
+  double PaperWidth = 612, PaperHeight = 792;
+  double Left = 0, Top = 0;
+  int Width = 0, Height = 0;
+  int DpiX = 72, DpiY = 72;
+};
+
+// Pages of device pixels, as the raster canvas makes them, kept exact:
+// - a DIB drawn 1:1 (a reduced picture's strips) goes in as it is, stored
+//   as 1-bit, grey, indexed (up to 256 colours) or RGB, whichever is the
+//   narrowest form that holds every pixel;
+// - a DIB stretched by a whole factor on both axes (a picture at or above
+//   its own resolution) goes in once, at its own pixels, placed so that
+//   each device pixel shows the source pixel the raster canvas would put
+//   there (interpolation off); any nearest-neighbour renderer then makes
+//   the same page, and the file holds the picture's pixels once;
+// - a DIB stretched by any other factor is stretched here, as the raster
+//   canvas does, and goes in as device pixels in strips.
+// Image data waits in an unnamed temporary file until Write, so a job of
+// many pages holds no more than one strip in memory.
+class TPdfCanvas final : public TCanvas {
+ public:
+  // Bytes of device pixels stretched here at a time.
+  static constexpr std::int64_t kStripBytes = 8 << 20;
+
+  TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
+             const std::string& creator, std::int64_t stripBytes = kStripBytes);
+  ~TPdfCanvas() override;
+
+  int GetDeviceCaps(int index) const override;
+  void FillRect(const TRect& rect) override;
+  // A page cannot be read back: an inverting pen draws black, what it
+  // would make of white paper.
+  void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+  int SetStretchBltMode(int mode) override;
+  int StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+                    std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
+                    std::int32_t srcWidth, std::int32_t srcHeight,
+                    std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
+                    const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
+  bool DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest, std::int32_t yDest,
+                   std::int32_t destWidth, std::int32_t destHeight) override;
+
+  // Ends the page and starts a blank one of the same geometry.
+  void NewPage();
+  // The document (every page so far) as a PDF file, handed to `write` in
+  // pieces. EPrinter when the temporary data cannot be read back.
+  void Write(const std::function<void(const unsigned char*, std::size_t)>& write);
+
+  // Called after each strip with the rows of the page drawn down to (the
+  // lowest so far) and the page's height.
+  std::function<void(std::int64_t rows, std::int64_t total)> OnRows;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> f;
+  int fStretchBltMode = COLORONCOLOR;
+};
+
+}  // namespace ie

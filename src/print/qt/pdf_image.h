@@ -1,0 +1,44 @@
+// A picture's pixels as a PDF image in the narrowest form that holds every
+// one of them exactly: 1-bit, grey, indexed or RGB, compressed losslessly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ie {
+
+// Hands row y (0 = top) of a width-pixel image as blue, green, red bytes.
+using TBgrRows = std::function<void(std::int64_t y, std::uint8_t* bgr)>;
+
+enum TPdfColorSpace : std::uint8_t { pcsGray, pcsRgb, pcsIndexed };
+enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct };
+
+struct TPdfImage {
+  std::int64_t Width = 0, Height = 0;
+  TPdfColorSpace ColorSpace = pcsRgb;
+  int BitsPerComponent = 8;
+  // Indexed: red, green, blue of each entry.
+  std::vector<std::uint8_t> Palette;
+  TPdfFilter Filter = pfFlate;
+  // The compressed samples, as the filter decodes them.
+  std::string Data;
+};
+
+// The colours an image uses, as far as its narrowest form needs them.
+struct TColorCensus {
+  bool Grey = true;          // every pixel has red = green = blue
+  bool Many = false;         // more than 256 colours
+  std::vector<std::uint32_t> Colors;  // 0xRRGGBB, when not Many
+};
+
+// One pass over the rows.
+TColorCensus CountColors(std::int64_t width, std::int64_t height, const TBgrRows& rows);
+
+// The image in its narrowest exact form, from a second pass over the
+// rows; a black-and-white image goes CCITT G4 when that is smaller than
+// Flate. Rows are asked for in order, from the top, once or twice.
+TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows);
+
+}  // namespace ie
