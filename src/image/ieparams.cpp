@@ -240,6 +240,7 @@ void TIOParamsVals::ResetInfo() {
   TGA_ImageName.clear();
   PXM_Comments.clear();
   XMP_Info.clear();
+  Encoded.reset();
 }
 
 void TIOParamsVals::ResetEXIF() {

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "image/ietypes.h"
+#include "platform/encoded_picture.h"
 
 namespace ie {
 
@@ -138,6 +140,9 @@ class TIOParamsVals {
   std::vector<std::string> GIF_Comments, PXM_Comments, PNG_TextKeys, PNG_TextValues;
   std::vector<std::string> IPTC_Info, JPEG_Markers, DICOM_Tags;
   std::string XMP_Info;
+  // The loaded picture's own compressed data, when a device may print that
+  // instead of the pixels (see TEncodedPicture); none for most.
+  std::shared_ptr<const TEncodedPicture> Encoded;
   bool EXIF_HasEXIFData = false;
   std::string EXIF_Make, EXIF_Model, EXIF_DateTime;
   std::int32_t EXIF_ResolutionUnit = 0;

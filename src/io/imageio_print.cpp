@@ -45,6 +45,7 @@ TPrintSource TImageIO::PrintSource() {
   src.DpiX = fParams->ExactDpiX(fView != nullptr ? fView->DPIX() : fParams->DpiX());
   src.DpiY = fParams->ExactDpiY(fView != nullptr ? fView->DPIY() : fParams->DpiY());
   src.FilterOnSubsampling = PrintingFilterOnSubsampling;
+  src.Encoded = fParams->Encoded;
   return src;
 }
 

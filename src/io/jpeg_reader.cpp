@@ -16,6 +16,7 @@
 
 #include "image/iebitmap.h"
 #include "image/ieparams.h"
+#include "image/pixel_hash.h"
 #include "io/exif.h"
 #include "io/icc_to_srgb.h"
 #include "io/picture_load.h"
@@ -197,6 +198,10 @@ struct TJpegLoad {
   double dpiX = 0, dpiY = 0;  // 0: none in the file
   bool adobeCmyk = false;
   bool oneRowAtATime = false;
+  // The decoded pixels are the file's own, as any JPEG decoder gives them
+  // (within its rounding): no profile, no reduction, no CMYK.
+  bool ownPixels = false;
+  bool ycbcr = false;
   std::int32_t orientation = 1;
   std::unique_ptr<TRowsProgress> rows;
 };
@@ -315,6 +320,11 @@ bool Prepare(TJpegJob& job) noexcept {
                                        ignored);
     }
     const std::int64_t w = c.output_width, h = c.output_height;
+    load.ycbcr = c.jpeg_color_space == JCS_YCbCr;
+    load.ownPixels = !load.toSrgb && c.data_precision == 8 && !c.arith_code && w == c.image_width &&
+                     h == c.image_height &&
+                     ((c.jpeg_color_space == JCS_GRAYSCALE && c.num_components == 1) ||
+                      ((c.jpeg_color_space == JCS_YCbCr || c.jpeg_color_space == JCS_RGB) && c.num_components == 3));
     if (c.out_color_space == JCS_CMYK) load.cmyk.resize(4 * static_cast<std::size_t>(w));
     // libjpeg's coefficients are gone when the picture is turned upright.
     const std::int64_t scratch =
@@ -381,10 +391,49 @@ bool Done(TJpegJob& job, int y, int n) noexcept {
   }
 }
 
+// The file's own data beside the pixels it decoded to, for a device that
+// takes a JPEG as it is; none when it is too large to keep or cannot be
+// read again.
+void KeepEncoded(TStream& stream, std::int64_t start, TIEBitmap& bitmap, TIOParamsVals& params,
+                 std::int32_t orientation, bool ycbcr) {
+  constexpr std::int64_t kMaxKept = 256 << 20;
+  try {
+    const std::int64_t size = stream.Size() - start;
+    if (size <= 0 || size > kMaxKept) return;
+    auto picture = std::make_shared<TEncodedPicture>();
+    picture->Jpeg.resize(static_cast<std::size_t>(size));
+    stream.SetPosition(start);
+    stream.ReadBuffer(picture->Jpeg.data(), size);
+    // Whatever follows the end of the picture is not the picture's.
+    std::vector<std::uint8_t>& d = picture->Jpeg;
+    std::size_t end = d.size();
+    while (end >= 2 && !(d[end - 2] == 0xFF && d[end - 1] == 0xD9)) --end;
+    if (end < 4) return;
+    d.resize(end);
+    const bool turned = orientation >= 5 && orientation <= 8;
+    picture->Width = turned ? bitmap.Height() : bitmap.Width();
+    picture->Height = turned ? bitmap.Width() : bitmap.Height();
+    picture->Components = bitmap.PixelFormat() == ie8g ? 1 : 3;
+    picture->Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    picture->YCbCr = ycbcr;
+    picture->PixelHash = PixelHash(bitmap);
+    params.Encoded = std::move(picture);
+  } catch (const std::exception&) {
+    // Printing takes the pixels, as for any other picture.
+  }
+}
+
 }  // namespace
 
 void ReadJpegStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress,
                     bool) {
+  params.Encoded.reset();
+  std::int64_t start = -1;
+  try {
+    start = stream.Position();
+  } catch (const std::exception&) {
+    // A stream that cannot tell where it is keeps no copy of its data.
+  }
   TJpegLoad load{bitmap, params, progress};
   auto job = std::make_unique<TJpegJob>();
   job->src.stream = &stream;
@@ -405,7 +454,10 @@ void ReadJpegStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
     if (progress.Aborting != nullptr && !*progress.Aborting && bitmap.IsEmpty()) FailLoad(progress, "JPEG: no picture");
     return;
   }
-  TurnUpright(bitmap, params, load.orientation, progress);
+  if (!TurnUpright(bitmap, params, load.orientation, progress)) return;
+  // A warning may mean data other decoders read otherwise.
+  if (load.ownPixels && job->err.pub.num_warnings == 0 && start >= 0)
+    KeepEncoded(stream, start, bitmap, params, load.orientation, load.ycbcr);
 }
 
 }  // namespace ie

@@ -87,11 +87,14 @@ class TCanvas {
                             const TRGBQuad* colors, unsigned usage, std::uint32_t rop) = 0;
   // Draws a picture from its own compressed data into the destination
   // rectangle, upright, each device pixel taking the source pixel that
-  // StretchDIBits would give it. False when this device cannot (the
-  // caller then draws the pixels): most cannot.
+  // StretchDIBits would give it. `unchanged` is asked once the device could
+  // take the data: whether the pixels are still what it decodes to. False
+  // when this device cannot or they are not (the caller then draws the
+  // pixels): most devices cannot.
   virtual bool DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest, std::int32_t yDest,
-                           std::int32_t destWidth, std::int32_t destHeight) {
-    (void)picture, (void)xDest, (void)yDest, (void)destWidth, (void)destHeight;
+                           std::int32_t destWidth, std::int32_t destHeight,
+                           const std::function<bool()>& unchanged) {
+    (void)picture, (void)xDest, (void)yDest, (void)destWidth, (void)destHeight, (void)unchanged;
     return false;
   }
 

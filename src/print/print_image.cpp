@@ -104,7 +104,8 @@ void PrintImagePosEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpi
   PrintTrace(filter != rfNone
                  ? "TImageIO.PrintImagePosEx: calling RenderToCanvas with subsampling filter"
                  : "TImageIO.PrintImagePosEx: calling RenderToCanvas without subsampling filter");
-  RenderToCanvas(*src.Image, canvas, r.X, r.Y, r.Width, r.Height, filter, GammaCorrection);
+  RenderToCanvas(*src.Image, canvas, r.X, r.Y, r.Width, r.Height, filter, GammaCorrection,
+                 src.Encoded.get());
 }
 
 void PrintImagePos(const TPrintSource& src, TCanvas& canvas, double x, double y, double width,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "print/print_layout.h"
 #include "print/resample_filter.h"
@@ -16,13 +17,17 @@ class TCanvas;
 class TIEBitmap;
 class TPrinter;
 
+struct TEncodedPicture;
+
 // What is printed: the image (none when there is nothing to print), its
-// exact resolution in dots per inch (1 or less: that of the target) and the
-// filter for reducing it.
+// exact resolution in dots per inch (1 or less: that of the target), the
+// filter for reducing it, and the file's own data when a device may take
+// that instead of the pixels.
 struct TPrintSource {
   TIEBitmap* Image = nullptr;
   double DpiX = 0, DpiY = 0;
   TResampleFilter FilterOnSubsampling = rfFastLinear;
+  std::shared_ptr<const TEncodedPicture> Encoded;
 };
 
 // The image laid out on the current page of `canvas` (none: the global

@@ -6,7 +6,9 @@
 
 #include "image/iebitmap.h"
 #include "image/on_paper.h"
+#include "image/pixel_hash.h"
 #include "platform/canvas.h"
+#include "platform/encoded_picture.h"
 #include "platform/checked.h"
 #include "print/copy_bitmap_to_dib.h"
 #include "print/dib_draw_to.h"
@@ -182,7 +184,8 @@ std::int32_t StripHeight(std::int32_t dxDst, std::int32_t dyDst, std::int32_t bi
 }
 
 void RenderToCanvas(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::int32_t yDst,
-                    std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma) {
+                    std::int32_t dxDst, std::int32_t dyDst, TResampleFilter filter, double gamma,
+                    const TEncodedPicture* encoded) {
   PrintTrace("TIEBitmap.RenderToCanvas: begin");
   TEndTrace end;
   // Sizes of 0 draw nothing; negative ones (margins wider than the page)
@@ -190,6 +193,15 @@ void RenderToCanvas(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
   if (image.Width() <= 0 || image.Height() <= 0 || dxDst <= 0 || dyDst <= 0) return;
   // Paper is white: a picture with transparency is drawn blended over it,
   // from a copy, so the loaded picture keeps its own colours and alpha.
+  if (encoded != nullptr && filter == rfNone && !GammaCorrects(gamma) && !ShowsPaper(image)) {
+    // The hash costs a pass over the pixels: only once the device would
+    // take the data.
+    const auto unchanged = [&] { return PixelHash(image) == encoded->PixelHash; };
+    if (canvas.DrawEncoded(*encoded, xDst, yDst, dxDst, dyDst, unchanged)) {
+      PrintTrace("TIEBitmap.RenderToCanvas: the file's own data");
+      return;
+    }
+  }
   TIEBitmap onPaper;
   TIEBitmap* shown = &image;
   if (ShowsPaper(image)) {

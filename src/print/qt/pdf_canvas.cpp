@@ -373,7 +373,8 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
 }
 
 bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
-                             std::int32_t yDest, std::int32_t destWidth, std::int32_t destHeight) {
+                             std::int32_t yDest, std::int32_t destWidth, std::int32_t destHeight,
+                             const std::function<bool()>& unchanged) {
   if (picture.Jpeg.empty() || picture.Width <= 0 || picture.Height <= 0 ||
       (picture.Components != 1 && picture.Components != 3) || picture.Orientation < 1 ||
       picture.Orientation > 8 || destWidth <= 0 || destHeight <= 0)
@@ -389,6 +390,7 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   const std::int64_t x1 = std::min<std::int64_t>(W, std::int64_t{xDest} + destWidth);
   const std::int64_t y0 = std::max<std::int64_t>(0, yDest);
   const std::int64_t y1 = std::min<std::int64_t>(H, std::int64_t{yDest} + destHeight);
+  if (!unchanged()) return false;
   if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
   CheckTermination();
   TPdfImage image;

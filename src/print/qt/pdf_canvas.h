@@ -57,8 +57,11 @@ class TPdfCanvas final : public TCanvas {
                     std::int32_t srcWidth, std::int32_t srcHeight,
                     std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                     const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
+  // A JPEG enlarged by a whole factor (or shown at its own size) goes in
+  // as its own data, turned by the page.
   bool DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest, std::int32_t yDest,
-                   std::int32_t destWidth, std::int32_t destHeight) override;
+                   std::int32_t destWidth, std::int32_t destHeight,
+                   const std::function<bool()>& unchanged) override;
 
   // Ends the page and starts a blank one of the same geometry.
   void NewPage();
