@@ -1,0 +1,327 @@
+// The PDF canvas's pages, rasterised by Ghostscript (the scheduler's own
+// renderer), are the raster canvas's pixels, and hold each picture in its
+// narrowest exact form.
+#include "print/qt/pdf_canvas.h"
+
+#define POINTERHOLDER_TRANSITION 4
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../common/temp_dir.h"
+#include "image/iebitmap.h"
+#include "image/ieparams.h"
+#include "io/imageio.h"
+#include "platform/bitmap.h"
+#include "platform/encoded_picture.h"
+#include "print/qt/random_dib.h"
+
+namespace ie {
+namespace {
+
+using test::TDib;
+
+struct TPage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+bool HaveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
+
+// Every page of the PDF at `dpi`, as Ghostscript renders it.
+std::vector<TPage> Rasterise(const std::string& pdf, int dpi) {
+  const test::TempDir dir;
+  const std::string in = dir.Write("page.pdf", pdf);
+  const std::string out = dir.File("page-%d.ppm");
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + std::to_string(dpi) +
+                              " -o '" + out + "' '" + in + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<TPage> pages;
+  for (int n = 1;; ++n) {
+    std::ifstream f(dir.File("page-" + std::to_string(n) + ".ppm"), std::ios::binary);
+    if (!f) break;
+    std::string magic, token;
+    int fields[3], got = 0;
+    f >> magic;
+    while (got < 3 && f >> token) {
+      if (token[0] == '#') {
+        std::getline(f, token);
+        continue;
+      }
+      fields[got++] = std::stoi(token);
+    }
+    f.get();
+    TPage page{fields[0], fields[1], {}};
+    page.rgb.resize(static_cast<std::size_t>(3 * page.width * page.height));
+    f.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+std::string Document(TPdfCanvas& canvas) {
+  std::string pdf;
+  canvas.Write([&](const unsigned char* d, std::size_t n) { pdf.append(reinterpret_cast<const char*>(d), n); });
+  return pdf;
+}
+
+// A page of W x H pixels at 72 dpi: one pixel a point, from the corner.
+TPdfPageGeometry Points(int w, int h) { return TPdfPageGeometry{double(w), double(h), 0, 0, w, h, 72, 72}; }
+
+// Pixels that differ by more than `tolerance` in a channel.
+int Differences(const TBitmap& want, const TPage& got, int tolerance, const std::string& what) {
+  EXPECT_EQ(got.width, want.Width()) << what;
+  EXPECT_EQ(got.height, want.Height()) << what;
+  if (got.width != want.Width() || got.height != want.Height()) return -1;
+  int differ = 0;
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x) {
+      const std::uint8_t* p = const_cast<TBitmap&>(want).ScanLine(y) + 4 * x;
+      const std::uint8_t* q = got.rgb.data() + 3 * (static_cast<std::size_t>(y) * got.width + x);
+      if (std::abs(q[0] - p[2]) > tolerance || std::abs(q[1] - p[1]) > tolerance ||
+          std::abs(q[2] - p[0]) > tolerance) {
+        if (differ++ == 0) ADD_FAILURE() << what << ": first difference at " << x << "," << y;
+      }
+    }
+  return differ;
+}
+
+std::unique_ptr<TBitmap> WhitePage(int w, int h) {
+  auto page = std::make_unique<TBitmap>();
+  page->SetPixelFormat(pf32bit);
+  page->SetSize(w, h);
+  page->BitmapCanvas().FillRect(TRect{0, 0, w, h});
+  return page;
+}
+
+struct TStretch {
+  const char* name;
+  int dibW, dibH;
+  std::int32_t x, y, w, h;      // destination
+  std::int32_t sx, sy, sw, sh;  // source rectangle
+};
+
+TEST(PdfCanvas, PagesAreTheRasterCanvasPixels) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  constexpr int W = 61, H = 47;
+  const TStretch cases[] = {
+      {"enlarged", 7, 5, 3, 4, 23, 17, 0, 0, 7, 5},
+      {"enlarged three times", 7, 5, 3, 4, 21, 15, 0, 0, 7, 5},
+      {"twice across, four times down", 9, 6, 1, 2, 18, 24, 0, 0, 9, 6},
+      {"reduced", 40, 30, 2, 1, 13, 11, 0, 0, 40, 30},
+      {"wider and shorter", 20, 6, 5, 2, 9, 19, 0, 0, 20, 6},
+      {"one to one", 33, 21, 10, 9, 33, 21, 0, 0, 33, 21},
+      {"past every edge", 30, 25, -9, -7, 80, 62, 0, 0, 30, 25},
+      {"twice, past every edge", 40, 30, -9, -7, 80, 60, 0, 0, 40, 30},
+      {"source part", 30, 25, 4, 6, 40, 30, 3, 5, 17, 11},
+      {"source part twice", 30, 25, 4, 6, 34, 22, 3, 5, 17, 11},
+      {"source part one to one", 30, 25, -2, 5, 17, 11, 3, 5, 17, 11},
+      {"one to one past the edges", 90, 70, -7, -9, 90, 70, 0, 0, 90, 70},
+  };
+  // One document a kind of DIB and strip size, a page a case.
+  for (int bits : {1, 4, 8, 24, 32})
+    for (bool topDown : {false, true})
+      for (std::int64_t strip : {std::int64_t{W * 4 * 5}, TPdfCanvas::kStripBytes}) {
+        TPdfCanvas canvas(Points(W, H), "test", "", strip);
+        std::vector<std::unique_ptr<TBitmap>> want;
+        for (const TStretch& c : cases) {
+          if (!want.empty()) canvas.NewPage();
+          const TDib dib(c.dibW, c.dibH, bits, topDown);
+          const TRGBQuad* colors = dib.colors.empty() ? nullptr : dib.colors.data();
+          want.push_back(WhitePage(W, H));
+          const int wantRows = want.back()->Canvas().StretchDIBits(
+              c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header, colors, DIB_RGB_COLORS, SRCCOPY);
+          EXPECT_EQ(canvas.StretchDIBits(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header,
+                                         colors, DIB_RGB_COLORS, SRCCOPY),
+                    wantRows)
+              << c.name;
+        }
+        const std::vector<TPage> pages = Rasterise(Document(canvas), 72);
+        ASSERT_EQ(pages.size(), std::size(cases));
+        for (std::size_t i = 0; i < pages.size(); ++i)
+          EXPECT_EQ(Differences(*want[i], pages[i], 0,
+                                std::string(cases[i].name) + ", " + std::to_string(bits) + " bits" +
+                                    (topDown ? ", top-down" : "") + ", strips of " + std::to_string(strip)),
+                    0);
+      }
+}
+
+TEST(PdfCanvas, FillsAndOutlinesAsTheRasterCanvas) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  constexpr int W = 64, H = 40;
+  const auto want = WhitePage(W, H);
+  TPdfCanvas pdf(Points(W, H), "", "");
+  for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)}) {
+    canvas->Brush = TBrush{RGBColor(200, 30, 90), bsSolid};
+    canvas->FillRect(TRect{-3, 20, 30, 60});
+    canvas->Brush = TBrush{RGBColor(10, 180, 40), bsSolid};
+    canvas->Pen = TPen{RGBColor(20, 40, 250), pmCopy, psDash, 1};
+    canvas->Rectangle(-10, -5, 70, 33);
+    canvas->Brush = TBrush{RGBColor(10, 180, 40), bsClear};
+    canvas->Pen = TPen{RGBColor(20, 40, 250), pmCopy, psSolid, 1};
+    canvas->Rectangle(40, 30, 5, 6);
+  }
+  const std::vector<TPage> pages = Rasterise(Document(pdf), 72);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(Differences(*want, pages[0], 0, "fills"), 0);
+}
+
+// What the file holds of each picture: its size, colour space, bits and
+// filter, in the order drawn.
+struct TStored {
+  long long width, height;
+  std::string colorSpace;
+  int bits;
+  std::string filter;
+  friend bool operator==(const TStored&, const TStored&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const TStored& s) {
+    return o << s.width << "x" << s.height << " " << s.colorSpace << " " << s.bits << " " << s.filter;
+  }
+};
+
+std::vector<TStored> StoredImages(const std::string& pdf) {
+  QPDF q;
+  q.processMemoryFile("job", pdf.data(), pdf.size());
+  std::vector<TStored> out;
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(q).getAllPages())
+    for (auto& [name, image] : page.getImages()) {
+      QPDFObjectHandle d = image.getDict();
+      QPDFObjectHandle cs = d.getKey("/ColorSpace");
+      out.push_back(TStored{d.getKey("/Width").getIntValue(), d.getKey("/Height").getIntValue(),
+                            cs.isArray() ? cs.getArrayItem(0).getName() : cs.getName(),
+                            static_cast<int>(d.getKey("/BitsPerComponent").getIntValue()),
+                            d.getKey("/Filter").getName()});
+    }
+  return out;
+}
+
+// A 24-bit DIB of w x h from a function of (x, y) to 0xRRGGBB.
+template <typename F>
+TDib Painted(int w, int h, F colour) {
+  TDib dib(w, h, 24, true);
+  const std::int64_t row = *DibRowBytes(w, 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t c = colour(x, y);
+      std::uint8_t* p = dib.bits.data() + y * row + 3 * x;
+      p[0] = static_cast<std::uint8_t>(c), p[1] = static_cast<std::uint8_t>(c >> 8), p[2] = static_cast<std::uint8_t>(c >> 16);
+    }
+  return dib;
+}
+
+TEST(PdfCanvas, EachPictureInItsNarrowestForm) {
+  constexpr int W = 400, H = 300;
+  // Smooth blots of ink whose edges never repeat: as a scan, which CCITT
+  // codes by how each edge moves from the row above.
+  const auto text = [](int x, int y) {
+    const double v = std::sin(x * 0.31) + std::sin(y * 0.23) + std::sin((x + y) * 0.171) + std::sin((x - 2 * y) * 0.0713);
+    return v > 1.2 ? 0u : 0xFFFFFFu;
+  };
+  struct TCase {
+    const char* name;
+    TDib dib;
+    std::int32_t w, h;  // drawn at
+    TStored stored;
+  };
+  const TCase cases[] = {
+      {"black and white marks, twice", Painted(100, 80, text), 200, 160, {100, 80, "/DeviceGray", 1, "/CCITTFaxDecode"}},
+      {"black and white stripes, one to one", Painted(100, 80, [](int x, int) { return x % 2 ? 0u : 0xFFFFFFu; }), 100, 80,
+       {100, 80, "/DeviceGray", 1, "/FlateDecode"}},
+      {"256 greys", Painted(256, 10, [](int x, int) { return 0x010101u * x; }), 256, 10, {256, 10, "/DeviceGray", 8, "/FlateDecode"}},
+      {"three colours", Painted(90, 30, [](int x, int) { return x < 30 ? 0xFF0000u : x < 60 ? 0x00FF00u : 0x123456u; }), 270, 90,
+       {90, 30, "/Indexed", 2, "/FlateDecode"}},
+      {"a palette of 200", Painted(200, 20, [](int x, int) { return (x * 2654435761u) & 0xFFFFFFu; }), 200, 20,
+       {200, 20, "/Indexed", 8, "/FlateDecode"}},
+      {"photograph", TDib(120, 90, 24, false), 240, 180, {120, 90, "/DeviceRGB", 8, "/FlateDecode"}},
+      {"16 colours through a palette, 1.5 times", TDib(40, 40, 4, false), 60, 60, {60, 60, "/Indexed", 4, "/FlateDecode"}},
+  };
+  for (const TCase& c : cases) {
+    TPdfCanvas canvas(Points(W, H), "", "");
+    const TRGBQuad* colors = c.dib.colors.empty() ? nullptr : c.dib.colors.data();
+    const std::int32_t sw = c.dib.header.biWidth, sh = std::abs(c.dib.header.biHeight);
+    canvas.StretchDIBits(5, 5, c.w, c.h, 0, 0, sw, sh, c.dib.bits, c.dib.header, colors, DIB_RGB_COLORS, SRCCOPY);
+    const std::vector<TStored> stored = StoredImages(Document(canvas));
+    ASSERT_EQ(stored.size(), 1u) << c.name;
+    EXPECT_EQ(stored[0], c.stored) << c.name;
+  }
+}
+
+// The EXIF segment that gives `orientation`, put after the start of image.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+  const std::string tiff = std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
+                           static_cast<char>(orientation) + std::string("\0\0\0\0\0\0", 6);
+  const std::string body = std::string("Exif\0\0", 6) + tiff;
+  const std::size_t n = body.size() + 2;
+  return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + body + jpeg.substr(2);
+}
+
+TEST(PdfCanvas, AJpegGoesInAsItsOwnDataTurnedAsLoaded) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const test::TempDir dir;
+  const std::string rgb = test::ReadFile(IE_TEST_PICTURES "/rgb.jpg");
+  constexpr int W = 200, H = 200;
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    TImageIO io;
+    io.LoadFromFile(dir.Write("o.jpg", WithOrientation(rgb, orientation)));
+    ASSERT_FALSE(io.Aborting()) << orientation;
+    ASSERT_NE(io.Params().Encoded, nullptr) << orientation;
+    const std::int32_t w = io.IEBitmap()->Width(), h = io.IEBitmap()->Height();
+    const auto want = WhitePage(W, H);
+    TPdfCanvas pdf(Points(W, H), "", "");
+    // Twice the size, from (3, 4): each JPEG pixel four device pixels.
+    for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)})
+      io.PrintImagePosEx(*canvas, 72, 72, 3.0 / 72, 4.0 / 72, 2.0 * w / 72, 2.0 * h / 72, 1);
+    const std::string file = Document(pdf);
+    const std::vector<TStored> stored = StoredImages(file);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].filter, "/DCTDecode") << orientation;
+    EXPECT_EQ(stored[0].width, orientation >= 5 ? h : w) << orientation;
+    // Decoders may round a level apart.
+    EXPECT_EQ(Differences(*want, Rasterise(file, 72).at(0), 1, "orientation " + std::to_string(orientation)), 0);
+  }
+}
+
+TEST(PdfCanvas, AJpegWhosePixelsChangedGoesInAsPixels) {
+  TImageIO io;
+  io.LoadFromFile(IE_TEST_PICTURES "/rgb.jpg");
+  ASSERT_NE(io.Params().Encoded, nullptr);
+  const auto drawn = [&](double gamma, double scale) {
+    TPdfCanvas pdf(Points(400, 400), "", "");
+    io.PrintImagePosEx(pdf, 72, 72, 0, 0, scale * io.IEBitmap()->Width() / 72,
+                       scale * io.IEBitmap()->Height() / 72, gamma);
+    return StoredImages(Document(pdf)).at(0).filter;
+  };
+  EXPECT_EQ(drawn(1, 1), "/DCTDecode");
+  // Gamma, a stretch by a part, and an edit all change what prints.
+  EXPECT_EQ(drawn(1.8, 1), "/FlateDecode");
+  EXPECT_EQ(drawn(1, 1.5), "/FlateDecode");
+  io.IEBitmap()->GetScanLine(0)[0] ^= 1;
+  EXPECT_EQ(drawn(1, 1), "/FlateDecode");
+}
+
+TEST(PdfCanvas, OnlyAJpegOfItsOwnColoursIsKept) {
+  // A profile, CMYK and a reduced decode give pixels that are not the data's.
+  for (const char* name : {"icc.jpg", "cmyk.jpg", "grey.jpg", "progressive_1024.jpg"}) {
+    TImageIO io;
+    io.LoadFromFile(std::string(IE_TEST_PICTURES "/") + name);
+    const bool own = std::string(name) == "grey.jpg" || std::string(name) == "progressive_1024.jpg";
+    EXPECT_EQ(io.Params().Encoded != nullptr, own) << name;
+  }
+  TImageIO io;
+  io.LoadFromFile(IE_TEST_PICTURES "/rgb8.png");
+  EXPECT_EQ(io.Params().Encoded, nullptr);
+}
+
+}  // namespace
+}  // namespace ie
