@@ -26,7 +26,6 @@
 #include "platform/sysutils.h"
 #include "platform/termination.h"
 #include "print/printer.h"
-#include "print/qt/pdf_files.h"
 #include "print/qt/pdf_image.h"
 
 namespace ie {
@@ -46,8 +45,7 @@ std::string Num(double v) {
 // the process ends.
 class TSpill final : public QPDFObjectHandle::StreamDataProvider {
  public:
-  TSpill() {
-    const std::string folder = SystemTempFolder();
+  TSpill(const std::string& folder, const std::string& shown) : fShown(shown) {
     fHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fHandle < 0) {
       // A file system without unnamed files: a named one, unlinked at once.
@@ -55,8 +53,7 @@ class TSpill final : public QPDFObjectHandle::StreamDataProvider {
       fHandle = ::mkostemp(name.data(), O_CLOEXEC);
       if (fHandle >= 0) ::unlink(name.c_str());
     }
-    if (fHandle < 0) throw EPrinter("Cannot create " + TemporaryJobFile(folder) + ". " + SysErrorMessage(errno));
-    fShown = TemporaryJobFile(folder);
+    if (fHandle < 0) throw EPrinter("Cannot write " + fShown + ". " + SysErrorMessage(errno));
   }
   ~TSpill() override { ::close(fHandle); }
 
@@ -151,7 +148,7 @@ struct TPdfCanvas::TImpl {
   TPdfPageGeometry geometry;
   std::int64_t stripBytes;
   QPDF pdf;
-  std::shared_ptr<TSpill> spill = std::make_shared<TSpill>();
+  std::shared_ptr<TSpill> spill;
   std::string content;
   QPDFObjectHandle xobjects;
   int images = 0;
@@ -232,8 +229,10 @@ struct TPdfCanvas::TImpl {
 };
 
 TPdfCanvas::TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
-                       const std::string& creator, std::int64_t stripBytes)
+                       const std::string& creator, const std::string& folder,
+                       const std::string& shown, std::int64_t stripBytes)
     : f(std::make_unique<TImpl>()) {
+  f->spill = std::make_shared<TSpill>(folder, shown);
   f->geometry = geometry;
   f->stripBytes = std::max<std::int64_t>(stripBytes, 1);
   try {

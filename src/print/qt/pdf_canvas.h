@@ -35,15 +35,18 @@ struct TPdfPageGeometry {
 //   the same page, and the file holds the picture's pixels once;
 // - a DIB stretched by any other factor is stretched here, as the raster
 //   canvas does, and goes in as device pixels in strips.
-// Image data waits in an unnamed temporary file until Write, so a job of
-// many pages holds no more than one strip in memory.
+// Image data waits in an unnamed file in `folder` until Write, so a job of
+// many pages holds no more than one strip in memory; the folder is the
+// output's, so that a full disc is told as the output's own failure,
+// naming it as `shown` ("file \"/home/ann/a.pdf\"").
 class TPdfCanvas final : public TCanvas {
  public:
   // Bytes of device pixels stretched here at a time.
   static constexpr std::int64_t kStripBytes = 8 << 20;
 
   TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
-             const std::string& creator, std::int64_t stripBytes = kStripBytes);
+             const std::string& creator, const std::string& folder, const std::string& shown,
+             std::int64_t stripBytes = kStripBytes);
   ~TPdfCanvas() override;
 
   int GetDeviceCaps(int index) const override;

@@ -173,17 +173,13 @@ void RemoveAbandonedPrintFiles() {
   }
 }
 
-std::string TemporaryJobFile(const std::string& folder) {
-  return "the job's file in the temporary folder " + Quoted(folder);
-}
-
 TPdfOutput::TPdfOutput(TKind kind, const std::string& folder, const std::string& target)
-    : fKind(kind), fTarget(target) {
+    : fKind(kind), fTarget(target), fFolder(folder) {
   // What the messages name: the file the user knows, or for a file that
   // never gets a name of its own, the folder it is written in.
   fShown = kind == okFile      ? "file " + Quoted(target)
            : kind == okNewFile ? "file " + Quoted(folder + "/" + PdfName(target, 1))
-                               : TemporaryJobFile(folder);
+                               : "the job's file in the temporary folder " + Quoted(folder);
   if (const int err = TAtomicFile::TryCreate(folder, kPrintFileDescriptor,
                                              kind == okFile ? target : std::string(), fFile);
       err != 0)

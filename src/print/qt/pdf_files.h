@@ -17,10 +17,6 @@ class TAtomicFile;
 // abandoned files knows them.
 inline constexpr const char* kPrintFileDescriptor = ".quennet-pdf";
 
-// How messages name a job's file that never gets a name of its own:
-// "the job's file in the temporary folder \"/tmp\"".
-std::string TemporaryJobFile(const std::string& folder);
-
 // A job title made safe as a file name: no folder separators, no control
 // characters, no leading dots; "print" when nothing is left.
 std::string PdfBaseName(const std::string& title);
@@ -70,6 +66,9 @@ class TPdfOutput {
   std::string Complete();
   // The open file, for handing a spool file on.
   int Handle() const;
+  // The folder the file is written in, and how messages name the file.
+  const std::string& Folder() const { return fFolder; }
+  const std::string& Shown() const { return fShown; }
 
  private:
   enum TKind { okFile, okNewFile, okSpool, okStandardOutput };
@@ -78,6 +77,7 @@ class TPdfOutput {
   TKind fKind;
   std::string fTarget;  // the file, or the base name of a new one
   std::string fShown;   // what the messages name
+  std::string fFolder;
   std::unique_ptr<TAtomicFile> fFile;
   std::unique_ptr<TFileDevice> fDevice;
 };

@@ -441,7 +441,8 @@ void TQtPrinter::BeginDoc() {
   geometry.Height = PageHeight();
   geometry.DpiX = geometry.DpiY = dpi;
   auto canvas = std::make_unique<TPdfCanvas>(geometry, Title,
-                                             QCoreApplication::applicationName().toStdString());
+                                             QCoreApplication::applicationName().toStdString(),
+                                             output->Folder(), output->Shown());
   canvas->OnRows = [this](std::int64_t rows, std::int64_t total) {
     if (OnPageRows) OnPageRows(rows, total);
   };

@@ -79,6 +79,11 @@ std::string Document(TPdfCanvas& canvas) {
 // A page of W x H pixels at 72 dpi: one pixel a point, from the corner.
 TPdfPageGeometry Points(int w, int h) { return TPdfPageGeometry{double(w), double(h), 0, 0, w, h, 72, 72}; }
 
+// A canvas of such a page, its data waiting in the temporary folder.
+std::unique_ptr<TPdfCanvas> NewCanvas(int w, int h, std::int64_t strip = TPdfCanvas::kStripBytes) {
+  return std::make_unique<TPdfCanvas>(Points(w, h), "test", "", "/tmp", "the test's file", strip);
+}
+
 // Pixels that differ by more than `tolerance` in a channel.
 int Differences(const TBitmap& want, const TPage& got, int tolerance, const std::string& what) {
   EXPECT_EQ(got.width, want.Width()) << what;
@@ -133,7 +138,8 @@ TEST(PdfCanvas, PagesAreTheRasterCanvasPixels) {
   for (int bits : {1, 4, 8, 24, 32})
     for (bool topDown : {false, true})
       for (std::int64_t strip : {std::int64_t{W * 4 * 5}, TPdfCanvas::kStripBytes}) {
-        TPdfCanvas canvas(Points(W, H), "test", "", strip);
+        const auto canvasOwner = NewCanvas(W, H, strip);
+    TPdfCanvas& canvas = *canvasOwner;
         std::vector<std::unique_ptr<TBitmap>> want;
         for (const TStretch& c : cases) {
           if (!want.empty()) canvas.NewPage();
@@ -161,7 +167,8 @@ TEST(PdfCanvas, FillsAndOutlinesAsTheRasterCanvas) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   constexpr int W = 64, H = 40;
   const auto want = WhitePage(W, H);
-  TPdfCanvas pdf(Points(W, H), "", "");
+  const auto pdfOwner = NewCanvas(W, H);
+    TPdfCanvas& pdf = *pdfOwner;
   for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)}) {
     canvas->Brush = TBrush{RGBColor(200, 30, 90), bsSolid};
     canvas->FillRect(TRect{-3, 20, 30, 60});
@@ -247,7 +254,8 @@ TEST(PdfCanvas, EachPictureInItsNarrowestForm) {
       {"16 colours through a palette, 1.5 times", TDib(40, 40, 4, false), 60, 60, {60, 60, "/Indexed", 4, "/FlateDecode"}},
   };
   for (const TCase& c : cases) {
-    TPdfCanvas canvas(Points(W, H), "", "");
+    const auto canvasOwner = NewCanvas(W, H);
+    TPdfCanvas& canvas = *canvasOwner;
     const TRGBQuad* colors = c.dib.colors.empty() ? nullptr : c.dib.colors.data();
     const std::int32_t sw = c.dib.header.biWidth, sh = std::abs(c.dib.header.biHeight);
     canvas.StretchDIBits(5, 5, c.w, c.h, 0, 0, sw, sh, c.dib.bits, c.dib.header, colors, DIB_RGB_COLORS, SRCCOPY);
@@ -278,7 +286,8 @@ TEST(PdfCanvas, AJpegGoesInAsItsOwnDataTurnedAsLoaded) {
     ASSERT_NE(io.Params().Encoded, nullptr) << orientation;
     const std::int32_t w = io.IEBitmap()->Width(), h = io.IEBitmap()->Height();
     const auto want = WhitePage(W, H);
-    TPdfCanvas pdf(Points(W, H), "", "");
+    const auto pdfOwner = NewCanvas(W, H);
+    TPdfCanvas& pdf = *pdfOwner;
     // Twice the size, from (3, 4): each JPEG pixel four device pixels.
     for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)})
       io.PrintImagePosEx(*canvas, 72, 72, 3.0 / 72, 4.0 / 72, 2.0 * w / 72, 2.0 * h / 72, 1);
@@ -297,7 +306,8 @@ TEST(PdfCanvas, AJpegWhosePixelsChangedGoesInAsPixels) {
   io.LoadFromFile(IE_TEST_PICTURES "/rgb.jpg");
   ASSERT_NE(io.Params().Encoded, nullptr);
   const auto drawn = [&](double gamma, double scale) {
-    TPdfCanvas pdf(Points(400, 400), "", "");
+    const auto pdfOwner = NewCanvas(400, 400);
+    TPdfCanvas& pdf = *pdfOwner;
     io.PrintImagePosEx(pdf, 72, 72, 0, 0, scale * io.IEBitmap()->Width() / 72,
                        scale * io.IEBitmap()->Height() / 72, gamma);
     return StoredImages(Document(pdf)).at(0).filter;

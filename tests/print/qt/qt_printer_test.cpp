@@ -2,7 +2,10 @@
 // is never left open.
 #include "print/qt/qt_printer.h"
 
+#define POINTERHOLDER_TRANSITION 4
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
 #include <chrono>
@@ -144,11 +147,9 @@ TEST_F(QtPrinterFallback, NewPageAddsAPage) {
   });
   ASSERT_EQ(written.size(), 1u);
   const std::string pdf = ReadFile(written[0]);
-  std::size_t pages = 0;
-  for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos;
-       at = pdf.find("/Type /Page\n", at + 1))
-    ++pages;
-  EXPECT_EQ(pages, 2u);
+  QPDF q;
+  q.processMemoryFile("job", pdf.data(), pdf.size());
+  EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages().size(), 2u);
   EXPECT_THROW(printer->NewPage(), EPrinter);
 }
 
