@@ -196,7 +196,13 @@ struct TPdfCanvas::TImpl {
     stream.replaceDict(dict);
     QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
     switch (image.Filter) {
-      case pfFlate: filter = QPDFObjectHandle::newName("/FlateDecode"); break;
+      case pfFlate:
+        filter = QPDFObjectHandle::newName("/FlateDecode");
+        if (image.PngRows)
+          parms = QPDFObjectHandle::parse("<< /Predictor 15 /Colors " +
+                                          std::to_string(image.ColorSpace == pcsRgb ? 3 : 1) +
+                                          " /BitsPerComponent 8 /Columns " + std::to_string(image.Width) + " >>");
+        break;
       case pfDct:
         filter = QPDFObjectHandle::newName("/DCTDecode");
         break;
@@ -221,6 +227,15 @@ struct TPdfCanvas::TImpl {
                " " + std::to_string(ch) + " re W n ";
     for (double v : m) content += Num(v) + " ";
     content += "cm " + name + " Do Q\n";
+  }
+
+  // The part of a destination rectangle on the page, in 64 bits so that
+  // nothing wraps: left, top, right, bottom (empty when right <= left or
+  // bottom <= top).
+  std::array<std::int64_t, 4> Visible(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const {
+    return {std::max<std::int64_t>(0, x), std::max<std::int64_t>(0, y),
+            std::min<std::int64_t>(geometry.Width, std::int64_t{x} + w),
+            std::min<std::int64_t>(geometry.Height, std::int64_t{y} + h)};
   }
 
   void Rows(std::int64_t bottom) {
@@ -298,12 +313,8 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
                               std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                               const TRGBQuad* colors, unsigned usage, std::uint32_t rop) {
   if (destWidth <= 0 || destHeight <= 0) return 0;
-  const std::int64_t W = f->geometry.Width, H = f->geometry.Height;
-  // The visible part of the destination, in 64 bits so that nothing wraps.
-  const std::int64_t x0 = std::max<std::int64_t>(0, xDest);
-  const std::int64_t x1 = std::min<std::int64_t>(W, std::int64_t{xDest} + destWidth);
-  const std::int64_t y0 = std::max<std::int64_t>(0, yDest);
-  const std::int64_t y1 = std::min<std::int64_t>(H, std::int64_t{yDest} + destHeight);
+  const std::int64_t H = f->geometry.Height;
+  const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
   if (x0 >= x1 || y0 >= y1) return 0;
 
   const int bc = header.biBitCount;
@@ -384,11 +395,8 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   // Only a whole-number enlargement maps every device pixel to the same
   // source pixel on any renderer.
   if (!WholeFactor(destWidth, uprightW) || !WholeFactor(destHeight, uprightH)) return false;
-  const std::int64_t W = f->geometry.Width, H = f->geometry.Height;
-  const std::int64_t x0 = std::max<std::int64_t>(0, xDest);
-  const std::int64_t x1 = std::min<std::int64_t>(W, std::int64_t{xDest} + destWidth);
-  const std::int64_t y0 = std::max<std::int64_t>(0, yDest);
-  const std::int64_t y1 = std::min<std::int64_t>(H, std::int64_t{yDest} + destHeight);
+  const std::int64_t H = f->geometry.Height;
+  const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
   if (!unchanged()) return false;
   if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
   CheckTermination();

@@ -191,6 +191,31 @@ void Pack(const std::uint8_t* samples, std::int64_t n, int bits, std::uint8_t* o
   }
 }
 
+// The row as PNG's filter that leaves the smallest sum of magnitudes (the
+// usual guess at what compresses best): its type, then the bytes. `prior`
+// is the row above (zeros for the first), `bpp` the bytes a pixel.
+void PngFilter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp,
+               std::vector<std::uint8_t>& out, std::array<std::vector<std::uint8_t>, 5>& trial) {
+  for (auto& t : trial) t.resize(n);
+  std::array<std::uint64_t, 5> cost{};
+  for (std::size_t i = 0; i < n; ++i) {
+    const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const std::uint8_t v[5] = {row[i], static_cast<std::uint8_t>(row[i] - a), static_cast<std::uint8_t>(row[i] - b),
+                               static_cast<std::uint8_t>(row[i] - (a + b) / 2),
+                               static_cast<std::uint8_t>(row[i] - paeth)};
+    for (int k = 0; k < 5; ++k) {
+      trial[k][i] = v[k];
+      cost[k] += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(v[k])));
+    }
+  }
+  const auto best = static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  out.resize(n + 1);
+  out[0] = static_cast<std::uint8_t>(best);
+  std::memcpy(out.data() + 1, trial[best].data(), n);
+}
+
 }  // namespace
 
 TColorCensus CountColors(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
@@ -254,6 +279,11 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(3 * width));
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(width));
   std::vector<std::uint8_t> out(rowBytes);
+  // Photographs and greys compress better with PNG's row filters; indexed
+  // and 1-bit samples do not.
+  image.PngRows = image.BitsPerComponent == 8 && image.ColorSpace != pcsIndexed;
+  std::vector<std::uint8_t> prior(image.PngRows ? rowBytes : 0), filtered;
+  std::array<std::vector<std::uint8_t>, 5> trial;
   // A black-and-white image is kept whole for the CCITT coder, which
   // wants it at once; it is an eighth of a byte a pixel.
   std::vector<std::uint8_t> packed;
@@ -277,7 +307,14 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
       }
       Pack(samples.data(), width, image.BitsPerComponent, out.data());
     }
-    flate.Put(out.data(), rowBytes);
+    if (image.PngRows) {
+      PngFilter(out.data(), prior.data(), rowBytes, static_cast<std::size_t>(channels), filtered, trial);
+      flate.Put(filtered.data(), filtered.size());
+      prior.swap(out);
+      out.resize(rowBytes);
+    } else {
+      flate.Put(out.data(), rowBytes);
+    }
     if (blackWhite) packed.insert(packed.end(), out.begin(), out.end());
   }
   image.Data = flate.Finish();

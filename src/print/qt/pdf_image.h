@@ -22,6 +22,8 @@ struct TPdfImage {
   // Indexed: red, green, blue of each entry.
   std::vector<std::uint8_t> Palette;
   TPdfFilter Filter = pfFlate;
+  // Flate rows each start with a PNG filter byte (predictor 15).
+  bool PngRows = false;
   // The compressed samples, as the filter decodes them.
   std::string Data;
 };
