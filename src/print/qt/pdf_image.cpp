@@ -60,8 +60,8 @@ std::uint32_t Rgb(const std::uint8_t* bgr) {
 // Deflates what it is given into a string, at zlib's usual level.
 class TDeflate {
  public:
-  TDeflate() {
-    if (deflateInit(&fZ, Z_DEFAULT_COMPRESSION) != Z_OK) throw EPrinter("Cannot compress the page.");
+  explicit TDeflate(int level = Z_DEFAULT_COMPRESSION) {
+    if (deflateInit(&fZ, level) != Z_OK) throw EPrinter("Cannot compress the page.");
   }
   ~TDeflate() { deflateEnd(&fZ); }
   TDeflate(const TDeflate&) = delete;
@@ -191,29 +191,53 @@ void Pack(const std::uint8_t* samples, std::int64_t n, int bits, std::uint8_t* o
   }
 }
 
-// The row as PNG's filter that leaves the smallest sum of magnitudes (the
-// usual guess at what compresses best): its type, then the bytes. `prior`
-// is the row above (zeros for the first), `bpp` the bytes a pixel.
-void PngFilter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp,
-               std::vector<std::uint8_t>& out, std::array<std::vector<std::uint8_t>, 5>& trial) {
-  for (auto& t : trial) t.resize(n);
-  std::array<std::uint64_t, 5> cost{};
+// The row through PNG's Paeth filter, tagged with its type (4): `prior` is
+// the row above (zeros for the first), `bpp` the bytes a pixel.
+void Paeth(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::size_t bpp,
+           std::vector<std::uint8_t>& out) {
+  out.resize(n + 1);
+  out[0] = 4;
   for (std::size_t i = 0; i < n; ++i) {
     const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-    const std::uint8_t v[5] = {row[i], static_cast<std::uint8_t>(row[i] - a), static_cast<std::uint8_t>(row[i] - b),
-                               static_cast<std::uint8_t>(row[i] - (a + b) / 2),
-                               static_cast<std::uint8_t>(row[i] - paeth)};
-    for (int k = 0; k < 5; ++k) {
-      trial[k][i] = v[k];
-      cost[k] += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(v[k])));
-    }
+    const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    out[i + 1] = static_cast<std::uint8_t>(row[i] - predicted);
   }
-  const auto best = static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
-  out.resize(n + 1);
-  out[0] = static_cast<std::uint8_t>(best);
-  std::memcpy(out.data() + 1, trial[best].data(), n);
+}
+
+// Whether rows of 8-bit samples compress better through the Paeth filter
+// (photographs: their samples change smoothly) than as they are (drawings
+// and screens: runs of one colour), and at which level, judged on a few
+// rows across the image. `encode` gives a row's samples.
+struct TRowPlan {
+  bool paeth = false;
+  int level = Z_DEFAULT_COMPRESSION;
+};
+
+TRowPlan PlanRows(std::int64_t height, std::size_t rowBytes, std::size_t bpp,
+                  const std::function<void(std::int64_t, std::uint8_t*)>& encode) {
+  constexpr std::int64_t kSamples = 24;
+  TDeflate plain(1), filtered(1);
+  std::vector<std::uint8_t> row(rowBytes), prior(rowBytes), out;
+  std::int64_t raw = 0;
+  for (std::int64_t i = 0; i < std::min(kSamples, height); ++i) {
+    const std::int64_t y = i * height / std::min(kSamples, height);
+    std::fill(prior.begin(), prior.end(), 0);
+    if (y > 0) encode(y - 1, prior.data());
+    encode(y, row.data());
+    plain.Put(row.data(), rowBytes);
+    Paeth(row.data(), prior.data(), rowBytes, bpp, out);
+    filtered.Put(out.data(), out.size());
+    raw += static_cast<std::int64_t>(rowBytes);
+  }
+  const auto plainBytes = static_cast<std::int64_t>(plain.Finish().size());
+  const auto filteredBytes = static_cast<std::int64_t>(filtered.Finish().size());
+  TRowPlan plan;
+  plan.paeth = filteredBytes < plainBytes * 9 / 10;
+  // zlib's usual level is slow on what hardly compresses (the filtered
+  // grain of a photograph) for little gain there: its fastest then.
+  if (plan.paeth && filteredBytes * 5 > raw) plan.level = 1;
+  return plan;
 }
 
 }  // namespace
@@ -278,19 +302,8 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
   const auto rowBytes = static_cast<std::size_t>((width * channels * image.BitsPerComponent + 7) / 8);
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(3 * width));
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(width));
-  std::vector<std::uint8_t> out(rowBytes);
-  // Photographs and greys compress better with PNG's row filters; indexed
-  // and 1-bit samples do not.
-  image.PngRows = image.BitsPerComponent == 8 && image.ColorSpace != pcsIndexed;
-  std::vector<std::uint8_t> prior(image.PngRows ? rowBytes : 0), filtered;
-  std::array<std::vector<std::uint8_t>, 5> trial;
-  // A black-and-white image is kept whole for the CCITT coder, which
-  // wants it at once; it is an eighth of a byte a pixel.
-  std::vector<std::uint8_t> packed;
-  if (blackWhite) packed.reserve(rowBytes * static_cast<std::size_t>(height));
-  TDeflate flate;
-  for (std::int64_t y = 0; y < height; ++y) {
-    if ((y & 255) == 0) CheckTermination();
+  // Row y of the image in its form, into `out` (rowBytes).
+  const auto encode = [&](std::int64_t y, std::uint8_t* out) {
     rows(y, bgr.data());
     if (image.ColorSpace == pcsRgb) {
       for (std::int64_t x = 0; x < width; ++x) {
@@ -298,20 +311,33 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
         out[3 * x + 1] = bgr[3 * x + 1];
         out[3 * x + 2] = bgr[3 * x];
       }
-    } else {
-      for (std::int64_t x = 0; x < width; ++x) {
-        const std::uint8_t* p = bgr.data() + 3 * x;
-        samples[x] = blackWhite                 ? static_cast<std::uint8_t>(p[0] ? 1 : 0)
-                     : image.ColorSpace == pcsGray ? p[0]
-                                                  : set.IndexOf(Rgb(p));
-      }
-      Pack(samples.data(), width, image.BitsPerComponent, out.data());
+      return;
     }
+    for (std::int64_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = bgr.data() + 3 * x;
+      samples[x] = blackWhite                 ? static_cast<std::uint8_t>(p[0] ? 1 : 0)
+                   : image.ColorSpace == pcsGray ? p[0]
+                                                : set.IndexOf(Rgb(p));
+    }
+    Pack(samples.data(), width, image.BitsPerComponent, out);
+  };
+  const TRowPlan plan = image.BitsPerComponent == 8 && image.ColorSpace != pcsIndexed
+                            ? PlanRows(height, rowBytes, static_cast<std::size_t>(channels), encode)
+                            : TRowPlan{};
+  image.PngRows = plan.paeth;
+  std::vector<std::uint8_t> out(rowBytes), prior(image.PngRows ? rowBytes : 0), filtered;
+  // A black-and-white image is kept whole for the CCITT coder, which
+  // wants it at once; it is an eighth of a byte a pixel.
+  std::vector<std::uint8_t> packed;
+  if (blackWhite) packed.reserve(rowBytes * static_cast<std::size_t>(height));
+  TDeflate flate(plan.level);
+  for (std::int64_t y = 0; y < height; ++y) {
+    if ((y & 255) == 0) CheckTermination();
+    encode(y, out.data());
     if (image.PngRows) {
-      PngFilter(out.data(), prior.data(), rowBytes, static_cast<std::size_t>(channels), filtered, trial);
+      Paeth(out.data(), prior.data(), rowBytes, static_cast<std::size_t>(channels), filtered);
       flate.Put(filtered.data(), filtered.size());
       prior.swap(out);
-      out.resize(rowBytes);
     } else {
       flate.Put(out.data(), rowBytes);
     }

@@ -40,7 +40,8 @@ TColorCensus CountColors(std::int64_t width, std::int64_t height, const TBgrRows
 
 // The image in its narrowest exact form, from a second pass over the
 // rows; a black-and-white image goes CCITT G4 when that is smaller than
-// Flate. Rows are asked for in order, from the top, once or twice.
+// Flate, a photograph through PNG's Paeth filter. Rows are asked for in any
+// order, most of them twice.
 TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows);
 
 }  // namespace ie
