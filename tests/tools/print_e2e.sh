@@ -47,6 +47,9 @@ cases=(
   "32 64 48 96|--paper 2,3 --dpi 150 --margins 1,0.25,0.25,0.25 --size 1 --gamma 1.8 --position 2"
   # A page big enough to go to the file in more than one strip.
   "24 700 500 300|--paper 5,5 --dpi 300 --margins 0,0,0,0 --size 2"
+  # Enlarged by whole factors: the file holds the picture's own pixels.
+  "24 50 40 100|--paper 2,3 --dpi 300 --margins 0.25,0.25,0.25,0.25 --size 0"
+  "8 60 45 150|--paper 3,2 --dpi 300 --margins 0.2,0.3,0.2,0.1 --size 0 --position 4"
 )
 
 # The case's picture and expected page; sets bmp, settings and dpi.
@@ -104,6 +107,14 @@ if [ "$mode" = file ]; then
     want="$HOME/case$n.pdf"
     [ "$out" = "$want" ] || fail "case $n: written to '$out', want '$want'"
     check_pdf "$n" "$out"
+    # Ghostscript (the scheduler's renderer) at the device's own
+    # resolution gives the layout's pixels exactly.
+    if command -v gs >/dev/null; then
+      gs -q -dSAFER -sDEVICE=ppmraw -r"$dpi" -o "$dir/gs$n.ppm" "$out"
+      "$compare" "$dir/want$n.ppm" "$dir/gs$n.ppm" ||
+        fail "case $n (${cases[$n]}): Ghostscript's page differs from the layout"
+      rm -f "$dir/gs$n.ppm"
+    fi
   done
   # The same picture again never replaces its file; a title names the job.
   out=$("$print" "$dir/case0.bmp")
