@@ -70,9 +70,6 @@ THttp Connect(int connectMs, TWait& wait) {
   return http;
 }
 
-// Asks `question` on a connection of its own, every wait bounded by
-// SchedulerTimeoutMs() (and ended by `cancel` or a stop signal). ssAbsent
-// when nothing listens, ssSilent when a wait gave up, else ssAnswers.
 // A request about queue `name` (no instance).
 ipp_t* QueueRequest(ipp_op_t operation, const std::string& name) {
   char uri[HTTP_MAX_URI];
@@ -82,6 +79,9 @@ ipp_t* QueueRequest(ipp_op_t operation, const std::string& name) {
   return request;
 }
 
+// Asks `question` on a connection of its own, every wait bounded by
+// SchedulerTimeoutMs() (and ended by `cancel` or a stop signal). ssAbsent
+// when nothing listens, ssSilent when a wait gave up, else ssAnswers.
 template <typename F>
 TSchedulerAnswer Ask(const std::atomic<bool>* cancel, F question) {
   const int timeoutMs = SchedulerTimeoutMs();
@@ -101,8 +101,8 @@ std::atomic<int> gTimeoutMs{5000};
 // TBoundedQuestions).
 thread_local bool tGaveUp = false;
 
-// The bound of the hand-over (SubmitJob) running on this thread, if one is:
-// some of its questions the library asks on the default connection.
+// The bound of the hand-over (SubmitJob) running on this thread, if one
+// is: the library asks some of its questions on the default connection.
 thread_local TWait* tHandOverWait = nullptr;
 
 // When the current wait on the default connection began, as its calls
