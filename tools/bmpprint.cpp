@@ -329,10 +329,16 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   // A reader of standard output that goes away is an error of the job.
   std::signal(SIGPIPE, SIG_IGN);
-  // Printing needs Qt's print support but no screen.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Printing needs Qt's print support but no screen: the platform that
+  // talks to none, unless the user chose one (an empty choice names none,
+  // and Qt would go to the display).
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   PrepareRuntimeDir();
-  QGuiApplication app(argc, argv);
+  // Qt takes options of its own (-platform, -display) from its arguments:
+  // it gets none of the user's, which name files.
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Imprimir Quennet BitMaps"));
   // What killed jobs and loads left behind.
   RemoveAbandonedTempFiles(IETempFolder(), "IMG");

@@ -116,6 +116,15 @@ if [ "$mode" = file ]; then
       rm -f "$dir/gs$n.ppm"
     fi
   done
+  # No display is needed: one that the environment names but that is not
+  # there is never gone to, whether the platform is left unset or empty.
+  for qpa in "-u QT_QPA_PLATFORM" "QT_QPA_PLATFORM="; do
+    nodisplay="env $qpa DISPLAY=nowhere.invalid:0 WAYLAND_DISPLAY=nowhere"
+    # shellcheck disable=SC2086
+    timeout 20 $nodisplay "$print" "$dir/case0.bmp" --pdf "$dir/nodisplay.pdf" >/dev/null 2>"$dir/err" &&
+      [ -z "$(timeout 20 $nodisplay "$print" --list 2>>"$dir/err")" ] && pdfinfo "$dir/nodisplay.pdf" >/dev/null ||
+      fail "bmpprint under '$nodisplay': $(cat "$dir/err")"
+  done
   # The same picture again never replaces its file; a title names the job.
   out=$("$print" "$dir/case0.bmp")
   [ "$out" = "$HOME/case0 (2).pdf" ] || fail "a second job of case0: written to '$out'"
@@ -529,8 +538,8 @@ for n in "${!cases[@]}"; do
 done
 
 # The queue's own paper (A4 for cups-pdf) at 600 dpi: the picture reaches
-# the file at device resolution.
-"$print" "$dir/case0.bmp" --printer "$queue"
+# the file at device resolution. No display is needed for it, nor gone to.
+env -u QT_QPA_PLATFORM DISPLAY=nowhere.invalid:0 WAYLAND_DISPLAY=nowhere timeout 60 "$print" "$dir/case0.bmp" --printer "$queue"
 wait_pdf
 pdfinfo "$dir/job.pdf" | grep -q "Page size: *595.* x 842" || fail "default job: the page is not A4"
 pdfimages -list "$dir/job.pdf" | awk 'NR > 2 && ($13 != 600 || $14 != 600) { bad = 1 } NR > 2 { n++ }

@@ -4,14 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-
-#include <QProcess>
-#include <QRegularExpression>
-#include <QString>
-#include <QStringList>
 
 #include "platform/termination.h"
 #include "print/printer.h"
@@ -39,20 +36,47 @@ std::string SchedulerName() {
   return "the CUPS scheduler at " + server + ":" + std::to_string(ippPort());
 }
 
+// What the scheduler is said to do when it fails us.
+constexpr const char* kCannotBeReached = " cannot be reached";
+constexpr const char* kDoesNotAnswer = " does not answer";
+
 struct TWait {
   Clock::time_point Deadline;
   const std::atomic<bool>* Cancel;
   bool GaveUp = false;
+  bool StopEnds = true;  // a stop signal ends the wait
 };
 
 // Called by the library while it waits for data: 1 waits on, 0 gives up.
 int KeepWaiting(http_t*, void* data) {
   auto& wait = *static_cast<TWait*>(data);
   if (Clock::now() < wait.Deadline && !(wait.Cancel && wait.Cancel->load()) &&
-      TerminationSignal() == 0)
+      !(wait.StopEnds && TerminationSignal() != 0))
     return 1;
   wait.GaveUp = true;
   return 0;
+}
+
+using THttp = std::unique_ptr<http_t, void (*)(http_t*)>;
+
+// A connection of its own to the scheduler the library would use, taking
+// at most `connectMs`, its every wait bounded by `wait`; null when nothing
+// listens.
+THttp Connect(int connectMs, TWait& wait) {
+  int stop = 0;
+  THttp http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMs, &stop),
+             httpClose);
+  if (http) httpSetTimeout(http.get(), kPollSeconds, KeepWaiting, &wait);
+  return http;
+}
+
+// A request about queue `name` (no instance).
+ipp_t* QueueRequest(ipp_op_t operation, const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.c_str());
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  return request;
 }
 
 // Asks `question` on a connection of its own, every wait bounded by
@@ -64,25 +88,22 @@ TSchedulerAnswer Ask(const std::atomic<bool>* cancel, F question) {
   TSchedulerAnswer answer;
   answer.Name = SchedulerName();
   TWait wait{Clock::now() + std::chrono::milliseconds(timeoutMs), cancel};
-  int stop = 0;
-  const std::unique_ptr<http_t, void (*)(http_t*)> http(
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                   timeoutMs, &stop),
-      httpClose);
+  const THttp http = Connect(timeoutMs, wait);
   if (!http) return answer;  // nothing listens: no scheduler, no queues
-  httpSetTimeout(http.get(), kPollSeconds, KeepWaiting, &wait);
   const bool answered = question(http.get());
   answer.State = answered && !wait.GaveUp ? ssAnswers : ssSilent;
   return answer;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::atomic<int> gTimeoutMs{5000};
 
 // Whether a question on this thread's default connection gave up (see
 // TBoundedQuestions).
 thread_local bool tGaveUp = false;
+
+// The bound of the hand-over (SubmitJob) running on this thread, if one
+// is: the library asks some of its questions on the default connection.
+thread_local TWait* tHandOverWait = nullptr;
 
 // When the current wait on the default connection began, as its calls
 // below tell.
@@ -92,7 +113,8 @@ thread_local Clock::time_point tLastCall, tWaitStart;
 // connection waits for data. A longer pause between calls means that data
 // came (or a new question began): the bound counts from there, so that a
 // long answer that keeps coming is not cut.
-int KeepWaitingForDefault(http_t*, void*) {
+int KeepWaitingForDefault(http_t* http, void*) {
+  if (tHandOverWait) return KeepWaiting(http, tHandOverWait);
   const Clock::time_point now = Clock::now();
   if (now - tLastCall > std::chrono::duration<double>(3 * kPollSeconds)) tWaitStart = now;
   tLastCall = now;
@@ -171,11 +193,7 @@ TQueueState QueueState(const std::string& queue) {
   TQueueState state;
   const std::string name = queue.substr(0, queue.find('/'));
   Ask(nullptr, [&](http_t* http) {
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     name.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
     static const char* const kWanted[] = {"printer-state", "printer-state-message", "printer-state-reasons"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
     ipp_t* response = cupsDoRequest(http, request, "/");
@@ -212,11 +230,11 @@ std::string SchedulerSentence(const TSchedulerAnswer& answer, const char* what) 
 std::string NoQueueReason() {
   const TSchedulerAnswer answer = AskScheduler();
   if (answer.State == ssSilent) return SilentSchedulerMessage(answer);
-  return SchedulerSentence(answer, answer.State == ssAbsent ? " cannot be reached" : " has no print queue");
+  return SchedulerSentence(answer, answer.State == ssAbsent ? kCannotBeReached : " has no print queue");
 }
 
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer) {
-  return SchedulerSentence(answer, " does not answer");
+  return SchedulerSentence(answer, kDoesNotAnswer);
 }
 
 bool SchedulerIsThere() {
@@ -236,53 +254,133 @@ int QueueDefaultCopies(const std::string& queue) {
   return n >= 1 && n <= 9999 ? n : 1;
 }
 
-std::string SubmitJob(const TQueueJob& job, int timeoutMs) {
-  const std::string refused = "Cannot print on \"" + job.Queue + "\": ";
-  QStringList args{QStringLiteral("-d"), Q(job.Queue), QStringLiteral("-t"),
-                   job.Title.empty() ? QStringLiteral("print") : Q(job.Title)};
-  if (job.Copies > 0) args << QStringLiteral("-n") << QString::number(job.Copies);
-  for (const std::string& o : job.Options) args << QStringLiteral("-o") << Q(o);
-  // The job comes on lp's standard input, straight from the open file: a
-  // name would have to pass through Qt's text, which cannot hold every name.
-  QProcess lp;
-  const int file = job.FileHandle;
-  lp.setChildProcessModifier([file] {
-    ::lseek(file, 0, SEEK_SET);
-    ::dup2(file, STDIN_FILENO);
-  });
-  lp.start(QStringLiteral("lp"), args);
-  if (!lp.waitForStarted())
-    throw EPrinter(refused + "the CUPS command lp cannot be run (package cups-client): " +
-                   lp.errorString().toStdString());
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!lp.waitForFinished(static_cast<int>(kPollSeconds * 1000)) &&
-         lp.state() != QProcess::NotRunning) {
-    if (TerminationSignal() == 0 && Clock::now() < deadline) continue;
-    lp.kill();
-    lp.waitForFinished();
+namespace {
+
+// How long a job that could not be sent whole may take to be withdrawn.
+constexpr int kCancelMs = 2000;
+// The job's file goes to the scheduler in pieces of this size.
+constexpr std::size_t kChunk = 64 * 1024;
+
+struct TOptions {
+  int Count = 0;
+  cups_option_t* List = nullptr;
+  TOptions() = default;
+  ~TOptions() { cupsFreeOptions(Count, List); }
+  TOptions(const TOptions&) = delete;
+  TOptions& operator=(const TOptions&) = delete;
+  void Add(const char* name, const char* value) { Count = cupsAddOption(name, value, Count, &List); }
+  bool Has(const char* name) const { return cupsGetOption(name, Count, List) != nullptr; }
+};
+
+// One hand-over: the job's failures name its queue and the reason.
+class THandOver {
+ public:
+  THandOver(const TQueueJob& job, int timeoutMs)
+      : fJob(job),
+        fRefused("Cannot print on \"" + job.Queue + "\": "),
+        fQueue(job.Queue.substr(0, job.Queue.find('/'))),
+        fWait{Clock::now() + std::chrono::milliseconds(timeoutMs), nullptr},
+        fHttp(Connect(std::min(timeoutMs, SchedulerTimeoutMs()), fWait)) {
+    if (!fHttp) throw EPrinter(fRefused + SchedulerName() + kCannotBeReached);
+    // The library asks for the default queue on this thread's own
+    // connection within its questions about the queue: the hand-over's
+    // bound holds there too.
+    tHandOverWait = &fWait;
+    BoundDefaultConnection();
+  }
+  ~THandOver() { tHandOverWait = nullptr; }
+  // The connection's waits report to fWait.
+  THandOver(const THandOver&) = delete;
+  THandOver& operator=(const THandOver&) = delete;
+
+  std::string Submit() {
+    TOptions options;
+    // As lp's -o: "name=value", several in one string, quotes kept together.
+    for (const std::string& o : fJob.Options) options.Count = cupsParseOptions(o.c_str(), options.Count, &options.List);
+    if (fJob.Copies > 0) options.Add("copies", std::to_string(fJob.Copies).c_str());
+    CheckQueue();
+    AddUserDefaults(options);
+    const int id = cupsCreateJob(fHttp.get(), fQueue.c_str(), fJob.Title.empty() ? "print" : fJob.Title.c_str(),
+                                 options.Count, options.List);
+    if (id <= 0) throw Failure();
+    try {
+      Send(id);
+    } catch (...) {
+      Withdraw(id);
+      throw;
+    }
+    return fQueue + "-" + std::to_string(id);
+  }
+
+ private:
+  // Whether the scheduler answers for the queue, before the library's
+  // questions about it: on a scheduler that does not answer, each of those
+  // would wait again, and they say less of a queue it does not know.
+  void CheckQueue() {
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, fQueue);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ippDelete(cupsDoRequest(fHttp.get(), request, "/"));
+    if (fWait.GaveUp || cupsLastError() > IPP_STATUS_OK_CONFLICTING) throw Failure();
+  }
+
+  // The user's defaults for the queue, or for its instance (lpoptions),
+  // under the job's own, as lp applies them.
+  void AddUserDefaults(TOptions& options) {
+    const std::size_t slash = fJob.Queue.find('/');
+    const char* instance = slash == std::string::npos ? nullptr : fJob.Queue.c_str() + slash + 1;
+    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
+        cupsGetNamedDest(fHttp.get(), fQueue.c_str(), instance), [](cups_dest_t* d) { cupsFreeDests(1, d); });
+    // Without it, the job's creation below says what is wrong.
+    if (!dest) {
+      if (fWait.GaveUp) throw Failure();
+      return;
+    }
+    for (int i = 0; i < dest->num_options; ++i)
+      if (!options.Has(dest->options[i].name)) options.Add(dest->options[i].name, dest->options[i].value);
+  }
+
+  // The file from its start, in pieces.
+  void Send(int id) {
+    http_status_t status = cupsStartDocument(fHttp.get(), fQueue.c_str(), id, nullptr, CUPS_FORMAT_PDF, 1);
+    std::vector<char> buffer(kChunk);
+    for (off_t at = 0; status == HTTP_STATUS_CONTINUE;) {
+      CheckTermination();
+      const ssize_t n = ::pread(fJob.FileHandle, buffer.data(), buffer.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EPrinter(fRefused + "cannot read the job's file: " + std::strerror(errno));
+      if (n == 0) break;
+      at += n;
+      status = cupsWriteRequestData(fHttp.get(), buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (status != HTTP_STATUS_CONTINUE || cupsFinishDocument(fHttp.get(), fQueue.c_str()) > IPP_STATUS_OK_CONFLICTING)
+      throw Failure();
+  }
+
+  // Why the scheduler did not take the job: a stop signal, no answer in
+  // time, or its own reason.
+  EPrinter Failure() const {
     CheckTermination();
-    throw EPrinter(refused + SchedulerName() + " did not take the job in time (" +
-                   std::to_string((timeoutMs + 999) / 1000) + " s)");
+    return EPrinter(fRefused + (fWait.GaveUp ? SchedulerName() + kDoesNotAnswer : cupsLastErrorString()));
   }
-  if (lp.exitStatus() == QProcess::CrashExit)
-    // Qt gives the number of the signal that ended a process as its exit code.
-    throw EPrinter(refused + "lp was ended by signal " + std::to_string(lp.exitCode()));
-  if (lp.exitCode() == 0) {
-    // "request id is QUEUE-12 (1 file(s))"
-    static const QRegularExpression id(QStringLiteral("request id is (\\S+)"));
-    const QRegularExpressionMatch m = id.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+
+  // A job that was made but did not get its file goes, on a connection of
+  // its own (this one may be mid-request), bounded, after a stop signal too.
+  void Withdraw(int id) const {
+    TWait wait{Clock::now() + std::chrono::milliseconds(kCancelMs), nullptr};
+    wait.StopEnds = false;
+    if (const THttp http = Connect(kCancelMs, wait)) cupsCancelJob2(http.get(), fQueue.c_str(), id, 0);
   }
-  QString text = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-  // lp names itself first ("lp: ..." or "/usr/bin/lp: ...").
-  if (const qsizetype colon = text.indexOf(QStringLiteral(": "));
-      colon > 0 && text.left(colon).endsWith(QStringLiteral("lp")))
-    text = text.mid(colon + 2);
-  std::string why = text.isEmpty() ? "lp failed with exit code " + std::to_string(lp.exitCode())
-                                   : text.toStdString();
-  // lp says the same when the scheduler is gone as when the queue is.
-  if (AskScheduler().State != ssAnswers) why += " (" + SchedulerName() + " is not running)";
-  throw EPrinter(refused + why);
+
+  const TQueueJob& fJob;
+  const std::string fRefused, fQueue;
+  TWait fWait;
+  THttp fHttp;
+};
+
+}  // namespace
+
+std::string SubmitJob(const TQueueJob& job, int timeoutMs) {
+  return THandOver(job, timeoutMs).Submit();
 }
 
 }  // namespace ie

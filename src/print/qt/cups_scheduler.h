@@ -102,11 +102,14 @@ struct TQueueJob {
   std::vector<std::string> Options;
 };
 
-// Hands the job to its queue with CUPS's lp command, which (unlike Qt's own
-// hand-over) reports a queue that refuses the job or a scheduler that is
-// not running. Waits at most `timeoutMs` (and not past a stop signal).
-// EPrinter naming the queue and the reason when the job was not taken;
-// else the job's request id ("QUEUE-12"), empty if lp did not say.
+// Hands the job to its queue through the scheduler the library would use,
+// as lp would: the user's defaults for the queue or its instance
+// (lpoptions) under the job's options, the file streamed from its start.
+// Unlike Qt's own hand-over, it reports a queue that refuses the job and a
+// scheduler that is not there. Waits at most `timeoutMs` (and not past a
+// stop signal: ETerminated); a job that was made but did not get its file
+// is withdrawn. EPrinter naming the queue and the scheduler's reason when
+// the job was not taken; else the job's request id ("QUEUE-12").
 std::string SubmitJob(const TQueueJob& job, int timeoutMs);
 
 }  // namespace ie
