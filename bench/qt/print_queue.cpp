@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -124,9 +125,14 @@ save('queue_screen_4000x3000.png', lambda f: screen(4000, 3000).save(f, 'PNG'))
 save('queue_photo_300dpi.jpg', lambda f: get().save(f, 'JPEG', quality=90, subsampling=2, dpi=(300, 300)))
 save('queue_photo_300dpi_exif6.jpg',
      lambda f: get().save(f, 'JPEG', quality=90, subsampling=2, dpi=(300, 300), exif=exif6))
-# A scanner's bilevel page: white is 0 (min-is-white).
-save('queue_scan_g4_600dpi.tif',
-     lambda f: scan(5100, 6600).save(f, 'TIFF', compression='group4', dpi=(600, 600), tiffinfo={262: 0}))
+# A scanner's bilevel page: white is 0 (min-is-white). Pillow writes a
+# drawn picture's bits as they are under that tag, inverting the page; one
+# read back from a file is converted.
+def scan_file(f):
+    scan(5100, 6600).save(f + '.black', 'TIFF', compression='group4')
+    Image.open(f + '.black').save(f, 'TIFF', compression='group4', dpi=(600, 600), tiffinfo={262: 0})
+    os.remove(f + '.black')
+save('queue_scan_g4_600dpi.tif', scan_file)
 )PY";
 
 // One row of the table: a picture and a layout, natural size or fit. dpi is
@@ -208,7 +214,10 @@ std::vector<std::string> Img2pdfLayout(const TRow& row) {
 
 std::vector<std::string> LpLayout(const TRow& row) {
   std::vector<std::string> a{"-o", "media=Letter", "-o", "page-left=72", "-o", "page-right=72", "-o", "page-top=72",
-                             "-o", "page-bottom=72", "-o", "position=center", "-o", "printer-resolution=600dpi"};
+                             "-o", "page-bottom=72", "-o", "position=center", "-o", "printer-resolution=600dpi",
+                             // Portrait as asked: CUPS's image filters turn a landscape picture
+                             // otherwise, to fill more of the page than ours does.
+                             "-o", "orientation-requested=3"};
   if (row.fit) {
     a.insert(a.end(), {"-o", "fit-to-page"});
   } else {
@@ -311,6 +320,22 @@ std::string gQueueSkip;                       // why the queues are skipped
 
 std::string StartScheduler();
 
+// The pages of the PDF files cups-pdf wrote, which are then removed.
+double TakePages() {
+  double pages = 0;
+  for (const auto& f : fs::directory_iterator(gQueues["PDF_OUT"])) {
+    const std::string cmd = "pdfinfo '" + f.path().string() + "' 2>/dev/null";
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, p) != nullptr)
+        if (std::strncmp(line, "Pages:", 6) == 0) pages += std::atof(line + 6);
+      ::pclose(p);
+    }
+    fs::remove_all(f.path());
+  }
+  return pages;
+}
+
 void Queue(benchmark::State& state, const TRow& row, const std::string& kind) {
   if (gQueues.empty() && gQueueSkip.empty()) StartScheduler();
   if (!gQueueSkip.empty()) {
@@ -320,14 +345,13 @@ void Queue(benchmark::State& state, const TRow& row, const std::string& kind) {
   const std::string pic = gPictures + "/" + row.file;
   const std::string queue = gQueues[kind == "pdf" ? "PDF_QUEUE" : "IPP_QUEUE"];
   std::vector<double> ours, peer;
-  double peak = 0;
+  double peak = 0, oursPages = 0, peerPages = 0;
   for (auto _ : state) {
     for (int i = 0; i < gRuns; ++i) {
       const TRun a = Submit(Join({IE_BMPPRINT, pic, "--printer", queue}, OurLayout(row)));
+      if (kind == "pdf") oursPages = TakePages();
       const TRun b = Submit(Join(Join({"lp", "-d", queue}, LpLayout(row)), {pic}));
-      // cups-pdf's files are of no further use.
-      if (kind == "pdf")
-        for (const auto& f : fs::directory_iterator(gQueues["PDF_OUT"])) fs::remove_all(f.path());
+      if (kind == "pdf") peerPages = TakePages();
       if (!a.ok || !b.ok) {
         state.SkipWithError(!a.ok ? "bmpprint's job did not complete" : "lp's job did not complete");
         return;
@@ -342,6 +366,12 @@ void Queue(benchmark::State& state, const TRow& row, const std::string& kind) {
   state.counters["peer_s"] = Median(peer);
   state.counters["ratio"] = Median(ours) / Median(peer);
   state.counters["peak_MiB"] = peak;
+  // CUPS's image filters spread a picture larger than the page over
+  // several pages where ours cuts it at the margins.
+  if (kind == "pdf") {
+    state.counters["ours_pages"] = oursPages;
+    state.counters["peer_pages"] = peerPages;
+  }
 }
 
 // What a stop signal runs: the scheduler's stop and the removal of this
