@@ -2,19 +2,22 @@
 // picture on Letter with one-inch margins, centred, at 600 dpi:
 //
 //   pdf_bytes/ROW    the PDF bmpprint writes (--pdf) against img2pdf's of
-//                    the same page; counters ours_MB, peer_MB, ratio.
+//                    the same page; counters ours_MB, peer_MB, ratio, and
+//                    the writing's ours_s, peer_s and peak_MiB of bmpprint.
 //   queue/ROW/pdf    submit to done through a cups-pdf queue, and
 //   queue/ROW/ipp    through a driverless printer (ippeveprinter): from the
 //                    start of `bmpprint --printer` until the scheduler
 //                    calls the job completed, against `lp` with the
 //                    equivalent options; counters ours_s, peer_s, ratio
-//                    (ours / peer) and peak_MiB of bmpprint.
+//                    (ours / peer) and peak_MiB of bmpprint, and on the
+//                    cups-pdf queue the pages each job came out as.
 //
 // The queues belong to a private scheduler (print_queue_cups.sh, beside
 // this file) started for the run and removed at its end; they need root,
 // and are skipped with the reason otherwise. Ours and the peer's runs take
 // turns; each time is the median of QUENNET_BENCH_RUNS runs (default 5;
-// also --runs=N). Pillow writes the pictures once into
+// also --runs=N). QUENNET_BENCH_BMPPRINT=PATH measures another build's
+// bmpprint. Pillow writes the pictures once into
 // $TMPDIR/quennet-bench-pictures.
 #include <benchmark/benchmark.h>
 #include <cups/cups.h>
@@ -232,6 +235,9 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 }
 
 int gRuns = 5;
+// The tool measured: this build's, or another build's given by
+// QUENNET_BENCH_BMPPRINT, to set two versions side by side.
+std::string gBmpprint = IE_BMPPRINT;
 fs::path gOut;         // this run's own temporary folder
 std::string gPictures;  // the pictures' folder
 
@@ -242,7 +248,7 @@ void PdfBytes(benchmark::State& state, const TRow& row) {
   double peak = 0;
   for (auto _ : state) {
     for (int i = 0; i < gRuns; ++i) {
-      const TRun a = Spawn(Join({IE_BMPPRINT, pic, "--pdf", ours.string()}, OurLayout(row)), gOut / "stdout");
+      const TRun a = Spawn(Join({gBmpprint, pic, "--pdf", ours.string()}, OurLayout(row)), gOut / "stdout");
       const TRun b = Spawn(Join({"img2pdf", pic, "-o", peer.string()}, Img2pdfLayout(row)), gOut / "stdout");
       if (!a.ok || !b.ok) {
         state.SkipWithError(!a.ok ? "bmpprint --pdf failed" : "img2pdf failed");
@@ -348,7 +354,7 @@ void Queue(benchmark::State& state, const TRow& row, const std::string& kind) {
   double peak = 0, oursPages = 0, peerPages = 0;
   for (auto _ : state) {
     for (int i = 0; i < gRuns; ++i) {
-      const TRun a = Submit(Join({IE_BMPPRINT, pic, "--printer", queue}, OurLayout(row)));
+      const TRun a = Submit(Join({gBmpprint, pic, "--printer", queue}, OurLayout(row)));
       if (kind == "pdf") oursPages = TakePages();
       const TRun b = Submit(Join(Join({"lp", "-d", queue}, LpLayout(row)), {pic}));
       if (kind == "pdf") peerPages = TakePages();
@@ -429,6 +435,7 @@ std::string StartScheduler() {
 // --runs=N, taken out of the arguments before Google Benchmark reads them.
 void TakeRuns(int& argc, char** argv) {
   if (const char* v = std::getenv("QUENNET_BENCH_RUNS")) gRuns = std::max(1, std::atoi(v));
+  if (const char* v = std::getenv("QUENNET_BENCH_BMPPRINT"); v != nullptr && *v != 0) gBmpprint = v;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--runs=", 7) == 0)
