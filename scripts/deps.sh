@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build clang-14 libclang-rt-14-dev
       qt6-base-dev libgl-dev libcups2-dev libgtest-dev libbenchmark-dev libstb-dev
       xvfb xauth xdotool weston qt6-wayland desktop-file-utils lintian man-db groff-base
       bash-completion
-      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils qt6-translations-l10n
+      cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils img2pdf qt6-translations-l10n
       cups-ipp-utils cups-filters avahi-daemon dbus python3
       pkg-config libspng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev liblcms2-dev
       libpng-dev libturbojpeg0-dev python3-pil qt6-image-formats-plugins libqpdf-dev zlib1g-dev ghostscript)
