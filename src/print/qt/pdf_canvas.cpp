@@ -183,16 +183,8 @@ struct TPdfCanvas::TImpl {
         "<< /Type /XObject /Subtype /Image /Interpolate false /Width " + std::to_string(image.Width) +
         " /Height " + std::to_string(image.Height) + " /BitsPerComponent " +
         std::to_string(image.BitsPerComponent) + extra + " >>");
-    if (image.ColorSpace == pcsIndexed) {
-      dict.replaceKey("/ColorSpace",
-                      QPDFObjectHandle::newArray(
-                          {QPDFObjectHandle::newName("/Indexed"), QPDFObjectHandle::newName("/DeviceRGB"),
-                           QPDFObjectHandle::newInteger(static_cast<long long>(image.Palette.size() / 3) - 1),
-                           QPDFObjectHandle::newString(std::string(image.Palette.begin(), image.Palette.end()))}));
-    } else {
-      dict.replaceKey("/ColorSpace",
-                      QPDFObjectHandle::newName(image.ColorSpace == pcsGray ? "/DeviceGray" : "/DeviceRGB"));
-    }
+    dict.replaceKey("/ColorSpace",
+                    QPDFObjectHandle::newName(image.ColorSpace == pcsGray ? "/DeviceGray" : "/DeviceRGB"));
     stream.replaceDict(dict);
     QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
     switch (image.Filter) {

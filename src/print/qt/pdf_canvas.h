@@ -26,8 +26,8 @@ struct TPdfPageGeometry {
 
 // Pages of device pixels, as the raster canvas makes them, kept exact:
 // - a DIB drawn 1:1 (a reduced picture's strips) goes in as it is, stored
-//   as 1-bit, grey, indexed (up to 256 colours) or RGB, whichever is the
-//   narrowest form that holds every pixel;
+//   as 1-bit, grey or RGB, whichever is the narrowest form that holds
+//   every pixel;
 // - a DIB stretched by a whole factor on both axes (a picture at or above
 //   its own resolution) goes in once, at its own pixels, placed so that
 //   each device pixel shows the source pixel the raster canvas would put

@@ -33,24 +33,11 @@ class TColorSet {
     fColors.push_back(c);
     return true;
   }
-  // The entry of a colour that was added.
-  std::uint8_t IndexOf(std::uint32_t c) const {
-    std::size_t i = (c * 2654435761u) >> 22;
-    while (fSlots[i] != c) i = (i + 1) & (fSlots.size() - 1);
-    return fIndex[i];
-  }
-  void Number() {
-    for (std::size_t i = 0; i < fSlots.size(); ++i)
-      if (fSlots[i] != kEmpty)
-        fIndex[i] = static_cast<std::uint8_t>(
-            std::find(fColors.begin(), fColors.end(), fSlots[i]) - fColors.begin());
-  }
   std::vector<std::uint32_t> fColors;
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
   std::array<std::uint32_t, 1024> fSlots{};
-  std::array<std::uint8_t, 1024> fIndex{};
 };
 
 std::uint32_t Rgb(const std::uint8_t* bgr) {
@@ -174,7 +161,6 @@ std::optional<std::string> CcittG4(std::int64_t width, std::int64_t height,
   return out;
 }
 
-int BitsFor(std::size_t colors) { return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8; }
 
 // Packs `n` samples of `bits` bits, most significant first.
 void Pack(const std::uint8_t* samples, std::int64_t n, int bits, std::uint8_t* out) {
@@ -269,34 +255,14 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
   image.Width = width;
   image.Height = height;
   const TColorCensus census = CountColors(width, height, rows);
-  TColorSet set;
-  bool blackWhite = false;
-  if (!census.Many) {
-    for (std::uint32_t c : census.Colors) set.Add(c);
-    set.Number();
-    blackWhite = std::all_of(census.Colors.begin(), census.Colors.end(),
-                             [](std::uint32_t c) { return c == 0 || c == 0xFFFFFF; });
-  }
-  // Grey with more than 16 levels needs no palette; fewer colours go
-  // indexed at the fewest bits that number them.
-  if (blackWhite) {
-    image.ColorSpace = pcsGray;
-    image.BitsPerComponent = 1;
-  } else if (census.Grey && (census.Many || census.Colors.size() > 16)) {
-    image.ColorSpace = pcsGray;
-    image.BitsPerComponent = 8;
-  } else if (!census.Many) {
-    image.ColorSpace = pcsIndexed;
-    image.BitsPerComponent = BitsFor(census.Colors.size());
-    for (std::uint32_t c : census.Colors) {
-      image.Palette.push_back(static_cast<std::uint8_t>(c >> 16));
-      image.Palette.push_back(static_cast<std::uint8_t>(c >> 8));
-      image.Palette.push_back(static_cast<std::uint8_t>(c));
-    }
-  } else {
-    image.ColorSpace = pcsRgb;
-    image.BitsPerComponent = 8;
-  }
+  const bool blackWhite =
+      !census.Many && std::all_of(census.Colors.begin(), census.Colors.end(),
+                                  [](std::uint32_t c) { return c == 0 || c == 0xFFFFFF; });
+  // Not indexed, though few colours would take fewer bits so: Ghostscript
+  // (10.0) turns indexed images into other colours on the way through
+  // PostScript and back to PDF, which is what a cups-pdf queue does.
+  image.ColorSpace = blackWhite || census.Grey ? pcsGray : pcsRgb;
+  image.BitsPerComponent = blackWhite ? 1 : 8;
 
   const int channels = image.ColorSpace == pcsRgb ? 3 : 1;
   const auto rowBytes = static_cast<std::size_t>((width * channels * image.BitsPerComponent + 7) / 8);
@@ -315,13 +281,11 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
     }
     for (std::int64_t x = 0; x < width; ++x) {
       const std::uint8_t* p = bgr.data() + 3 * x;
-      samples[x] = blackWhite                 ? static_cast<std::uint8_t>(p[0] ? 1 : 0)
-                   : image.ColorSpace == pcsGray ? p[0]
-                                                : set.IndexOf(Rgb(p));
+      samples[x] = blackWhite ? static_cast<std::uint8_t>(p[0] ? 1 : 0) : p[0];
     }
     Pack(samples.data(), width, image.BitsPerComponent, out);
   };
-  const TRowPlan plan = image.BitsPerComponent == 8 && image.ColorSpace != pcsIndexed
+  const TRowPlan plan = image.BitsPerComponent == 8
                             ? PlanRows(height, rowBytes, static_cast<std::size_t>(channels), encode)
                             : TRowPlan{};
   image.PngRows = plan.paeth;

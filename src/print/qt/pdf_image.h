@@ -1,5 +1,5 @@
 // A picture's pixels as a PDF image in the narrowest form that holds every
-// one of them exactly: 1-bit, grey, indexed or RGB, compressed losslessly.
+// one of them exactly: 1-bit, grey or RGB, compressed losslessly.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,13 @@ namespace ie {
 // Hands row y (0 = top) of a width-pixel image as blue, green, red bytes.
 using TBgrRows = std::function<void(std::int64_t y, std::uint8_t* bgr)>;
 
-enum TPdfColorSpace : std::uint8_t { pcsGray, pcsRgb, pcsIndexed };
+enum TPdfColorSpace : std::uint8_t { pcsGray, pcsRgb };
 enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct };
 
 struct TPdfImage {
   std::int64_t Width = 0, Height = 0;
   TPdfColorSpace ColorSpace = pcsRgb;
   int BitsPerComponent = 8;
-  // Indexed: red, green, blue of each entry.
-  std::vector<std::uint8_t> Palette;
   TPdfFilter Filter = pfFlate;
   // Flate rows each start with a PNG filter byte (predictor 15).
   bool PngRows = false;
@@ -28,7 +26,8 @@ struct TPdfImage {
   std::string Data;
 };
 
-// The colours an image uses, as far as its narrowest form needs them.
+// The colours an image uses, as far as its narrowest form needs them:
+// whether they are greys, or black and white alone.
 struct TColorCensus {
   bool Grey = true;          // every pixel has red = green = blue
   bool Many = false;         // more than 256 colours

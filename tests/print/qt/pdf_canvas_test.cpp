@@ -246,12 +246,13 @@ TEST(PdfCanvas, EachPictureInItsNarrowestForm) {
       {"black and white stripes, one to one", Painted(100, 80, [](int x, int) { return x % 2 ? 0u : 0xFFFFFFu; }), 100, 80,
        {100, 80, "/DeviceGray", 1, "/FlateDecode"}},
       {"256 greys", Painted(256, 10, [](int x, int) { return 0x010101u * x; }), 256, 10, {256, 10, "/DeviceGray", 8, "/FlateDecode"}},
+      {"three greys", Painted(30, 10, [](int x, int) { return 0x404040u * (x % 3); }), 60, 20, {30, 10, "/DeviceGray", 8, "/FlateDecode"}},
       {"three colours", Painted(90, 30, [](int x, int) { return x < 30 ? 0xFF0000u : x < 60 ? 0x00FF00u : 0x123456u; }), 270, 90,
-       {90, 30, "/Indexed", 2, "/FlateDecode"}},
+       {90, 30, "/DeviceRGB", 8, "/FlateDecode"}},
       {"a palette of 200", Painted(200, 20, [](int x, int) { return (x * 2654435761u) & 0xFFFFFFu; }), 200, 20,
-       {200, 20, "/Indexed", 8, "/FlateDecode"}},
+       {200, 20, "/DeviceRGB", 8, "/FlateDecode"}},
       {"photograph", TDib(120, 90, 24, false), 240, 180, {120, 90, "/DeviceRGB", 8, "/FlateDecode"}},
-      {"16 colours through a palette, 1.5 times", TDib(40, 40, 4, false), 60, 60, {60, 60, "/Indexed", 4, "/FlateDecode"}},
+      {"16 colours through a palette, 1.5 times", TDib(40, 40, 4, false), 60, 60, {60, 60, "/DeviceRGB", 8, "/FlateDecode"}},
   };
   for (const TCase& c : cases) {
     const auto canvasOwner = NewCanvas(W, H);
