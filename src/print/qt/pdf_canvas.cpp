@@ -3,14 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// qpdf 11 without its old PointerHolder type.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Pl_Function.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -26,6 +18,7 @@
 #include "platform/sysutils.h"
 #include "platform/termination.h"
 #include "print/printer.h"
+#include "print/qt/pdf_document.h"
 #include "print/qt/pdf_image.h"
 
 namespace ie {
@@ -39,74 +32,6 @@ std::string Num(double v) {
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
   return std::string(buffer, r.ptr);
 }
-
-// Image data waits here, compressed, until the file is written: an
-// unnamed file in the temporary folder, gone with its descriptor however
-// the process ends.
-class TSpill final : public QPDFObjectHandle::StreamDataProvider {
- public:
-  TSpill(const std::string& folder, const std::string& shown) : fShown(shown) {
-    fHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fHandle < 0) {
-      // A file system without unnamed files: a named one, unlinked at once.
-      std::string name = folder + "/.quennet-pdf-XXXXXX";
-      fHandle = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fHandle >= 0) ::unlink(name.c_str());
-    }
-    if (fHandle < 0) throw EPrinter("Cannot write " + fShown + ". " + SysErrorMessage(errno));
-  }
-  ~TSpill() override { ::close(fHandle); }
-
-  void Add(QPDFObjGen og, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n = ::pwrite(fHandle, data.data() + done, data.size() - done,
-                                 static_cast<off_t>(fSize + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EPrinter("Cannot write " + fShown + ". " + SysErrorMessage(n < 0 ? errno : ENOSPC));
-      done += static_cast<std::size_t>(n);
-    }
-    fRanges[og] = {fSize, data.size()};
-    fSize += data.size();
-  }
-
-  void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
-    try {
-      Provide(og, pipeline);
-    } catch (const Exception& e) {
-      // The writer may take a failure here for a warning: it is kept.
-      if (fError.empty()) fError = e.what();
-      throw;
-    }
-  }
-
-  // Why the data could not be read back, if it could not.
-  const std::string& Error() const { return fError; }
-
- private:
-  void Provide(QPDFObjGen const& og, Pipeline* pipeline) {
-    const auto it = fRanges.find(og);
-    if (it == fRanges.end()) throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(EIO));
-    std::uint64_t at = it->second.first, left = it->second.second;
-    std::vector<unsigned char> buffer(1 << 20);
-    while (left > 0) {
-      const ssize_t n = ::pread(fHandle, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
-                                static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(n < 0 ? errno : EIO));
-      pipeline->write(buffer.data(), static_cast<std::size_t>(n));
-      at += static_cast<std::uint64_t>(n);
-      left -= static_cast<std::uint64_t>(n);
-    }
-    pipeline->finish();
-  }
-
-  int fHandle = -1;
-  std::string fError;
-  std::string fShown;  // what the messages name
-  std::uint64_t fSize = 0;
-  std::map<QPDFObjGen, std::pair<std::uint64_t, std::uint64_t>> fRanges;
-};
 
 // The stretch factor of a whole-number enlargement, if it is one.
 std::optional<std::int64_t> WholeFactor(std::int64_t dest, std::int64_t src) {
@@ -147,68 +72,32 @@ struct TDibRows {
 struct TPdfCanvas::TImpl {
   TPdfPageGeometry geometry;
   std::int64_t stripBytes;
-  QPDF pdf;
-  std::shared_ptr<TSpill> spill;
+  std::unique_ptr<TPdfDocument> document;
   std::string content;
-  QPDFObjectHandle xobjects;
-  int images = 0;
   std::unique_ptr<TBitmap> strip;
   std::int64_t rowsDrawn = 0;
 
   void StartPage() {
     content = "q " + Num(72.0 / geometry.DpiX) + " 0 0 " + Num(-72.0 / geometry.DpiY) + " " +
               Num(geometry.Left) + " " + Num(geometry.PaperHeight - geometry.Top) + " cm\n";
-    xobjects = QPDFObjectHandle::newDictionary();
     rowsDrawn = 0;
   }
 
   void EndPage() {
     content += "Q\n";
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    if (!xobjects.getKeys().empty()) resources.replaceKey("/XObject", xobjects);
-    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
-                                     0, 0, geometry.PaperWidth, geometry.PaperHeight)));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", pdf.newStream(content));
-    QPDFPageDocumentHelper(pdf).addPage(pdf.makeIndirectObject(page), false);
+    document->AddPage(geometry.PaperWidth, geometry.PaperHeight, content);
     content.clear();
   }
 
   // Adds the image and returns its name on this page.
-  std::string Add(const TPdfImage& image, const std::string& extra = {}) {
-    QPDFObjectHandle stream = pdf.newStream();
-    QPDFObjectHandle dict = QPDFObjectHandle::parse(
-        "<< /Type /XObject /Subtype /Image /Interpolate false /Width " + std::to_string(image.Width) +
-        " /Height " + std::to_string(image.Height) + " /BitsPerComponent " +
-        std::to_string(image.BitsPerComponent) + extra + " >>");
-    dict.replaceKey("/ColorSpace",
-                    QPDFObjectHandle::newName(image.ColorSpace == pcsGray ? "/DeviceGray" : "/DeviceRGB"));
-    stream.replaceDict(dict);
-    QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
-    switch (image.Filter) {
-      case pfFlate:
-        filter = QPDFObjectHandle::newName("/FlateDecode");
-        if (image.PngRows)
-          parms = QPDFObjectHandle::parse("<< /Predictor 15 /Colors " +
-                                          std::to_string(image.ColorSpace == pcsRgb ? 3 : 1) +
-                                          " /BitsPerComponent 8 /Columns " + std::to_string(image.Width) + " >>");
-        break;
-      case pfDct:
-        filter = QPDFObjectHandle::newName("/DCTDecode");
-        break;
-      case pfCcittG4:
-        filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
-        parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.Width) +
-                                        " /Rows " + std::to_string(image.Height) + " >>");
-        break;
+  std::string Add(const TPdfImage& image) {
+    try {
+      return document->AddImage(image);
+    } catch (const Exception&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw EPrinter(e.what());
     }
-    spill->Add(stream.getObjGen(), image.Data);
-    stream.replaceStreamData(spill, filter, parms);
-    const std::string name = "/Im" + std::to_string(++images);
-    xobjects.replaceKey(name, stream);
-    return name;
   }
 
   // Draws the named image, its unit square mapped by the matrix, inside
@@ -239,17 +128,12 @@ TPdfCanvas::TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& titl
                        const std::string& creator, const std::string& folder,
                        const std::string& shown, std::int64_t stripBytes)
     : f(std::make_unique<TImpl>()) {
-  f->spill = std::make_shared<TSpill>(folder, shown);
   f->geometry = geometry;
   f->stripBytes = std::max<std::int64_t>(stripBytes, 1);
   try {
-    f->pdf.emptyPDF();
-    QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
-    if (!title.empty()) info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
-    if (!creator.empty()) info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator));
-    f->pdf.getTrailer().replaceKey("/Info", f->pdf.makeIndirectObject(info));
+    f->document = std::make_unique<TPdfDocument>(title, creator, folder, shown);
   } catch (const std::exception& e) {
-    throw EPrinter(std::string("Cannot start the PDF file of the job: ") + e.what());
+    throw EPrinter(e.what());
   }
   f->StartPage();
 }
@@ -398,10 +282,8 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   image.ColorSpace = picture.Components == 1 ? pcsGray : pcsRgb;
   image.Filter = pfDct;
   image.Data.assign(picture.Jpeg.begin(), picture.Jpeg.end());
-  const std::string name =
-      f->Add(image, picture.Components == 3 ? std::string(" /DecodeParms << /ColorTransform ") +
-                                                 (picture.YCbCr ? "1" : "0") + " >>"
-                                           : std::string());
+  image.YCbCr = picture.YCbCr;
+  const std::string name = f->Add(image);
   // Where the stored picture's corners go: (sx, sy) across and down the
   // stored picture, in 0..1, land at (ux, uy) of the upright one.
   const auto upright = [&](double sx, double sy) -> std::pair<double, double> {
@@ -433,6 +315,8 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
 void TPdfCanvas::NewPage() {
   try {
     f->EndPage();
+  } catch (const Exception&) {
+    throw;
   } catch (const std::exception& e) {
     throw EPrinter(std::string("Cannot make the PDF page: ") + e.what());
   }
@@ -442,22 +326,12 @@ void TPdfCanvas::NewPage() {
 void TPdfCanvas::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
   try {
     f->EndPage();
-    Pl_Function out("pdf", nullptr, [&](const unsigned char* data, std::size_t n) { write(data, n); });
-    QPDFWriter writer(f->pdf);
-    writer.setOutputPipeline(&out);
-    // The images are compressed already (or must stay as they are); the
-    // page descriptions are compressed on the way out.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
-    writer.setDeterministicID(true);
-    writer.write();
+    f->document->Write(write);
   } catch (const Exception&) {
     throw;
   } catch (const std::exception& e) {
-    if (!f->spill->Error().empty()) throw EPrinter(f->spill->Error());
-    throw EPrinter(std::string("Cannot write the PDF file: ") + e.what());
+    throw EPrinter(e.what());
   }
-  if (!f->spill->Error().empty()) throw EPrinter(f->spill->Error());
 }
 
 }  // namespace ie

@@ -22,6 +22,8 @@ struct TPdfImage {
   TPdfFilter Filter = pfFlate;
   // Flate rows each start with a PNG filter byte (predictor 15).
   bool PngRows = false;
+  // DCT data of three components is YCbCr (else RGB).
+  bool YCbCr = true;
   // The compressed samples, as the filter decodes them.
   std::string Data;
 };

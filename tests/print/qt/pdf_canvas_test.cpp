@@ -3,11 +3,7 @@
 // narrowest exact form.
 #include "print/qt/pdf_canvas.h"
 
-#define POINTERHOLDER_TRANSITION 4
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <cmath>
 #include <cstdint>
@@ -25,6 +21,7 @@
 #include "io/imageio.h"
 #include "platform/bitmap.h"
 #include "platform/encoded_picture.h"
+#include "print/qt/pdf_reading.h"
 #include "print/qt/random_dib.h"
 
 namespace ie {
@@ -184,34 +181,10 @@ TEST(PdfCanvas, FillsAndOutlinesAsTheRasterCanvas) {
   EXPECT_EQ(Differences(*want, pages[0], 0, "fills"), 0);
 }
 
-// What the file holds of each picture: its size, colour space, bits and
-// filter, in the order drawn.
-struct TStored {
-  long long width, height;
-  std::string colorSpace;
-  int bits;
-  std::string filter;
-  friend bool operator==(const TStored&, const TStored&) = default;
-  friend std::ostream& operator<<(std::ostream& o, const TStored& s) {
-    return o << s.width << "x" << s.height << " " << s.colorSpace << " " << s.bits << " " << s.filter;
-  }
-};
+// What the file holds of each picture, in the order drawn.
+using TStored = test::TStoredImage;
 
-std::vector<TStored> StoredImages(const std::string& pdf) {
-  QPDF q;
-  q.processMemoryFile("job", pdf.data(), pdf.size());
-  std::vector<TStored> out;
-  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(q).getAllPages())
-    for (auto& [name, image] : page.getImages()) {
-      QPDFObjectHandle d = image.getDict();
-      QPDFObjectHandle cs = d.getKey("/ColorSpace");
-      out.push_back(TStored{d.getKey("/Width").getIntValue(), d.getKey("/Height").getIntValue(),
-                            cs.isArray() ? cs.getArrayItem(0).getName() : cs.getName(),
-                            static_cast<int>(d.getKey("/BitsPerComponent").getIntValue()),
-                            d.getKey("/Filter").getName()});
-    }
-  return out;
-}
+using test::StoredImages;
 
 // A 24-bit DIB of w x h from a function of (x, y) to 0xRRGGBB.
 template <typename F>

@@ -1,11 +1,9 @@
 // The Qt printer: its PDF fallback, its paper and setup, and a failing job
 // is never left open.
 #include "print/qt/qt_printer.h"
+#include "print/qt/pdf_reading.h"
 
-#define POINTERHOLDER_TRANSITION 4
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
 #include <chrono>
@@ -147,9 +145,7 @@ TEST_F(QtPrinterFallback, NewPageAddsAPage) {
   });
   ASSERT_EQ(written.size(), 1u);
   const std::string pdf = ReadFile(written[0]);
-  QPDF q;
-  q.processMemoryFile("job", pdf.data(), pdf.size());
-  EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages().size(), 2u);
+  EXPECT_EQ(test::PdfPageCount(pdf), 2u);
   EXPECT_THROW(printer->NewPage(), EPrinter);
 }
 

@@ -1,0 +1,186 @@
+#include "print/qt/pdf_document.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// qpdf 11 without its old PointerHolder type.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pl_Function.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/sysutils.h"
+
+namespace ie {
+
+namespace {
+
+// Image data waits here, compressed, until the file is written: an
+// unnamed file in the temporary folder, gone with its descriptor however
+// the process ends.
+class TSpill final : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  TSpill(const std::string& folder, const std::string& shown) : fShown(shown) {
+    fHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fHandle < 0) {
+      // A file system without unnamed files: a named one, unlinked at once.
+      std::string name = folder + "/.quennet-pdf-XXXXXX";
+      fHandle = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fHandle >= 0) ::unlink(name.c_str());
+    }
+    if (fHandle < 0) throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(errno));
+  }
+  ~TSpill() override { ::close(fHandle); }
+
+  void Add(QPDFObjGen og, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fHandle, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(fSize + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(n < 0 ? errno : ENOSPC));
+      done += static_cast<std::size_t>(n);
+    }
+    fRanges[og] = {fSize, data.size()};
+    fSize += data.size();
+  }
+
+  void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
+    try {
+      Provide(og, pipeline);
+    } catch (const std::exception& e) {
+      // The writer may take a failure here for a warning: it is kept.
+      if (fError.empty()) fError = e.what();
+      throw;
+    }
+  }
+
+  // Why the data could not be read back, if it could not.
+  const std::string& Error() const { return fError; }
+
+ private:
+  void Provide(QPDFObjGen const& og, Pipeline* pipeline) {
+    const auto it = fRanges.find(og);
+    if (it == fRanges.end()) throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(EIO));
+    std::uint64_t at = it->second.first, left = it->second.second;
+    std::vector<unsigned char> buffer(1 << 20);
+    while (left > 0) {
+      const ssize_t n = ::pread(fHandle, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
+                                static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(n < 0 ? errno : EIO));
+      pipeline->write(buffer.data(), static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+      left -= static_cast<std::uint64_t>(n);
+    }
+    pipeline->finish();
+  }
+
+  int fHandle = -1;
+  std::string fError;
+  std::string fShown;  // what the messages name
+  std::uint64_t fSize = 0;
+  std::map<QPDFObjGen, std::pair<std::uint64_t, std::uint64_t>> fRanges;
+};
+
+}  // namespace
+
+struct TPdfDocument::TImpl {
+  QPDF pdf;
+  std::shared_ptr<TSpill> spill;
+  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+  int images = 0;
+};
+
+TPdfDocument::TPdfDocument(const std::string& title, const std::string& creator,
+                           const std::string& folder, const std::string& shown)
+    : f(std::make_unique<TImpl>()) {
+  f->spill = std::make_shared<TSpill>(folder, shown);
+  f->pdf.emptyPDF();
+  QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+  if (!title.empty()) info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+  if (!creator.empty()) info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator));
+  f->pdf.getTrailer().replaceKey("/Info", f->pdf.makeIndirectObject(info));
+}
+
+TPdfDocument::~TPdfDocument() = default;
+
+std::string TPdfDocument::AddImage(const TPdfImage& image) {
+  QPDFObjectHandle stream = f->pdf.newStream();
+  QPDFObjectHandle dict = QPDFObjectHandle::parse(
+      "<< /Type /XObject /Subtype /Image /Interpolate false /Width " + std::to_string(image.Width) +
+      " /Height " + std::to_string(image.Height) + " /BitsPerComponent " +
+      std::to_string(image.BitsPerComponent) + " >>");
+  const bool rgb = image.ColorSpace == pcsRgb;
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(rgb ? "/DeviceRGB" : "/DeviceGray"));
+  stream.replaceDict(dict);
+  QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
+  switch (image.Filter) {
+    case pfFlate:
+      filter = QPDFObjectHandle::newName("/FlateDecode");
+      if (image.PngRows)
+        parms = QPDFObjectHandle::parse("<< /Predictor 15 /Colors " + std::to_string(rgb ? 3 : 1) +
+                                        " /BitsPerComponent 8 /Columns " + std::to_string(image.Width) + " >>");
+      break;
+    case pfDct:
+      filter = QPDFObjectHandle::newName("/DCTDecode");
+      // Said outright: readers guess from markers, and not all alike.
+      if (rgb) parms = QPDFObjectHandle::parse(std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >>");
+      break;
+    case pfCcittG4:
+      filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
+      parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.Width) + " /Rows " +
+                                      std::to_string(image.Height) + " >>");
+      break;
+  }
+  f->spill->Add(stream.getObjGen(), image.Data);
+  stream.replaceStreamData(f->spill, filter, parms);
+  const std::string name = "/Im" + std::to_string(++f->images);
+  f->xobjects.replaceKey(name, stream);
+  return name;
+}
+
+void TPdfDocument::AddPage(double width, double height, const std::string& content) {
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  if (!f->xobjects.getKeys().empty()) resources.replaceKey("/XObject", f->xobjects);
+  QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+  page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", f->pdf.newStream(content));
+  QPDFPageDocumentHelper(f->pdf).addPage(f->pdf.makeIndirectObject(page), false);
+  f->xobjects = QPDFObjectHandle::newDictionary();
+}
+
+void TPdfDocument::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
+  try {
+    Pl_Function out("pdf", nullptr, [&](const unsigned char* data, std::size_t n) { write(data, n); });
+    QPDFWriter writer(f->pdf);
+    writer.setOutputPipeline(&out);
+    // The images are compressed already (or must stay as they are); the
+    // page descriptions are compressed on the way out.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(true);
+    writer.setDeterministicID(true);
+    writer.write();
+  } catch (const Exception&) {
+    // The caller's own (a write that failed, a stop signal).
+    throw;
+  } catch (const std::exception& e) {
+    if (!f->spill->Error().empty()) throw std::runtime_error(f->spill->Error());
+    throw std::runtime_error(std::string("Cannot write the PDF file: ") + e.what());
+  }
+  if (!f->spill->Error().empty()) throw std::runtime_error(f->spill->Error());
+}
+
+}  // namespace ie
