@@ -179,25 +179,38 @@ int TBitmapCanvas::SetStretchBltMode(int mode) {
   return std::exchange(fStretchBltMode, mode);
 }
 
-namespace {
-
-// Reads pixels of one DIB row as colours.
-struct TDibRowReader {
-  int bits;
-  const TRGBQuad* colors;
-
-  TRGBQuad At(const std::uint8_t* row, std::int64_t x) const {
-    switch (bits) {
-      case 1: return colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
-      case 4: return colors[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
-      case 8: return colors[row[x]];
-      case 24: return TRGBQuad{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
-      default: return TRGBQuad{row[4 * x], row[4 * x + 1], row[4 * x + 2], 0};
-    }
+TRGBQuad TDibSource::At(const std::uint8_t* row, std::int64_t x) const {
+  switch (BitCount) {
+    case 1: return Colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    case 4: return Colors[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+    case 8: return Colors[row[x]];
+    case 24: return TRGBQuad{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+    default: return TRGBQuad{row[4 * x], row[4 * x + 1], row[4 * x + 2], 0};
   }
-};
+}
 
-}  // namespace
+std::optional<TDibSource> ReadableDib(std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
+                                      const TRGBQuad* colors, unsigned usage, std::uint32_t rop,
+                                      std::int32_t xSrc, std::int32_t ySrc, std::int32_t srcWidth,
+                                      std::int32_t srcHeight) {
+  const int bc = header.biBitCount;
+  if (header.biSize < 40 || header.biPlanes != 1 || header.biCompression != BI_RGB) return std::nullopt;
+  if (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32) return std::nullopt;
+  if (usage != DIB_RGB_COLORS || rop != SRCCOPY) return std::nullopt;
+  if (bc <= 8 && colors == nullptr) return std::nullopt;
+  if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return std::nullopt;
+  const std::int64_t dibW = header.biWidth;
+  const bool bottomUp = header.biHeight > 0;
+  const std::int64_t dibH = bottomUp ? header.biHeight : -std::int64_t{header.biHeight};
+  const auto rowBytes = DibRowBytes(dibW, bc);
+  if (!rowBytes) return std::nullopt;
+  const auto total = ImageBytes(*rowBytes, dibH);
+  if (!total || static_cast<std::uint64_t>(*total) > bits.size()) return std::nullopt;
+  if (srcWidth <= 0 || srcHeight <= 0) return std::nullopt;
+  if (xSrc < 0 || ySrc < 0 || xSrc + std::int64_t{srcWidth} > dibW || ySrc + std::int64_t{srcHeight} > dibH)
+    return std::nullopt;
+  return TDibSource{bits, colors, bc, *rowBytes, bottomUp, ySrc, srcHeight};
+}
 
 int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
                                  std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
@@ -205,23 +218,10 @@ int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::in
                                  std::span<const std::uint8_t> bits,
                                  const TBitmapInfoHeader& header, const TRGBQuad* colors,
                                  unsigned usage, std::uint32_t rop) {
-  const int bc = header.biBitCount;
-  if (header.biSize < 40 || header.biPlanes != 1 || header.biCompression != BI_RGB) return 0;
-  if (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32) return 0;
-  if (usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
-  if (bc <= 8 && colors == nullptr) return 0;
-  if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return 0;
-  const std::int64_t dibW = header.biWidth;
-  const bool bottomUp = header.biHeight > 0;
-  const std::int64_t dibH = bottomUp ? header.biHeight : -std::int64_t{header.biHeight};
-  const auto rowBytes = DibRowBytes(dibW, bc);
-  if (!rowBytes) return 0;
-  const auto total = ImageBytes(*rowBytes, dibH);
-  if (!total || static_cast<std::uint64_t>(*total) > bits.size()) return 0;
-  if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
-  if (xSrc < 0 || ySrc < 0 || xSrc + std::int64_t{srcWidth} > dibW ||
-      ySrc + std::int64_t{srcHeight} > dibH)
-    return 0;
+  const std::optional<TDibSource> dib =
+      ReadableDib(bits, header, colors, usage, rop, xSrc, ySrc, srcWidth, srcHeight);
+  if (!dib || destWidth <= 0 || destHeight <= 0) return 0;
+  const int bc = dib->BitCount;
 
   // Visible part of the destination, in 64 bits so that no offset wraps.
   const std::int64_t bw = fBitmap.Width(), bh = fBitmap.Height();
@@ -238,23 +238,19 @@ int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::in
   for (std::int64_t c = c0; c < c1; ++c)
     srcCol[static_cast<std::size_t>(c - c0)] = xSrc + c * srcWidth / destWidth;
 
-  const TDibRowReader reader{bc, colors};
   const int dstBits = fBitmap.BitsPerPixel();
   std::vector<TRGBQuad> line(static_cast<std::size_t>(n));
-  std::int64_t lastMemRow = -1;
+  const std::uint8_t* lastSrc = nullptr;
   std::uint8_t* lastDst = nullptr;
   for (std::int64_t r = r0; r < r1; ++r) {
-    const std::int64_t k = r * srcHeight / destHeight;
-    // For a bottom-up DIB the source rectangle counts from the bottom row.
-    const std::int64_t memRow = bottomUp ? ySrc + srcHeight - 1 - k : ySrc + k;
+    const std::uint8_t* src = dib->Row(r * srcHeight / destHeight);
     std::uint8_t* dst = fBitmap.ScanLine(static_cast<std::int32_t>(yDest + r));
     const std::int64_t dx = xDest + c0;
-    if (memRow == lastMemRow && dstBits >= 24) {
+    if (src == lastSrc && dstBits >= 24) {
       const std::int64_t bpp = dstBits / 8;
       std::memcpy(dst + bpp * dx, lastDst + bpp * dx, static_cast<std::size_t>(bpp * n));
       continue;
     }
-    const std::uint8_t* src = bits.data() + memRow * *rowBytes;
     if (bc == 24 && dstBits == 24 && srcWidth == destWidth) {
       std::memcpy(dst + 3 * dx, src + 3 * srcCol[0], static_cast<std::size_t>(3 * n));
     } else if (bc == 24 && dstBits == 24) {
@@ -267,7 +263,7 @@ int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::in
       }
     } else {
       for (std::int64_t i = 0; i < n; ++i)
-        line[static_cast<std::size_t>(i)] = reader.At(src, srcCol[static_cast<std::size_t>(i)]);
+        line[static_cast<std::size_t>(i)] = dib->At(src, srcCol[static_cast<std::size_t>(i)]);
       for (std::int64_t i = 0; i < n; ++i) {
         const TRGBQuad q = line[static_cast<std::size_t>(i)];
         const std::int64_t x = dx + i;
@@ -283,7 +279,7 @@ int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::in
         }
       }
     }
-    lastMemRow = memRow;
+    lastSrc = src;
     lastDst = dst;
   }
   fBitmap.Modified = true;

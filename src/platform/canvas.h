@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "platform/color.h"
@@ -102,6 +103,35 @@ class TCanvas {
   TPen Pen;
   std::uint32_t CopyMode = cmSrcCopy;
 };
+
+// A DIB's source rectangle as StretchDIBits reads it, row by row.
+struct TDibSource {
+  std::span<const std::uint8_t> Bits;
+  const TRGBQuad* Colors = nullptr;
+  int BitCount = 0;
+  std::int64_t RowBytes = 0;
+  bool BottomUp = false;
+  std::int32_t YSrc = 0, SrcHeight = 0;
+
+  // Row k of the rectangle, counted from its top: for a bottom-up DIB the
+  // rectangle counts from the bottom row.
+  const std::uint8_t* Row(std::int64_t k) const {
+    const std::int64_t memRow = BottomUp ? YSrc + SrcHeight - 1 - k : YSrc + k;
+    return Bits.data() + memRow * RowBytes;
+  }
+  // Pixel x of a row (x counts in the whole DIB) as a colour.
+  TRGBQuad At(const std::uint8_t* row, std::int64_t x) const;
+};
+
+// The DIB and source rectangle that StretchDIBits draws; none for what it
+// refuses: a header other than uncompressed 1, 4, 8, 24 or 32 bits, a
+// missing colour table, bits shorter than the header says, a source
+// rectangle empty or outside the DIB, a usage or raster operation other
+// than the colours and the plain copy.
+std::optional<TDibSource> ReadableDib(std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
+                                      const TRGBQuad* colors, unsigned usage, std::uint32_t rop,
+                                      std::int32_t xSrc, std::int32_t ySrc, std::int32_t srcWidth,
+                                      std::int32_t srcHeight);
 
 // A straight run of `Length` pen pixels from (X, Y), along a row when
 // Horizontal, else down a column.

@@ -1,21 +1,13 @@
 #include "print/qt/pdf_canvas.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <map>
 #include <optional>
 #include <utility>
 
 #include "platform/bitmap.h"
-#include "platform/checked.h"
 #include "platform/encoded_picture.h"
-#include "platform/sysutils.h"
 #include "platform/termination.h"
 #include "print/printer.h"
 #include "print/qt/pdf_document.h"
@@ -33,39 +25,24 @@ std::string Num(double v) {
   return std::string(buffer, r.ptr);
 }
 
+// What the PDF document reports (std::runtime_error, as qpdf's side can
+// only throw that) as the printer's error; our own go on as they are.
+template <typename F>
+auto AsPrinterError(F&& f, const std::string& context = {}) {
+  try {
+    return f();
+  } catch (const Exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EPrinter(context + e.what());
+  }
+}
+
 // The stretch factor of a whole-number enlargement, if it is one.
 std::optional<std::int64_t> WholeFactor(std::int64_t dest, std::int64_t src) {
   if (src <= 0 || dest < src || dest % src != 0) return std::nullopt;
   return dest / src;
 }
-
-// The rows of a DIB's source rectangle, top first, as blue, green, red.
-struct TDibRows {
-  std::span<const std::uint8_t> bits;
-  const TBitmapInfoHeader* header;
-  const TRGBQuad* colors;
-  std::int64_t rowBytes, xSrc, ySrc, srcHeight;
-
-  void operator()(std::int64_t k, std::int64_t x0, std::int64_t width, std::uint8_t* bgr) const {
-    const bool bottomUp = header->biHeight > 0;
-    // For a bottom-up DIB the source rectangle counts from the bottom row.
-    const std::int64_t memRow = bottomUp ? ySrc + srcHeight - 1 - k : ySrc + k;
-    const std::uint8_t* row = bits.data() + memRow * rowBytes;
-    const int bc = header->biBitCount;
-    for (std::int64_t i = 0; i < width; ++i, bgr += 3) {
-      const std::int64_t x = xSrc + x0 + i;
-      if (bc >= 24) {
-        const std::uint8_t* p = row + x * (bc / 8);
-        bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
-      } else {
-        const std::int64_t bit = x * bc;
-        const int index = (row[bit >> 3] >> (8 - bc - (bit & 7))) & ((1 << bc) - 1);
-        const TRGBQuad& q = colors[index];
-        bgr[0] = q.rgbBlue, bgr[1] = q.rgbGreen, bgr[2] = q.rgbRed;
-      }
-    }
-  }
-};
 
 }  // namespace
 
@@ -91,13 +68,7 @@ struct TPdfCanvas::TImpl {
 
   // Adds the image and returns its name on this page.
   std::string Add(const TPdfImage& image) {
-    try {
-      return document->AddImage(image);
-    } catch (const Exception&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw EPrinter(e.what());
-    }
+    return AsPrinterError([&] { return document->AddImage(image); });
   }
 
   // Draws the named image, its unit square mapped by the matrix, inside
@@ -119,9 +90,6 @@ struct TPdfCanvas::TImpl {
             std::min<std::int64_t>(geometry.Height, std::int64_t{y} + h)};
   }
 
-  void Rows(std::int64_t bottom) {
-    rowsDrawn = std::max(rowsDrawn, bottom);
-  }
 };
 
 TPdfCanvas::TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
@@ -130,11 +98,7 @@ TPdfCanvas::TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& titl
     : f(std::make_unique<TImpl>()) {
   f->geometry = geometry;
   f->stripBytes = std::max<std::int64_t>(stripBytes, 1);
-  try {
-    f->document = std::make_unique<TPdfDocument>(title, creator, folder, shown);
-  } catch (const std::exception& e) {
-    throw EPrinter(e.what());
-  }
+  f->document = AsPrinterError([&] { return std::make_unique<TPdfDocument>(title, creator, folder, shown); });
   f->StartPage();
 }
 
@@ -189,38 +153,29 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
                               std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                               const TRGBQuad* colors, unsigned usage, std::uint32_t rop) {
   if (destWidth <= 0 || destHeight <= 0) return 0;
-  const std::int64_t H = f->geometry.Height;
   const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
   if (x0 >= x1 || y0 >= y1) return 0;
 
-  const int bc = header.biBitCount;
-  const std::int64_t dibW = header.biWidth;
-  const std::int64_t dibH = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
-  const auto rowBytes = DibRowBytes(dibW, bc);
-  const auto total = rowBytes ? ImageBytes(*rowBytes, dibH) : std::nullopt;
-  const bool readable =
-      (bc == 1 || bc == 4 || bc == 8 || bc == 24 || bc == 32) && (bc > 8 || colors != nullptr) &&
-      header.biSize >= 40 && header.biPlanes == 1 && header.biCompression == BI_RGB &&
-      usage == DIB_RGB_COLORS && rop == SRCCOPY && dibW > 0 && dibH > 0 &&
-      header.biHeight != INT32_MIN && total && static_cast<std::uint64_t>(*total) <= bits.size() &&
-      srcWidth > 0 && srcHeight > 0 && xSrc >= 0 && ySrc >= 0 &&
-      xSrc + std::int64_t{srcWidth} <= dibW && ySrc + std::int64_t{srcHeight} <= dibH;
+  const std::optional<TDibSource> dib =
+      ReadableDib(bits, header, colors, usage, rop, xSrc, ySrc, srcWidth, srcHeight);
   const auto kx = WholeFactor(destWidth, srcWidth), ky = WholeFactor(destHeight, srcHeight);
-  if (readable && kx && ky) {
+  if (dib && kx && ky) {
     // The source pixels once, only those that show.
     CheckTermination();
     const std::int64_t sx0 = (x0 - xDest) / *kx, sx1 = (x1 - xDest + *kx - 1) / *kx;
     const std::int64_t sy0 = (y0 - yDest) / *ky, sy1 = (y1 - yDest + *ky - 1) / *ky;
-    const TDibRows dib{bits, &header, colors, *rowBytes, xSrc, ySrc, srcHeight};
     const TPdfImage image = MakePdfImage(sx1 - sx0, sy1 - sy0, [&](std::int64_t y, std::uint8_t* bgr) {
-      dib(sy0 + y, sx0, sx1 - sx0, bgr);
+      const std::uint8_t* row = dib->Row(sy0 + y);
+      for (std::int64_t x = xSrc + sx0; x < xSrc + sx1; ++x, bgr += 3) {
+        const TRGBQuad q = dib->At(row, x);
+        bgr[0] = q.rgbBlue, bgr[1] = q.rgbGreen, bgr[2] = q.rgbRed;
+      }
     });
     const std::string name = f->Add(image);
     const double w = static_cast<double>((sx1 - sx0) * *kx), h = static_cast<double>((sy1 - sy0) * *ky);
     f->Place(name, {w, 0, 0, -h, static_cast<double>(xDest + sx0 * *kx), static_cast<double>(yDest + sy0 * *ky) + h},
              x0, y0, x1 - x0, y1 - y0);
-    f->Rows(y1);
-    if (OnRows) OnRows(f->rowsDrawn, H);
+    RowsDrawn(y1);
     return static_cast<int>(y1 - y0);
   }
 
@@ -252,8 +207,7 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
     f->Place(name, {static_cast<double>(width), 0, 0, -static_cast<double>(rows), static_cast<double>(x0),
                     static_cast<double>(y + rows)},
              x0, y, width, rows);
-    f->Rows(y + rows);
-    if (OnRows) OnRows(f->rowsDrawn, H);
+    RowsDrawn(y + rows);
   }
   return drawn;
 }
@@ -271,7 +225,6 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   // Only a whole-number enlargement maps every device pixel to the same
   // source pixel on any renderer.
   if (!WholeFactor(destWidth, uprightW) || !WholeFactor(destHeight, uprightH)) return false;
-  const std::int64_t H = f->geometry.Height;
   const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
   if (!unchanged()) return false;
   if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
@@ -307,31 +260,25 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   const auto [ux, uy] = at(1, 0);
   const auto [vx, vy] = at(0, 1);
   f->Place(name, {ux - e, uy - fy, vx - e, vy - fy, e, fy}, x0, y0, x1 - x0, y1 - y0);
-  f->Rows(y1);
-  if (OnRows) OnRows(f->rowsDrawn, H);
+  RowsDrawn(y1);
   return true;
 }
 
 void TPdfCanvas::NewPage() {
-  try {
-    f->EndPage();
-  } catch (const Exception&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw EPrinter(std::string("Cannot make the PDF page: ") + e.what());
-  }
+  AsPrinterError([&] { f->EndPage(); }, "Cannot make the PDF page: ");
   f->StartPage();
 }
 
 void TPdfCanvas::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
-  try {
+  AsPrinterError([&] {
     f->EndPage();
     f->document->Write(write);
-  } catch (const Exception&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw EPrinter(e.what());
-  }
+  });
+}
+
+void TPdfCanvas::RowsDrawn(std::int64_t bottom) {
+  f->rowsDrawn = std::max(f->rowsDrawn, bottom);
+  if (OnRows) OnRows(f->rowsDrawn, f->geometry.Height);
 }
 
 }  // namespace ie

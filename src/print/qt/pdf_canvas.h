@@ -77,6 +77,9 @@ class TPdfCanvas final : public TCanvas {
   std::function<void(std::int64_t rows, std::int64_t total)> OnRows;
 
  private:
+  // The page's rows are drawn down to `bottom`: OnRows hears of it.
+  void RowsDrawn(std::int64_t bottom);
+
   struct TImpl;
   std::unique_ptr<TImpl> f;
   int fStretchBltMode = COLORONCOLOR;

@@ -16,34 +16,6 @@ namespace ie {
 
 namespace {
 
-// Up to 256 colours in a small open-addressed table: one probe for almost
-// every pixel, and runs of one colour cost a comparison.
-class TColorSet {
- public:
-  TColorSet() { fSlots.fill(kEmpty); }
-  // False once a 257th colour turns up.
-  bool Add(std::uint32_t c) {
-    std::size_t i = (c * 2654435761u) >> 22;  // 10 bits
-    while (fSlots[i] != kEmpty) {
-      if (fSlots[i] == c) return true;
-      i = (i + 1) & (fSlots.size() - 1);
-    }
-    if (fColors.size() == 256) return false;
-    fSlots[i] = c;
-    fColors.push_back(c);
-    return true;
-  }
-  std::vector<std::uint32_t> fColors;
-
- private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
-  std::array<std::uint32_t, 1024> fSlots{};
-};
-
-std::uint32_t Rgb(const std::uint8_t* bgr) {
-  return std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | bgr[0];
-}
-
 // Deflates what it is given into a string, at zlib's usual level.
 class TDeflate {
  public:
@@ -162,18 +134,13 @@ std::optional<std::string> CcittG4(std::int64_t width, std::int64_t height,
 }
 
 
-// Packs `n` samples of `bits` bits, most significant first.
-void Pack(const std::uint8_t* samples, std::int64_t n, int bits, std::uint8_t* out) {
-  if (bits == 8) {
-    std::memcpy(out, samples, static_cast<std::size_t>(n));
-    return;
-  }
-  const int perByte = 8 / bits;
-  for (std::int64_t i = 0; i < n; i += perByte) {
+// Black-and-white pixels as 1-bit samples, most significant first (1 =
+// white, as the PDF's grey takes them).
+void PackBlackWhite(const std::uint8_t* bgr, std::int64_t n, std::uint8_t* out) {
+  for (std::int64_t i = 0; i < n; i += 8) {
     std::uint8_t b = 0;
-    for (int k = 0; k < perByte; ++k)
-      b = static_cast<std::uint8_t>(b << bits | (i + k < n ? samples[i + k] : 0));
-    out[i / perByte] = b;
+    for (std::int64_t k = i; k < i + 8; ++k) b = static_cast<std::uint8_t>(b << 1 | (k < n && bgr[3 * k] != 0));
+    out[i / 8] = b;
   }
 }
 
@@ -226,64 +193,56 @@ TRowPlan PlanRows(std::int64_t height, std::size_t rowBytes, std::size_t bpp,
   return plan;
 }
 
-}  // namespace
-
-TColorCensus CountColors(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
-  TColorCensus census;
-  TColorSet set;
+// The form the pixels need: 0 black and white, 1 grey, 2 colour. One pass,
+// ended by the first colour.
+int PixelKind(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
+  int kind = 0;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(3 * width));
-  for (std::int64_t y = 0; y < height && (census.Grey || !census.Many); ++y) {
+  for (std::int64_t y = 0; y < height && kind < 2; ++y) {
     if ((y & 255) == 0) CheckTermination();
     rows(y, row.data());
-    std::uint32_t last = 0xFFFFFFFFu;
     for (std::int64_t x = 0; x < width; ++x) {
       const std::uint8_t* p = row.data() + 3 * x;
-      if (census.Grey && (p[0] != p[1] || p[1] != p[2])) census.Grey = false;
-      if (census.Many) continue;
-      const std::uint32_t c = Rgb(p);
-      if (c == last) continue;
-      last = c;
-      if (!set.Add(c)) census.Many = true;
+      if (p[0] != p[1] || p[1] != p[2]) {
+        kind = 2;
+        break;
+      }
+      if (p[0] != 0 && p[0] != 255) kind = 1;
     }
   }
-  if (!census.Many) census.Colors = set.fColors;
-  return census;
+  return kind;
 }
+
+}  // namespace
 
 TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
   TPdfImage image;
   image.Width = width;
   image.Height = height;
-  const TColorCensus census = CountColors(width, height, rows);
-  const bool blackWhite =
-      !census.Many && std::all_of(census.Colors.begin(), census.Colors.end(),
-                                  [](std::uint32_t c) { return c == 0 || c == 0xFFFFFF; });
+  const int kind = PixelKind(width, height, rows);
+  const bool blackWhite = kind == 0;
   // Not indexed, though few colours would take fewer bits so: Ghostscript
   // (10.0) turns indexed images into other colours on the way through
   // PostScript and back to PDF, which is what a cups-pdf queue does.
-  image.ColorSpace = blackWhite || census.Grey ? pcsGray : pcsRgb;
+  image.ColorSpace = kind < 2 ? pcsGray : pcsRgb;
   image.BitsPerComponent = blackWhite ? 1 : 8;
 
   const int channels = image.ColorSpace == pcsRgb ? 3 : 1;
   const auto rowBytes = static_cast<std::size_t>((width * channels * image.BitsPerComponent + 7) / 8);
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(3 * width));
-  std::vector<std::uint8_t> samples(static_cast<std::size_t>(width));
   // Row y of the image in its form, into `out` (rowBytes).
   const auto encode = [&](std::int64_t y, std::uint8_t* out) {
     rows(y, bgr.data());
-    if (image.ColorSpace == pcsRgb) {
-      for (std::int64_t x = 0; x < width; ++x) {
-        out[3 * x] = bgr[3 * x + 2];
-        out[3 * x + 1] = bgr[3 * x + 1];
-        out[3 * x + 2] = bgr[3 * x];
-      }
-      return;
-    }
+    if (blackWhite) return PackBlackWhite(bgr.data(), width, out);
     for (std::int64_t x = 0; x < width; ++x) {
-      const std::uint8_t* p = bgr.data() + 3 * x;
-      samples[x] = blackWhite ? static_cast<std::uint8_t>(p[0] ? 1 : 0) : p[0];
+      if (image.ColorSpace == pcsGray) {
+        out[x] = bgr[3 * x];
+        continue;
+      }
+      out[3 * x] = bgr[3 * x + 2];
+      out[3 * x + 1] = bgr[3 * x + 1];
+      out[3 * x + 2] = bgr[3 * x];
     }
-    Pack(samples.data(), width, image.BitsPerComponent, out);
   };
   const TRowPlan plan = image.BitsPerComponent == 8
                             ? PlanRows(height, rowBytes, static_cast<std::size_t>(channels), encode)

@@ -28,19 +28,8 @@ struct TPdfImage {
   std::string Data;
 };
 
-// The colours an image uses, as far as its narrowest form needs them:
-// whether they are greys, or black and white alone.
-struct TColorCensus {
-  bool Grey = true;          // every pixel has red = green = blue
-  bool Many = false;         // more than 256 colours
-  std::vector<std::uint32_t> Colors;  // 0xRRGGBB, when not Many
-};
-
-// One pass over the rows.
-TColorCensus CountColors(std::int64_t width, std::int64_t height, const TBgrRows& rows);
-
-// The image in its narrowest exact form, from a second pass over the
-// rows; a black-and-white image goes CCITT G4 when that is smaller than
+// The image in its narrowest exact form (a first pass over the rows tells
+// black and white, grey or colour), from a second pass over the rows; a black-and-white image goes CCITT G4 when that is smaller than
 // Flate, a photograph through PNG's Paeth filter. Rows are asked for in any
 // order, most of them twice.
 TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows);
