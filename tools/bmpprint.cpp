@@ -236,23 +236,17 @@ void CheckSomethingPrints(TImageIO& io, const std::string& name, const TOptions&
 }
 
 int Run(const TOptions& o) {
-  // A PDF file needs no scheduler: the printer asks it nothing.
-  TQtPrinter printer(o.list || o.pdf.empty());
+  // A PDF file needs no scheduler, and a named queue no list of them: the
+  // printer asks nothing until told which.
+  TQtPrinter printer(o.list || (o.pdf.empty() && o.printer.empty()));
   if (o.list) {
     if (!printer.QueueName().empty())
       for (const std::string& name : printer.Printers()) std::printf("%s\n", name.c_str());
     return 0;
   }
-  if (!o.printer.empty()) {
-    const std::vector<std::string> queues =
-        printer.QueueName().empty() ? std::vector<std::string>{} : printer.Printers();
-    int index = -1;
-    for (std::size_t i = 0; i < queues.size(); ++i)
-      if (queues[i] == o.printer) index = static_cast<int>(i);
-    if (index < 0)
-      throw std::runtime_error(queues.empty() ? NoQueueReason() + ": no print queue named \"" + o.printer + "\""
-                                              : "no print queue named \"" + o.printer + "\"");
-    printer.SetPrinterIndex(index);
+  if (!o.printer.empty() && !printer.UseQueue(o.printer)) {
+    const std::string missing = "no print queue named \"" + o.printer + "\"";
+    throw std::runtime_error(SchedulerIsThere() ? missing : NoQueueReason() + ": " + missing);
   }
   if (!o.pdf.empty()) printer.SetOutputFile(o.pdf);
   if (!o.paper.empty()) printer.SetPaper(o.paper[0], o.paper[1]);

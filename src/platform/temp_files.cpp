@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -21,6 +22,16 @@ std::string TempFileName(const std::string& Descriptor, std::uint32_t number) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(number));
   return Descriptor + "-" + hex + ".tmp";
+}
+
+int OpenUnnamedFile(const std::string& folder) {
+  int handle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (handle < 0) {
+    std::string name = folder + "/.quennet-XXXXXX";
+    handle = ::mkostemp(name.data(), O_CLOEXEC);
+    if (handle >= 0) ::unlink(name.c_str());
+  }
+  return handle;
 }
 
 namespace {

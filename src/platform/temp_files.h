@@ -34,6 +34,11 @@ TLockedFile CreateLockedFile(const std::string& folder, const std::string& Descr
 int TryCreateLockedFile(const std::string& folder, const std::string& Descriptor, mode_t mode,
                         const std::function<std::uint32_t()>& numbers, TLockedFile& file);
 
+// A file with no name in `folder`, gone with its descriptor however the
+// process ends (where the file system has no such files: a named one,
+// unlinked at once). -1 with errno set when none can be made.
+int OpenUnnamedFile(const std::string& folder);
+
 // The grace period of RemoveAbandonedTempFiles: a file this young may belong
 // to a process that has created it but not locked it yet.
 constexpr int kAbandonedAfterSeconds = 60;

@@ -1,6 +1,7 @@
 #include "print/qt/cups_scheduler.h"
 
 #include <cups/cups.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,13 +245,71 @@ bool SchedulerIsThere() {
   return answer.State == ssAnswers;
 }
 
+namespace {
+
+using TDest = std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)>;
+
+// The queue, or its instance ("queue/instance"), with the user's defaults
+// for it (lpoptions) over its own; null when the library found none.
+TDest NamedDest(http_t* http, const std::string& queue) {
+  const std::size_t slash = queue.find('/');
+  const std::string name = queue.substr(0, slash);
+  const char* instance = slash == std::string::npos ? nullptr : queue.c_str() + slash + 1;
+  return TDest(cupsGetNamedDest(http, name.c_str(), instance), [](cups_dest_t* d) { cupsFreeDests(1, d); });
+}
+
+}  // namespace
+
+TQueueSetup QueueSetup(const std::string& queue) {
+  TQueueSetup setup;
+  const std::string name = queue.substr(0, queue.find('/'));
+  Ask(nullptr, [&](http_t* http) {
+    // The PPD goes through a file in memory: it has no name to leave behind.
+    const int fd = ::memfd_create("ppd", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string resource = "/printers/" + name + ".ppd";
+    const bool got = cupsGetFd(http, resource.c_str(), fd) == HTTP_STATUS_OK;
+    std::string ppd;
+    char buffer[16384];
+    for (off_t at = 0; got;) {
+      const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ppd.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    ::close(fd);
+    if (!got) return httpGetStatus(http) != HTTP_STATUS_ERROR;
+    const TDest dest = NamedDest(http, queue);
+    if (dest)
+      for (int i = 0; i < dest->num_options; ++i)
+        setup.UserDefaults.emplace_back(dest->options[i].name, dest->options[i].value);
+    setup.Ppd = std::move(ppd);
+    setup.Known = true;
+    return true;
+  });
+  if (!setup.Known) setup = TQueueSetup{};
+  return setup;
+}
+
+bool QueueIsThere(const std::string& queue) {
+  bool there = false;
+  const TSchedulerAnswer answer = Ask(nullptr, [&](http_t* http) {
+    there = NamedDest(http, queue) != nullptr;
+    return true;
+  });
+  CheckTermination();
+  if (answer.State == ssSilent) throw EPrinter(SilentSchedulerMessage(answer));
+  return there && answer.State == ssAnswers;
+}
+
 int QueueDefaultCopies(const std::string& queue) {
-  // The queue's options as the user set them (lpoptions) over its own.
-  std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
-      cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr), [](cups_dest_t* d) { cupsFreeDests(1, d); });
-  if (!dest) return 1;
-  const char* copies = cupsGetOption("copies", dest->num_options, dest->options);
-  const int n = copies != nullptr ? std::atoi(copies) : 1;
+  int n = 1;
+  Ask(nullptr, [&](http_t* http) {
+    if (const TDest dest = NamedDest(http, queue))
+      if (const char* copies = cupsGetOption("copies", dest->num_options, dest->options)) n = std::atoi(copies);
+    return true;
+  });
   return n >= 1 && n <= 9999 ? n : 1;
 }
 
@@ -326,10 +385,7 @@ class THandOver {
   // The user's defaults for the queue, or for its instance (lpoptions),
   // under the job's own, as lp applies them.
   void AddUserDefaults(TOptions& options) {
-    const std::size_t slash = fJob.Queue.find('/');
-    const char* instance = slash == std::string::npos ? nullptr : fJob.Queue.c_str() + slash + 1;
-    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dest(
-        cupsGetNamedDest(fHttp.get(), fQueue.c_str(), instance), [](cups_dest_t* d) { cupsFreeDests(1, d); });
+    const TDest dest = NamedDest(fHttp.get(), fJob.Queue);
     // Without it, the job's creation below says what is wrong.
     if (!dest) {
       if (fWait.GaveUp) throw Failure();
@@ -341,7 +397,7 @@ class THandOver {
 
   // The file from its start, in pieces.
   void Send(int id) {
-    http_status_t status = cupsStartDocument(fHttp.get(), fQueue.c_str(), id, nullptr, CUPS_FORMAT_PDF, 1);
+    http_status_t status = cupsStartDocument(fHttp.get(), fQueue.c_str(), id, nullptr, fJob.Format.c_str(), 1);
     std::vector<char> buffer(kChunk);
     for (off_t at = 0; status == HTTP_STATUS_CONTINUE;) {
       CheckTermination();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ie {
@@ -38,6 +39,12 @@ bool SchedulerIsThere();
 // ETerminated on a stop signal.
 std::vector<std::string> ListQueueNames();
 
+// Whether the scheduler knows `queue` ("queue/instance": the instance the
+// user defined), asked like AskScheduler about it alone: listing every
+// queue also looks for printers on the network. False when no scheduler
+// listens; EPrinter naming it when it does not answer.
+bool QueueIsThere(const std::string& queue);
+
 // A queue as the scheduler tells it.
 struct TQueueState {
   bool Known = false;    // the scheduler answered for it
@@ -58,8 +65,8 @@ std::string NoQueueReason();
 std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 
 // The copies a job for `queue` gets when it asks for none: the user's
-// default for it (lpoptions), else 1. Asks the scheduler; call it only once
-// SchedulerIsThere() said it answers.
+// default for it or its instance (lpoptions), else 1 (also when the
+// scheduler does not answer). Asks like AskScheduler.
 int QueueDefaultCopies(const std::string& queue);
 
 // Bounds, while the object lives, every wait of the questions that the
@@ -92,7 +99,18 @@ class TNoScheduler {
   TNoScheduler& operator=(const TNoScheduler&) = delete;
 };
 
-// A finished PDF file for a queue.
+// What the scheduler tells of a queue for a job: its PPD, and the user's
+// defaults for it or its instance (lpoptions) as name and value.
+struct TQueueSetup {
+  bool Known = false;  // it answered in time
+  std::string Ppd;
+  std::vector<std::pair<std::string, std::string>> UserDefaults;
+};
+
+// Asks like AskScheduler; unknown when no scheduler answers for the queue.
+TQueueSetup QueueSetup(const std::string& queue);
+
+// A finished job's file (PDF, or PWG raster) for a queue.
 struct TQueueJob {
   std::string Queue, Title;
   // The open file, read from its start.
@@ -100,6 +118,8 @@ struct TQueueJob {
   int Copies = 1;  // 0: as many as the queue's default
   // "name=value" options for the queue (paper, the setup's choices).
   std::vector<std::string> Options;
+  // The file's MIME type.
+  std::string Format = "application/pdf";
 };
 
 // Hands the job to its queue through the scheduler the library would use,

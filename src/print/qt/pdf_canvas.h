@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/canvas.h"
+#include "print/qt/job_canvas.h"
 
 namespace ie {
 
@@ -39,7 +39,7 @@ struct TPdfPageGeometry {
 // many pages holds no more than one strip in memory; the folder is the
 // output's, so that a full disc is told as the output's own failure,
 // naming it as `shown` ("file \"/home/ann/a.pdf\"").
-class TPdfCanvas final : public TCanvas {
+class TPdfCanvas final : public TJobCanvas {
  public:
   // Bytes of device pixels stretched here at a time.
   static constexpr std::int64_t kStripBytes = 8 << 20;
@@ -66,15 +66,9 @@ class TPdfCanvas final : public TCanvas {
                    std::int32_t destWidth, std::int32_t destHeight,
                    const std::function<bool()>& unchanged) override;
 
-  // Ends the page and starts a blank one of the same geometry.
-  void NewPage();
-  // The document (every page so far) as a PDF file, handed to `write` in
-  // pieces. EPrinter when the temporary data cannot be read back.
-  void Write(const std::function<void(const unsigned char*, std::size_t)>& write);
-
-  // Called after each strip with the rows of the page drawn down to (the
-  // lowest so far) and the page's height.
-  std::function<void(std::int64_t rows, std::int64_t total)> OnRows;
+  void NewPage() override;
+  // The document as a PDF file; OnRows hears after each strip.
+  void Write(const std::function<void(const unsigned char*, std::size_t)>& write) override;
 
  private:
   // The page's rows are drawn down to `bottom`: OnRows hears of it.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/sysutils.h"
+#include "platform/temp_files.h"
 
 namespace ie {
 
@@ -31,13 +32,7 @@ namespace {
 class TSpill final : public QPDFObjectHandle::StreamDataProvider {
  public:
   TSpill(const std::string& folder, const std::string& shown) : fShown(shown) {
-    fHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fHandle < 0) {
-      // A file system without unnamed files: a named one, unlinked at once.
-      std::string name = folder + "/.quennet-pdf-XXXXXX";
-      fHandle = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fHandle >= 0) ::unlink(name.c_str());
-    }
+    fHandle = OpenUnnamedFile(folder);
     if (fHandle < 0) throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(errno));
   }
   ~TSpill() override { ::close(fHandle); }

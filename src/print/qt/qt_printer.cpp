@@ -32,6 +32,8 @@
 #include "print/qt/cups_scheduler.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/pdf_canvas.h"
+#include "print/qt/pwg_canvas.h"
+#include "print/qt/pwg_queue.h"
 
 namespace ie {
 
@@ -207,6 +209,14 @@ void TQtPrinter::Select(int index) {
   fPrinter = std::move(p);
   fIndex = index;
   fSetupChosen = fSetupGrey = false;
+}
+
+bool TQtPrinter::UseQueue(const std::string& queue) {
+  CheckIdle();
+  if (!QueueIsThere(queue)) return false;
+  fQueues = {queue};
+  Select(0);
+  return true;
 }
 
 void TQtPrinter::CheckIdle() const {
@@ -432,17 +442,38 @@ void TQtPrinter::BeginDoc() {
   // The sheet in points and where its printable area starts: the device
   // pixels count from there.
   const QRectF full = layout.fullRect(QPageLayout::Point), paint = layout.paintRect(QPageLayout::Point);
-  TPdfPageGeometry geometry;
-  geometry.PaperWidth = full.width();
-  geometry.PaperHeight = full.height();
-  geometry.Left = paint.left();
-  geometry.Top = paint.top();
-  geometry.Width = PageWidth();
-  geometry.Height = PageHeight();
-  geometry.DpiX = geometry.DpiY = dpi;
-  auto canvas = std::make_unique<TPdfCanvas>(geometry, Title,
-                                             QCoreApplication::applicationName().toStdString(),
-                                             output->Folder(), output->Shown());
+  // A driverless queue gets the raster its printer prints, made here, when
+  // nothing asked of the job needs the scheduler to render it. A turned
+  // (landscape) sheet goes as PDF: the printer's raster is fed upright.
+  std::optional<TPwgForm> pwg;
+  if (fOutputFile.empty() && !fQueues.empty() && full.width() <= full.height())
+    pwg = QueuePwgForm(QueueName(), JobOptions(), dpi);
+  std::unique_ptr<TJobCanvas> canvas;
+  if (pwg) {
+    const QRect sheet = layout.fullRectPixels(dpi), area = layout.paintRectPixels(dpi);
+    TPwgPageGeometry geometry;
+    geometry.PaperWidth = full.width();
+    geometry.PaperHeight = full.height();
+    geometry.SheetWidth = sheet.width();
+    geometry.SheetHeight = sheet.height();
+    geometry.Left = area.left() - sheet.left();
+    geometry.Top = area.top() - sheet.top();
+    geometry.Width = PageWidth();
+    geometry.Height = PageHeight();
+    geometry.Dpi = dpi;
+    canvas = std::make_unique<TPwgCanvas>(geometry, *pwg, output->Folder(), output->Shown());
+  } else {
+    TPdfPageGeometry geometry;
+    geometry.PaperWidth = full.width();
+    geometry.PaperHeight = full.height();
+    geometry.Left = paint.left();
+    geometry.Top = paint.top();
+    geometry.Width = PageWidth();
+    geometry.Height = PageHeight();
+    geometry.DpiX = geometry.DpiY = dpi;
+    canvas = std::make_unique<TPdfCanvas>(geometry, Title, QCoreApplication::applicationName().toStdString(),
+                                          output->Folder(), output->Shown());
+  }
   canvas->OnRows = [this](std::int64_t rows, std::int64_t total) {
     if (OnPageRows) OnPageRows(rows, total);
   };
@@ -497,7 +528,9 @@ void TQtPrinter::EndDoc() {
     SchedulerIsThere();
     // No copies asked for: the queue's default (lpoptions) holds.
     const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
-    const TQueueJob job{QueueName(), Title, fOutput->Handle(), ownCopies ? std::max(1, Copies) : 0, JobOptions()};
+    const bool raster = dynamic_cast<const TPwgCanvas*>(fCanvas.get()) != nullptr;
+    const TQueueJob job{QueueName(), Title, fOutput->Handle(), ownCopies ? std::max(1, Copies) : 0,
+                        JobOptions(), raster ? "image/pwg-raster" : "application/pdf"};
     const std::string id = SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
     Finish();
     if (OnJobQueued) OnJobQueued(id);

@@ -21,9 +21,11 @@ class QPrinter;
 namespace ie {
 
 class TPdfOutput;
-class TPdfCanvas;
+class TJobCanvas;
 
-// Jobs are drawn into a PDF file (see TPdfCanvas). For a queue, that file
+// Jobs are drawn into a PDF file (see TPdfCanvas), or for a driverless
+// queue that needs nothing of the scheduler's rendering, into the raster
+// its printer prints (see TPwgCanvas, QueuePwgForm). For a queue, that file
 // is handed to CUPS (see SubmitJob), which reports a queue that refuses the
 // job or a scheduler that is not running; Copies go along.
 // Without a queue the file is the result, and holds the page once; it
@@ -65,6 +67,11 @@ class TQtPrinter final : public TPrinter {
   bool PrintsGrey() const override;
   TRect Sheet() const override;
 
+  // Prints on `queue` ("queue/instance" too), as the only queue listed,
+  // asking the scheduler about it alone; false, changing nothing, when the
+  // scheduler does not know it. EPrinter when it does not answer, or
+  // during a job.
+  bool UseQueue(const std::string& queue);
   // True when the pages go to a PDF file rather than a queue.
   bool PrintsToFile() const;
   // The queue in use; empty for the PDF file.
@@ -132,7 +139,7 @@ class TQtPrinter final : public TPrinter {
   std::string fOutputFile;
   // The running job: a PDF file, then handed to the queue.
   std::unique_ptr<TPdfOutput> fOutput;
-  std::unique_ptr<TPdfCanvas> fCanvas;
+  std::unique_ptr<TJobCanvas> fCanvas;
 };
 
 // Lists a printer's queues as soon as the scheduler answers, asking it on a

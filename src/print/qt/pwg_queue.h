@@ -1,0 +1,29 @@
+// Which queues take a job as PWG raster made here, and in which form.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "print/qt/pwg_canvas.h"
+
+namespace ie {
+
+// The form a queue prints our own raster in, from its PPD and the job's
+// options (name and value, the first of a name winning), at `dpi`: only for a queue that hands PWG raster to its
+// printer as it is (a driverless queue), and only when nothing the
+// options ask for needs the scheduler's filters (scaling, pages per
+// sheet, banners, a back side turned...) and the colour space and
+// resolution they choose are 8-bit grey or sRGB at `dpi`. None otherwise:
+// the job then goes as PDF, which the scheduler renders itself.
+std::optional<TPwgForm> PwgFormOf(const std::string& ppd,
+                                  const std::vector<std::pair<std::string, std::string>>& options, int dpi);
+
+// The same for `queue` ("queue/instance" too) and the job's options as
+// lp's -o takes them ("name=value", several in one), with the user's
+// defaults for it (lpoptions) under them, asked of the scheduler
+// with every wait bounded; none when it does not answer.
+std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector<std::string>& options, int dpi);
+
+}  // namespace ie

@@ -1,0 +1,222 @@
+#include "print/qt/pwg_canvas.h"
+
+#include <cups/raster.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/ietypes.h"
+#include "image/pixel_convert.h"
+#include "platform/bitmap.h"
+#include "print/printer.h"
+#include "print/qt/pwg_queue.h"
+#include "random_dib.h"
+
+namespace ie {
+namespace {
+
+// One page of a PWG raster, as the printer reads it.
+struct TRasterPage {
+  cups_page_header2_t Header{};
+  std::vector<std::vector<std::uint8_t>> Rows;
+};
+
+struct TBytes {
+  const std::vector<unsigned char>& Data;
+  std::size_t At = 0;
+};
+
+ssize_t ReadBytes(void* context, unsigned char* buffer, size_t size) {
+  auto& b = *static_cast<TBytes*>(context);
+  const std::size_t n = std::min(size, b.Data.size() - b.At);
+  std::memcpy(buffer, b.Data.data() + b.At, n);
+  b.At += n;
+  return static_cast<ssize_t>(n);
+}
+
+// Reads the raster with libcups, as a driverless printer's software would.
+std::vector<TRasterPage> ReadRaster(const std::vector<unsigned char>& data) {
+  TBytes bytes{data};
+  cups_raster_t* r = cupsRasterOpenIO(ReadBytes, &bytes, CUPS_RASTER_READ);
+  std::vector<TRasterPage> pages;
+  TRasterPage page;
+  while (cupsRasterReadHeader2(r, &page.Header)) {
+    page.Rows.assign(page.Header.cupsHeight, std::vector<std::uint8_t>(page.Header.cupsBytesPerLine));
+    for (auto& row : page.Rows)
+      if (cupsRasterReadPixels(r, row.data(), page.Header.cupsBytesPerLine) == 0) ADD_FAILURE() << "cut short";
+    pages.push_back(std::move(page));
+  }
+  cupsRasterClose(r);
+  return pages;
+}
+
+std::vector<unsigned char> Written(TPwgCanvas& canvas) {
+  std::vector<unsigned char> out;
+  canvas.Write([&](const unsigned char* p, std::size_t n) { out.insert(out.end(), p, p + n); });
+  return out;
+}
+
+// The same drawing on any canvas: fills, outlines (inverting and dashed
+// pens too) and stretches of DIBs of every depth, some reaching past the
+// page's edges. `seed` varies it.
+void Draw(TCanvas& c, int seed) {
+  c.Brush.Color = static_cast<TColor>(0x3060C0 + seed);
+  c.FillRect(TRect{-5, 3, 20, 19});
+  for (int bits : {1, 4, 8, 24, 32}) {
+    const test::TDib dib(9 + bits % 5, 7 + seed, bits, bits % 8 == 0);
+    const int w = dib.header.biWidth, h = std::abs(dib.header.biHeight);
+    c.StretchDIBits(bits - 6, 2 * bits - 9 + seed, 13 + bits, 31 - bits / 2, 1, 1, w - 2, h - 1, dib.bits,
+                    dib.header, dib.colors.data(), DIB_RGB_COLORS, SRCCOPY);
+  }
+  const test::TDib big(8, 6, 24, false);
+  c.StretchDIBits(20, -7, 25, 50, 0, 0, 8, 6, big.bits, big.header, nullptr, DIB_RGB_COLORS, SRCCOPY);
+  c.Pen = TPen{clBlack, pmNot, psDash, 1};
+  c.Brush.Style = bsClear;
+  c.Rectangle(2, 27, 25, 1);
+  c.Pen = TPen{static_cast<TColor>(0x00FF00), pmCopy, psSolid, 1};
+  c.Brush = TBrush{static_cast<TColor>(0x808080), bsSolid};
+  c.Rectangle(18, 10 + seed, 26, 26);
+}
+
+TEST(PwgCanvas, PagesAreTheRasterCanvasPixelsOnTheSheet) {
+  TPwgPageGeometry g;
+  g.PaperWidth = 36, g.PaperHeight = 33;  // points: at 72 dpi, pixels
+  g.SheetWidth = 36, g.SheetHeight = 33;
+  g.Left = 3, g.Top = 2, g.Width = 30, g.Height = 29;
+  g.Dpi = 72;
+  for (const TPwgForm form : {TPwgForm{false, false, false}, TPwgForm{true, true, true}}) {
+    // Bands of 7 rows: every operation crosses several.
+    TPwgCanvas canvas(g, form, "/tmp", "the test's raster", 7);
+    TBitmap want[2];
+    for (int page = 0; page < 2; ++page) {
+      want[page].SetPixelFormat(pf24bit);
+      want[page].SetSize(g.Width, g.Height);
+      TBitmapCanvas& ref = want[page].BitmapCanvas();
+      ref.Brush = TBrush{clWhite, bsSolid};
+      ref.FillRect(TRect{0, 0, g.Width, g.Height});
+      if (page == 1) canvas.NewPage();
+      Draw(ref, page * 3);
+      Draw(canvas, page * 3);
+    }
+    const std::vector<TRasterPage> pages = ReadRaster(Written(canvas));
+    ASSERT_EQ(pages.size(), 2u);
+    for (int page = 0; page < 2; ++page) {
+      const cups_page_header2_t& h = pages[page].Header;
+      EXPECT_EQ(h.cupsWidth, 36u);
+      EXPECT_EQ(h.cupsHeight, 33u);
+      EXPECT_EQ(h.HWResolution[0], 72u);
+      EXPECT_EQ(h.PageSize[0], 36u);
+      EXPECT_EQ(h.PageSize[1], 33u);
+      EXPECT_EQ(h.cupsColorSpace, form.Grey ? CUPS_CSPACE_SW : CUPS_CSPACE_SRGB);
+      EXPECT_EQ(h.Duplex, form.Duplex ? 1u : 0u);
+      EXPECT_EQ(h.Tumble, form.Tumble ? 1u : 0u);
+      int wrong = 0;
+      for (int y = 0; y < g.SheetHeight; ++y) {
+        const std::vector<std::uint8_t>& row = pages[page].Rows[static_cast<std::size_t>(y)];
+        std::vector<TRGB> sheet(static_cast<std::size_t>(g.SheetWidth), TRGB{255, 255, 255});
+        if (y >= g.Top && y < g.Top + g.Height)
+          std::memcpy(&sheet[static_cast<std::size_t>(g.Left)], want[page].ScanLine(y - g.Top), 3u * g.Width);
+        std::vector<std::uint8_t> expect(row.size());
+        if (form.Grey) {
+          RowFrom24RGB(ie8g, sheet.data(), g.SheetWidth, expect.data());
+        } else {
+          for (std::size_t x = 0; x < sheet.size(); ++x) {
+            expect[3 * x] = sheet[x].r;
+            expect[3 * x + 1] = sheet[x].g;
+            expect[3 * x + 2] = sheet[x].b;
+          }
+        }
+        wrong += row != expect;
+      }
+      EXPECT_EQ(wrong, 0) << "rows differ on page " << page + 1 << (form.Grey ? " (grey)" : " (colour)");
+    }
+  }
+}
+
+TEST(PwgCanvas, AFolderThatTakesNoFileIsToldByName) {
+  TPwgPageGeometry g;
+  g.SheetWidth = g.SheetHeight = g.Width = g.Height = 10;
+  try {
+    TPwgCanvas canvas(g, TPwgForm{}, "/nonexistent/folder", "the job's file in \"/nonexistent/folder\"");
+    FAIL() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot create the job's file in \"/nonexistent/folder\""), std::string::npos)
+        << e.what();
+  }
+}
+
+// A driverless queue's PPD as the scheduler makes it: grey and colour,
+// three qualities, two-sided with the back printed as the front.
+constexpr const char* kPpd = R"(*PPD-Adobe: "4.3"
+*cupsFilter2: "image/pwg-raster image/pwg-raster 100 -"
+*DefaultResolution: 600dpi
+*OpenUI *cupsPrintQuality: PickOne
+*DefaultcupsPrintQuality: Normal
+*cupsPrintQuality Draft: "<</HWResolution[300 300]>>setpagedevice"
+*cupsPrintQuality Normal: "<</HWResolution[600 600]>>setpagedevice"
+*cupsPrintQuality High: "<</HWResolution[600 600]>>setpagedevice"
+*CloseUI: *cupsPrintQuality
+*OpenUI *ColorModel: PickOne
+*ColorModel FastGray/Fast Grayscale: "<</cupsColorSpace 3/cupsBitsPerColor 1/cupsColorOrder 0>>setpagedevice"
+*ColorModel Gray/Grayscale: "<</cupsColorSpace 18/cupsBitsPerColor 8/cupsColorOrder 0>>setpagedevice"
+*ColorModel RGB/Color: "<</cupsColorSpace 19/cupsBitsPerColor 8/cupsColorOrder 0>>setpagedevice"
+*DefaultColorModel: RGB
+*CloseUI: *ColorModel
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*Duplex None: "<</Duplex false>>setpagedevice"
+*CloseUI: *Duplex
+*cupsBackSide: Normal
+)";
+
+TEST(PwgQueue, OnlyWhatThePrinterPrintsAsItIsGoesAsRaster) {
+  using TOptions = std::vector<std::pair<std::string, std::string>>;
+  const std::string ppd = kPpd;
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = ppd;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const TPwgForm colour{}, grey{true, false, false}, longEdge{false, true, false}, shortEdgeGrey{true, true, true};
+  struct TCase {
+    const char* what;
+    std::string ppd;
+    TOptions options;
+    int dpi;
+    std::optional<TPwgForm> want;
+  } cases[] = {
+      {"the queue's defaults, with the queue's own attributes", ppd,
+       {{"media", "Letter"}, {"printer-info", "x"}, {"job-sheets", "none,none"}, {"number-up", "1"},
+        {"finishings", "3"}, {"copies", "2"}},
+       600, colour},
+      {"grey by its IPP name", ppd, {{"print-color-mode", "monochrome"}}, 600, grey},
+      {"grey by the PPD's model, two-sided short edge by both names", ppd,
+       {{"ColorModel", "Gray"}, {"sides", "two-sided-short-edge"}, {"Duplex", "DuplexTumble"}}, 600, shortEdgeGrey},
+      {"the first of a name holds", ppd, {{"sides", "two-sided-long-edge"}, {"sides", "one-sided"}}, 600, longEdge},
+      {"a model and a colour mode that disagree", ppd, {{"ColorModel", "RGB"}, {"print-color-mode", "monochrome"}},
+       600, std::nullopt},
+      {"sides and Duplex that disagree", ppd, {{"sides", "one-sided"}, {"Duplex", "DuplexTumble"}}, 600,
+       std::nullopt},
+      {"a 1-bit model", ppd, {{"ColorModel", "FastGray"}}, 600, std::nullopt},
+      {"another resolution than the page's", ppd, {}, 300, std::nullopt},
+      {"draft quality, 300 dpi, on a 300 dpi page", ppd, {{"print-quality", "3"}}, 300, colour},
+      {"draft quality on a 600 dpi page", ppd, {{"cupsPrintQuality", "Draft"}}, 600, std::nullopt},
+      {"options the scheduler's filters carry out", ppd, {{"number-up", "2"}}, 600, std::nullopt},
+      {"a banner page", ppd, {{"job-sheets", "standard"}}, 600, std::nullopt},
+      {"scaling", ppd, {{"fit-to-page", "true"}}, 600, std::nullopt},
+      {"a queue that renders PDF itself", replaced("image/pwg-raster image/pwg-raster", "application/pdf image/pwg-raster"),
+       {}, 600, std::nullopt},
+      {"a printer that turns the back side", replaced("*cupsBackSide: Normal", "*cupsBackSide: Rotated"),
+       {{"sides", "two-sided-long-edge"}}, 600, std::nullopt},
+      {"one side on that printer", replaced("*cupsBackSide: Normal", "*cupsBackSide: Rotated"), {}, 600, colour},
+      {"colour asked where grey is the default", replaced("*DefaultColorModel: RGB", "*DefaultColorModel: Gray"),
+       {{"print-color-mode", "color"}}, 600, colour},
+      {"a grey printer's default", replaced("*DefaultColorModel: RGB", "*DefaultColorModel: Gray"), {}, 600, grey},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(PwgFormOf(c.ppd, c.options, c.dpi), c.want) << c.what;
+}
+
+}  // namespace
+}  // namespace ie
