@@ -615,10 +615,21 @@ start_printer "$ippq" "$port" ipp
 # inches on Letter, 1350,2700-3750,3900 at 600 dpi.
 "$make" "$dir/pic.bmp" 400 200 24 100
 want="paper 612x792 dpi 600x600 ink 1350,2700-3750,3900"
+# The format a job came to the scheduler in, from what bmpprint said of it
+# ("request id is QUEUE-N (1 file(s))").
+job_format() {
+  local id
+  id=$(sed -n 's/^request id is .*-\([0-9][0-9]*\) .*/\1/p' <<<"$1")
+  ipptool -tv "ipp://localhost/jobs/$id" get-job-attributes.test 2>/dev/null |
+    sed -n 's/^ *document-format-supplied (mimeMediaType) = //p'
+}
 for paper in "" "--paper 8.5,11"; do
   rm -f "$dir/ipp/"*.pwg
   # shellcheck disable=SC2086
-  "$print" "$dir/pic.bmp" --printer "$ippq" --size 0 $paper
+  out=$("$print" "$dir/pic.bmp" --printer "$ippq" --size 0 $paper) || fail "driverless job refused"
+  # Its printer's own raster, made by us: nothing for the scheduler to render.
+  fmt=$(job_format "$out")
+  [ "$fmt" = image/pwg-raster ] || fail "the driverless job went as '$fmt', not as the printer's raster"
   got=""
   for _ in $(seq 240); do
     pwg=$(find "$dir/ipp" -name '*.pwg' | head -n 1)
@@ -662,6 +673,8 @@ colour_job() {
 out=$("$print" "$dir/pic.bmp" "$dir/pic.bmp" --printer "$cq" --size 0 -o sides=two-sided-long-edge \
   -o print-color-mode=monochrome) || fail "two-sided grey job refused"
 [[ "$out" =~ ^request\ id\ is\ $cq-[0-9]+\ \(1\ file\(s\)\)$ ]] || fail "no request id: '$out'"
+# The printer wants the back of a sheet turned: the scheduler does that.
+[ "$(job_format "$out")" = application/pdf ] || fail "the two-sided job for a turned back side did not go as PDF"
 colour_job
 [ "$job" = "pages 2 duplex 1 tumble 0 colour sgray" ] || fail "-o sides and print-color-mode: got '$job'"
 # Borderless: a black picture fitted with no margins covers the whole sheet.
@@ -676,7 +689,9 @@ expect_failure 2 "no borderless" "$dir/pic.bmp" --printer "$cq" --paper 8.5,11 -
 mkdir -p "$dir/home" "$dir/home2"
 HOME="$dir/home" lpoptions -p "$cq" -o copies=2 -o media=iso_a5_148x210mm >/dev/null || fail "lpoptions failed"
 [ -s "$dir/home/.cups/lpoptions" ] || fail "lpoptions wrote no defaults in $dir/home"
-HOME="$dir/home" "$print" "$dir/pic.bmp" --printer "$cq" --size 0 >/dev/null || fail "lpoptions job refused"
+# Copies go as PDF, whose copies the scheduler makes.
+out=$(HOME="$dir/home" "$print" "$dir/pic.bmp" --printer "$cq" --size 0) || fail "lpoptions job refused"
+[ "$(job_format "$out")" = application/pdf ] || fail "two copies did not go as PDF"
 colour_job
 [ "${page% ink *}" = "paper 420x595 dpi 600x600" ] || fail "lpoptions' paper: got '$page'"
 [ "${job%% duplex*}" = "pages 2" ] || fail "lpoptions' copies: got '$job'"
@@ -711,5 +726,5 @@ $sudo cancel -a "$cq"
 $sudo cupsenable "$cq"
 
 echo "print_cups: ${#cases[@]} pages through $queue equal the layout; a refused job is an error;" \
-  "the driverless printer's page is Letter with the picture in place; two-sided, grey, borderless," \
+  "the driverless printer's page is Letter with the picture in place, sent as its raster; two-sided, grey, borderless," \
   "lpoptions and Printer Setup's choices reach the colour printer's raster; a stopped queue is told"

@@ -61,6 +61,7 @@ struct TPwgCanvas::TImpl {
   std::int64_t rowBytes = 0;  // of the drawn area, 24-bit
   TFile page, raster;  // the page being drawn; the finished pages
   std::int64_t rasterSize = 0;
+  std::vector<std::int64_t> pageStarts;  // where each page's header starts
   int rasterError = 0;
   cups_raster_t* writer = nullptr;
   TBitmap band;
@@ -144,6 +145,7 @@ struct TPwgCanvas::TImpl {
 
   // The page drawn so far goes to the raster; the next starts white.
   void EndPage() {
+    pageStarts.push_back(rasterSize);
     cups_page_header2_t h;
     // The paper by its size in hundredths of millimetres; the pixels as
     // the layout counted them.
@@ -274,13 +276,19 @@ void TPwgCanvas::Write(const std::function<void(const unsigned char*, std::size_
   cupsRasterClose(f->writer);
   f->writer = nullptr;
   f->CheckRaster(f->rasterError == 0);
+  // The stream's start, then its pages, the last first when asked.
+  std::vector<std::pair<std::int64_t, std::int64_t>> parts{{0, f->pageStarts.front()}};
+  for (std::size_t i = 0; i < f->pageStarts.size(); ++i)
+    parts.emplace_back(f->pageStarts[i], i + 1 < f->pageStarts.size() ? f->pageStarts[i + 1] : f->rasterSize);
+  if (f->form.Reverse) std::reverse(parts.begin() + 1, parts.end());
   std::vector<unsigned char> buffer(64 * 1024);
-  for (std::int64_t at = 0; at < f->rasterSize;) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(f->rasterSize - at, buffer.size()));
-    if (const int err = ReadAt(f->raster.Handle, buffer.data(), n, at)) f->Fail("Cannot read", err);
-    write(buffer.data(), n);
-    at += static_cast<std::int64_t>(n);
-  }
+  for (const auto& [from, to] : parts)
+    for (std::int64_t at = from; at < to;) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, buffer.size()));
+      if (const int err = ReadAt(f->raster.Handle, buffer.data(), n, at)) f->Fail("Cannot read", err);
+      write(buffer.data(), n);
+      at += static_cast<std::int64_t>(n);
+    }
 }
 
 }  // namespace ie

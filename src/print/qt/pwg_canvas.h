@@ -24,10 +24,12 @@ struct TPwgPageGeometry {
 };
 
 // What the printer takes: 8-bit grey or 8-bit RGB (both sRGB), one or two
-// sides (the back of a sheet printed as the front is).
+// sides (the back of a sheet printed as the front is), and the pages in
+// their order or the last first (for a printer that stacks them face up).
 struct TPwgForm {
   bool Grey = false;
   bool Duplex = false, Tumble = false;
+  bool Reverse = false;
   friend bool operator==(const TPwgForm&, const TPwgForm&) = default;
 };
 

@@ -30,6 +30,7 @@ struct TPpd {
   TResolution DefaultResolution;
   bool Duplex = false;
   std::string BackSide;
+  bool Reverse = false;  // the printer stacks pages face up
 };
 
 // The number after `key` in `text`, or -1.
@@ -99,6 +100,8 @@ TPpd ReadPpd(const std::string& text) {
       ppd.Duplex = true;
     } else if (StartsWith(line, "*cupsBackSide:")) {
       ppd.BackSide = ValueOf(line);
+    } else if (StartsWith(line, "*DefaultOutputOrder:")) {
+      ppd.Reverse = ValueOf(line) == "Reverse";
     }
   }
   return ppd;
@@ -134,13 +137,12 @@ std::optional<TPwgForm> PwgFormOf(const std::string& ppdText, const TOptionList&
     seen[name] = true;
     if (name == "job-sheets") {
       if (value != "none" && value != "none,none") return std::nullopt;
-    } else if (name == "media" || name == "PageSize" || name == "PageRegion" || name == "copies" ||
-               name == "collate" || StartsWith(name, "job-") || StartsWith(name, "printer-") ||
+    } else if (name == "media" || name == "PageSize" || name == "PageRegion" || name == "collate" || StartsWith(name, "job-") || StartsWith(name, "printer-") ||
                StartsWith(name, "marker-") || name == "device-uri") {
       // The page was laid out on this paper; the rest is the job's or the
       // queue's own (the library lists the queue's attributes among them).
-    } else if (name == "number-up" || name == "finishings") {
-      if (value != (name == "number-up" ? "1" : "3")) return std::nullopt;  // one page a sheet; none
+    } else if (name == "number-up" || name == "finishings" || name == "copies") {
+      if (value != (name == "finishings" ? "3" : "1")) return std::nullopt;  // one page a sheet; none; once
     } else if (name == "sides" || name == "Duplex") {
       if (value == "one-sided" || value == "None") sides.Set(TPwgForm{});
       else if (value == "two-sided-long-edge" || value == "DuplexNoTumble") sides.Set(TPwgForm{false, true, false});
@@ -193,13 +195,17 @@ std::optional<TPwgForm> PwgFormOf(const std::string& ppdText, const TOptionList&
   if (!(wanted == TResolution{dpi, dpi})) return std::nullopt;
 
   TPwgForm form = sides.Value.value_or(TPwgForm{});
-  // The back of a sheet as the front: a printer that wants it turned gets PDF.
-  if (form.Duplex && (!ppd.Duplex || (ppd.BackSide != "Normal" && !ppd.BackSide.empty()))) return std::nullopt;
+  // The back of a sheet as the front: a printer that wants it turned gets
+  // PDF, and so does one that stacks two-sided sheets face up.
+  if (form.Duplex && (!ppd.Duplex || (ppd.BackSide != "Normal" && !ppd.BackSide.empty()) || ppd.Reverse))
+    return std::nullopt;
+  form.Reverse = ppd.Reverse;
   form.Grey = space->second.first == kSpaceGrey;
   return form;
 }
 
-std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector<std::string>& options, int dpi) {
+std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector<std::string>& options, int copies,
+                                     int dpi) {
   const TQueueSetup setup = QueueSetup(queue);
   if (!setup.Known) return std::nullopt;
   TOptionList list;
@@ -208,6 +214,7 @@ std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector
   // As lp's -o: "name=value", several in one string, quotes kept together.
   for (const std::string& o : options) count = cupsParseOptions(o.c_str(), count, &parsed);
   // Later ones replace earlier ones of the same name there, as for the job.
+  if (copies > 0) list.emplace_back("copies", std::to_string(copies));
   for (int i = 0; i < count; ++i) list.emplace_back(parsed[i].name, parsed[i].value);
   cupsFreeOptions(count, parsed);
   // The user's defaults go under the job's own.

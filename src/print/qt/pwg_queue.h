@@ -14,7 +14,9 @@ namespace ie {
 // options (name and value, the first of a name winning), at `dpi`: only for a queue that hands PWG raster to its
 // printer as it is (a driverless queue), and only when nothing the
 // options ask for needs the scheduler's filters (scaling, pages per
-// sheet, banners, a back side turned...) and the colour space and
+// sheet, banners, a back side turned, copies: the scheduler makes those
+// of a PDF, where a printer may not make them of a raster) and the colour
+// space and
 // resolution they choose are 8-bit grey or sRGB at `dpi`. None otherwise:
 // the job then goes as PDF, which the scheduler renders itself.
 std::optional<TPwgForm> PwgFormOf(const std::string& ppd,
@@ -24,6 +26,8 @@ std::optional<TPwgForm> PwgFormOf(const std::string& ppd,
 // lp's -o takes them ("name=value", several in one), with the user's
 // defaults for it (lpoptions) under them, asked of the scheduler
 // with every wait bounded; none when it does not answer.
-std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector<std::string>& options, int dpi);
+// `copies` as the job asks for them, 0 for the queue's default.
+std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector<std::string>& options, int copies,
+                                     int dpi);
 
 }  // namespace ie

@@ -211,6 +211,12 @@ void TQtPrinter::Select(int index) {
   fSetupChosen = fSetupGrey = false;
 }
 
+int TQtPrinter::JobCopies() const {
+  // No copies asked for: the queue's default (lpoptions) holds.
+  const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
+  return ownCopies ? std::max(1, Copies) : 0;
+}
+
 bool TQtPrinter::UseQueue(const std::string& queue) {
   CheckIdle();
   if (!QueueIsThere(queue)) return false;
@@ -447,7 +453,7 @@ void TQtPrinter::BeginDoc() {
   // (landscape) sheet goes as PDF: the printer's raster is fed upright.
   std::optional<TPwgForm> pwg;
   if (fOutputFile.empty() && !fQueues.empty() && full.width() <= full.height())
-    pwg = QueuePwgForm(QueueName(), JobOptions(), dpi);
+    pwg = QueuePwgForm(QueueName(), JobOptions(), JobCopies(), dpi);
   std::unique_ptr<TJobCanvas> canvas;
   if (pwg) {
     const QRect sheet = layout.fullRectPixels(dpi), area = layout.paintRectPixels(dpi);
@@ -526,10 +532,8 @@ void TQtPrinter::EndDoc() {
       return;
     }
     SchedulerIsThere();
-    // No copies asked for: the queue's default (lpoptions) holds.
-    const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
     const bool raster = dynamic_cast<const TPwgCanvas*>(fCanvas.get()) != nullptr;
-    const TQueueJob job{QueueName(), Title, fOutput->Handle(), ownCopies ? std::max(1, Copies) : 0,
+    const TQueueJob job{QueueName(), Title, fOutput->Handle(), JobCopies(),
                         JobOptions(), raster ? "image/pwg-raster" : "application/pdf"};
     const std::string id = SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
     Finish();

@@ -125,6 +125,8 @@ class TQtPrinter final : public TPrinter {
   QPrinter& Settings() const;
   void CheckIdle() const;
   void Finish();
+  // The copies a job asks for; 0: as many as the queue's default.
+  int JobCopies() const;
 
   std::vector<std::string> fQueues;
   int fIndex = 0;

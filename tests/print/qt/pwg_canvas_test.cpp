@@ -87,7 +87,8 @@ TEST(PwgCanvas, PagesAreTheRasterCanvasPixelsOnTheSheet) {
   g.SheetWidth = 36, g.SheetHeight = 33;
   g.Left = 3, g.Top = 2, g.Width = 30, g.Height = 29;
   g.Dpi = 72;
-  for (const TPwgForm form : {TPwgForm{false, false, false}, TPwgForm{true, true, true}}) {
+  // The second form also wants the last page first.
+  for (const TPwgForm form : {TPwgForm{false, false, false, false}, TPwgForm{true, true, true, true}}) {
     // Bands of 7 rows: every operation crosses several.
     TPwgCanvas canvas(g, form, "/tmp", "the test's raster", 7);
     TBitmap want[2];
@@ -104,7 +105,8 @@ TEST(PwgCanvas, PagesAreTheRasterCanvasPixelsOnTheSheet) {
     const std::vector<TRasterPage> pages = ReadRaster(Written(canvas));
     ASSERT_EQ(pages.size(), 2u);
     for (int page = 0; page < 2; ++page) {
-      const cups_page_header2_t& h = pages[page].Header;
+      const TRasterPage& got = pages[static_cast<std::size_t>(form.Reverse ? 1 - page : page)];
+      const cups_page_header2_t& h = got.Header;
       EXPECT_EQ(h.cupsWidth, 36u);
       EXPECT_EQ(h.cupsHeight, 33u);
       EXPECT_EQ(h.HWResolution[0], 72u);
@@ -115,7 +117,7 @@ TEST(PwgCanvas, PagesAreTheRasterCanvasPixelsOnTheSheet) {
       EXPECT_EQ(h.Tumble, form.Tumble ? 1u : 0u);
       int wrong = 0;
       for (int y = 0; y < g.SheetHeight; ++y) {
-        const std::vector<std::uint8_t>& row = pages[page].Rows[static_cast<std::size_t>(y)];
+        const std::vector<std::uint8_t>& row = got.Rows[static_cast<std::size_t>(y)];
         std::vector<TRGB> sheet(static_cast<std::size_t>(g.SheetWidth), TRGB{255, 255, 255});
         if (y >= g.Top && y < g.Top + g.Height)
           std::memcpy(&sheet[static_cast<std::size_t>(g.Left)], want[page].ScanLine(y - g.Top), 3u * g.Width);
@@ -189,7 +191,7 @@ TEST(PwgQueue, OnlyWhatThePrinterPrintsAsItIsGoesAsRaster) {
   } cases[] = {
       {"the queue's defaults, with the queue's own attributes", ppd,
        {{"media", "Letter"}, {"printer-info", "x"}, {"job-sheets", "none,none"}, {"number-up", "1"},
-        {"finishings", "3"}, {"copies", "2"}},
+        {"finishings", "3"}, {"copies", "1"}},
        600, colour},
       {"grey by its IPP name", ppd, {{"print-color-mode", "monochrome"}}, 600, grey},
       {"grey by the PPD's model, two-sided short edge by both names", ppd,
@@ -204,6 +206,7 @@ TEST(PwgQueue, OnlyWhatThePrinterPrintsAsItIsGoesAsRaster) {
       {"draft quality, 300 dpi, on a 300 dpi page", ppd, {{"print-quality", "3"}}, 300, colour},
       {"draft quality on a 600 dpi page", ppd, {{"cupsPrintQuality", "Draft"}}, 600, std::nullopt},
       {"options the scheduler's filters carry out", ppd, {{"number-up", "2"}}, 600, std::nullopt},
+      {"copies, which a printer may not make of a raster", ppd, {{"copies", "2"}}, 600, std::nullopt},
       {"a banner page", ppd, {{"job-sheets", "standard"}}, 600, std::nullopt},
       {"scaling", ppd, {{"fit-to-page", "true"}}, 600, std::nullopt},
       {"a queue that renders PDF itself", replaced("image/pwg-raster image/pwg-raster", "application/pdf image/pwg-raster"),
@@ -214,6 +217,10 @@ TEST(PwgQueue, OnlyWhatThePrinterPrintsAsItIsGoesAsRaster) {
       {"colour asked where grey is the default", replaced("*DefaultColorModel: RGB", "*DefaultColorModel: Gray"),
        {{"print-color-mode", "color"}}, 600, colour},
       {"a grey printer's default", replaced("*DefaultColorModel: RGB", "*DefaultColorModel: Gray"), {}, 600, grey},
+      {"a printer that stacks pages face up", replaced("*cupsBackSide: Normal", "*DefaultOutputOrder: Reverse"), {},
+       600, TPwgForm{false, false, false, true}},
+      {"two-sided on that printer", replaced("*cupsBackSide: Normal", "*DefaultOutputOrder: Reverse"),
+       {{"sides", "two-sided-long-edge"}}, 600, std::nullopt},
   };
   for (const TCase& c : cases) EXPECT_EQ(PwgFormOf(c.ppd, c.options, c.dpi), c.want) << c.what;
 }
