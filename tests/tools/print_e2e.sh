@@ -6,25 +6,23 @@
 # cups: starts the CUPS scheduler when it is not running (and stops it
 # afterwards), adds a cups-pdf queue as the default, prints known BMPs
 # through bmpprint, waits for cups-pdf's PDF and compares it, rasterised by
-# pdftoppm, with bmppage's page for the same paper, resolution and
-# settings. Then a driverless (IPP Everywhere) printer simulated by
+# Ghostscript at the device's resolution, with bmppage's page for the same
+# paper, resolution and settings. Then a driverless (IPP Everywhere) printer simulated by
 # ippeveprinter, Letter with quarter-inch margins and PWG raster: the page
 # it receives, read by PWGPAGE, has the queue's paper and the picture where
 # the layout puts it; TEST_GUI checks the printer's paper and its reset on
 # that queue. Needs root or sudo without a password; skipped (77) otherwise.
 # file: no scheduler answers, so bmpprint writes the PDF file of the
 # fallback; the same comparison, the file names and the failures.
-#
-# pdftoppm blends neighbouring pixels of an image drawn 1:1, so pages are
-# rasterised 4 times finer and compared block by block (ppmcompare --scale).
 set -euo pipefail
 mode=$1 print=$2 page=$3 make=$4 compare=$5 pwgpage=${6:-} testgui=${7:-}
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # A step that fails without a check of its own still says which it was.
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (exit $?)" >&2' ERR
-command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null ||
-  skip "pdftoppm and pdfinfo (poppler-utils) are not installed"
+command -v pdfinfo >/dev/null ||
+  skip "pdfinfo (poppler-utils) is not installed"
+command -v gs >/dev/null || skip "gs (ghostscript) is not installed"
 
 dir=$(mktemp -d)
 cleanup_steps=()
@@ -64,11 +62,16 @@ prepare() {
   dpi=$(sed -E 's/.*--dpi ([0-9]+).*/\1/' <<<"$settings")
 }
 
-# Rasterises PDF $2 of case $1 and compares it with the expected page.
+# Rasterises PDF $2 of case $1 as a printer would, with Ghostscript (the
+# scheduler's renderer) at the device's own resolution, and compares it
+# with the expected page: every pixel the same. (A picture enlarged by a
+# factor that is not whole is placed a fraction of a device pixel off the
+# grid, so that each device pixel's centre falls on the source pixel the
+# layout gives it; a finer rendering shows those fractions.)
 check_pdf() {
   local n=$1 pdf=$2
-  pdftoppm -r $((4 * dpi)) -singlefile "$pdf" "$dir/got$n"
-  "$compare" "$dir/want$n.ppm" "$dir/got$n.ppm" --scale 4 --edge 1 ||
+  gs -q -dSAFER -sDEVICE=ppmraw -r"$dpi" -o "$dir/got$n.ppm" "$pdf"
+  "$compare" "$dir/want$n.ppm" "$dir/got$n.ppm" ||
     fail "case $n (${cases[$n]}): the printed page differs from the layout"
   rm -f "$dir/got$n.ppm"
 }
@@ -107,14 +110,6 @@ if [ "$mode" = file ]; then
     want="$HOME/case$n.pdf"
     [ "$out" = "$want" ] || fail "case $n: written to '$out', want '$want'"
     check_pdf "$n" "$out"
-    # Ghostscript (the scheduler's renderer) at the device's own
-    # resolution gives the layout's pixels exactly.
-    if command -v gs >/dev/null; then
-      gs -q -dSAFER -sDEVICE=ppmraw -r"$dpi" -o "$dir/gs$n.ppm" "$out"
-      "$compare" "$dir/want$n.ppm" "$dir/gs$n.ppm" ||
-        fail "case $n (${cases[$n]}): Ghostscript's page differs from the layout"
-      rm -f "$dir/gs$n.ppm"
-    fi
   done
   # No display is needed: one that the environment names but that is not
   # there is never gone to, whether the platform is left unset or empty.
@@ -183,8 +178,9 @@ if [ "$mode" = file ]; then
   "$print" "${three[@]}" --pdf - $settings >"$dir/three.pdf"
   pdfinfo "$dir/three.pdf" | grep -q "^Pages: *3$" || fail "three pictures: not a three-page PDF"
   for n in 0 1 2; do
-    pdftoppm -r $((4 * dpi)) -f $((n + 1)) -l $((n + 1)) -singlefile "$dir/three.pdf" "$dir/got$n"
-    "$compare" "$dir/want$n.ppm" "$dir/got$n.ppm" --scale 4 --edge 1 ||
+    gs -q -dSAFER -sDEVICE=ppmraw -r"$dpi" -dFirstPage=$((n + 1)) -dLastPage=$((n + 1)) -o "$dir/got$n.ppm" \
+      "$dir/three.pdf"
+    "$compare" "$dir/want$n.ppm" "$dir/got$n.ppm" ||
       fail "three pictures: page $((n + 1)) differs from the layout of ${three[$n]}"
   done
   # A bad file among them: named, and nothing printed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -38,10 +39,25 @@ auto AsPrinterError(F&& f, const std::string& context = {}) {
   }
 }
 
-// The stretch factor of a whole-number enlargement, if it is one.
-std::optional<std::int64_t> WholeFactor(std::int64_t dest, std::int64_t src) {
-  if (src <= 0 || dest < src || dest % src != 0) return std::nullopt;
-  return dest / src;
+// The finest margin between a device pixel's centre and the nearest edge
+// of a source pixel that a renderer's fixed point surely tells apart, in
+// device pixels (Ghostscript counts in 256ths).
+constexpr double kMinMargin = 1.0 / 64;
+
+// A renderer with interpolation off gives each device pixel the source
+// pixel under its centre; the raster canvas gives device pixel c of an
+// axis of `src` pixels enlarged to `dest` the source pixel c * src / dest
+// (rounded down). They agree when the image starts this many device
+// pixels in: half a pixel, less half a step of the lattice that the
+// source pixels' edges and the device pixels' centres make (gcd / 2 src),
+// which leaves every centre that half step from the nearest edge. A whole
+// factor needs no shift. None for a reduction, or for a step too fine for
+// a renderer's fixed point (kMinMargin).
+std::optional<double> SourceShift(std::int64_t dest, std::int64_t src) {
+  if (src <= 0 || dest < src) return std::nullopt;
+  const double margin = static_cast<double>(std::gcd(dest, src)) / (2.0 * static_cast<double>(src));
+  if (margin < kMinMargin) return std::nullopt;
+  return 0.5 - margin;
 }
 
 }  // namespace
@@ -158,12 +174,14 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
 
   const std::optional<TDibSource> dib =
       ReadableDib(bits, header, colors, usage, rop, xSrc, ySrc, srcWidth, srcHeight);
-  const auto kx = WholeFactor(destWidth, srcWidth), ky = WholeFactor(destHeight, srcHeight);
-  if (dib && kx && ky) {
-    // The source pixels once, only those that show.
+  const auto shiftX = SourceShift(destWidth, srcWidth), shiftY = SourceShift(destHeight, srcHeight);
+  if (dib && shiftX && shiftY) {
+    // The source pixels once, only those that show: the ones the visible
+    // device pixels take.
     CheckTermination();
-    const std::int64_t sx0 = (x0 - xDest) / *kx, sx1 = (x1 - xDest + *kx - 1) / *kx;
-    const std::int64_t sy0 = (y0 - yDest) / *ky, sy1 = (y1 - yDest + *ky - 1) / *ky;
+    const std::int64_t sx0 = (x0 - xDest) * srcWidth / destWidth, sx1 = (x1 - 1 - xDest) * srcWidth / destWidth + 1;
+    const std::int64_t sy0 = (y0 - yDest) * srcHeight / destHeight,
+                       sy1 = (y1 - 1 - yDest) * srcHeight / destHeight + 1;
     const TPdfImage image = MakePdfImage(sx1 - sx0, sy1 - sy0, [&](std::int64_t y, std::uint8_t* bgr) {
       const std::uint8_t* row = dib->Row(sy0 + y);
       for (std::int64_t x = xSrc + sx0; x < xSrc + sx1; ++x, bgr += 3) {
@@ -172,9 +190,12 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
       }
     });
     const std::string name = f->Add(image);
-    const double w = static_cast<double>((sx1 - sx0) * *kx), h = static_cast<double>((sy1 - sy0) * *ky);
-    f->Place(name, {w, 0, 0, -h, static_cast<double>(xDest + sx0 * *kx), static_cast<double>(yDest + sy0 * *ky) + h},
-             x0, y0, x1 - x0, y1 - y0);
+    // Device pixels from the destination's corner to source pixel n's.
+    const auto across = [&](std::int64_t n) { return static_cast<double>(n * destWidth) / static_cast<double>(srcWidth); };
+    const auto down = [&](std::int64_t n) { return static_cast<double>(n * destHeight) / static_cast<double>(srcHeight); };
+    const double left = xDest + *shiftX + across(sx0), top = yDest + *shiftY + down(sy0);
+    const double w = across(sx1) - across(sx0), h = down(sy1) - down(sy0);
+    f->Place(name, {w, 0, 0, -h, left, top + h}, x0, y0, x1 - x0, y1 - y0);
     RowsDrawn(y1);
     return static_cast<int>(y1 - y0);
   }
@@ -222,9 +243,8 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   const bool turned = picture.Orientation >= 5;
   const std::int64_t uprightW = turned ? picture.Height : picture.Width;
   const std::int64_t uprightH = turned ? picture.Width : picture.Height;
-  // Only a whole-number enlargement maps every device pixel to the same
-  // source pixel on any renderer.
-  if (!WholeFactor(destWidth, uprightW) || !WholeFactor(destHeight, uprightH)) return false;
+  const auto shiftX = SourceShift(destWidth, uprightW), shiftY = SourceShift(destHeight, uprightH);
+  if (!shiftX || !shiftY) return false;
   const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
   if (!unchanged()) return false;
   if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
@@ -254,7 +274,7 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   // The image's unit square has its first row at v = 1.
   const auto at = [&](double u, double v) {
     const auto [ux, uy] = upright(u, 1 - v);
-    return std::pair<double, double>{xDest + ux * destWidth, yDest + uy * destHeight};
+    return std::pair<double, double>{xDest + *shiftX + ux * destWidth, yDest + *shiftY + uy * destHeight};
   };
   const auto [e, fy] = at(0, 0);
   const auto [ux, uy] = at(1, 0);

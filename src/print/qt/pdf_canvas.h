@@ -28,13 +28,15 @@ struct TPdfPageGeometry {
 // - a DIB drawn 1:1 (a reduced picture's strips) goes in as it is, stored
 //   as 1-bit, grey or RGB, whichever is the narrowest form that holds
 //   every pixel;
-// - a DIB stretched by a whole factor on both axes (a picture at or above
-//   its own resolution) goes in once, at its own pixels, placed so that
-//   each device pixel shows the source pixel the raster canvas would put
-//   there (interpolation off); any nearest-neighbour renderer then makes
+// - a DIB enlarged on both axes (a picture at or above its own resolution)
+//   goes in once, at its own pixels, placed so that the centre of each
+//   device pixel lies on the source pixel the raster canvas would put
+//   there, at least half a step of their common lattice from its edge
+//   (interpolation off): a renderer that samples pixel centres then makes
 //   the same page, and the file holds the picture's pixels once;
-// - a DIB stretched by any other factor is stretched here, as the raster
-//   canvas does, and goes in as device pixels in strips.
+// - a DIB reduced, or enlarged by a factor whose lattice is too fine for
+//   that margin, is stretched here, as the raster canvas does, and goes
+//   in as device pixels in strips.
 // Image data waits in an unnamed file in `folder` until Write, so a job of
 // many pages holds no more than one strip in memory; the folder is the
 // output's, so that a full disc is told as the output's own failure,
@@ -60,8 +62,8 @@ class TPdfCanvas final : public TJobCanvas {
                     std::int32_t srcWidth, std::int32_t srcHeight,
                     std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                     const TRGBQuad* colors, unsigned usage, std::uint32_t rop) override;
-  // A JPEG enlarged by a whole factor (or shown at its own size) goes in
-  // as its own data, turned by the page.
+  // A JPEG enlarged (or shown at its own size), placed as a DIB would be,
+  // goes in as its own data, turned by the page.
   bool DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest, std::int32_t yDest,
                    std::int32_t destWidth, std::int32_t destHeight,
                    const std::function<bool()>& unchanged) override;

@@ -186,6 +186,42 @@ using TStored = test::TStoredImage;
 
 using test::StoredImages;
 
+// Pictures fitted to a page at 600 dpi, enlarged by factors that are not
+// whole: their own pixels, placed off the grid by a fraction of a pixel,
+// must still make the raster canvas's page across thousands of columns.
+TEST(PdfCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  constexpr int W = 3907, H = 2931;
+  const TStretch cases[] = {
+      {"600 x 400 to 3900 x 2600", 600, 400, 3, 5, 3900, 2600, 0, 0, 600, 400},
+      {"2000 x 1500 to 3900 x 2925", 2000, 1500, 7, 6, 3900, 2925, 0, 0, 2000, 1500},
+      {"a lattice too fine: 1999 x 1499 to 3901 x 2923", 1999, 1499, 0, 1, 3901, 2923, 0, 0, 1999, 1499},
+  };
+  // A 600 dpi page, rendered at 600 dpi, as a printer's.
+  const auto canvas = std::make_unique<TPdfCanvas>(TPdfPageGeometry{W * 0.12, H * 0.12, 0, 0, W, H, 600, 600}, "test",
+                                                   "", "/tmp", "the test's file");
+  std::vector<std::unique_ptr<TBitmap>> want;
+  for (const TStretch& c : cases) {
+    if (!want.empty()) canvas->NewPage();
+    const TDib dib(c.dibW, c.dibH, 24, true);
+    want.push_back(WhitePage(W, H));
+    want.back()->Canvas().StretchDIBits(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header, nullptr,
+                                        DIB_RGB_COLORS, SRCCOPY);
+    canvas->StretchDIBits(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header, nullptr, DIB_RGB_COLORS,
+                          SRCCOPY);
+  }
+  const std::string pdf = Document(*canvas);
+  // The first two hold the picture's own pixels, the last device pixels.
+  const std::vector<TStored> stored = StoredImages(pdf);
+  ASSERT_GE(stored.size(), 3u);
+  EXPECT_EQ(stored[0].width, 600);
+  EXPECT_EQ(stored[1].width, 2000);
+  EXPECT_EQ(stored[2].width, 3901);
+  const std::vector<TPage> pages = Rasterise(pdf, 600);
+  ASSERT_EQ(pages.size(), std::size(cases));
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(Differences(*want[i], pages[i], 0, cases[i].name), 0);
+}
+
 // A 24-bit DIB of w x h from a function of (x, y) to 0xRRGGBB.
 template <typename F>
 TDib Painted(int w, int h, F colour) {
@@ -225,7 +261,8 @@ TEST(PdfCanvas, EachPictureInItsNarrowestForm) {
       {"a palette of 200", Painted(200, 20, [](int x, int) { return (x * 2654435761u) & 0xFFFFFFu; }), 200, 20,
        {200, 20, "/DeviceRGB", 8, "/FlateDecode"}},
       {"photograph", TDib(120, 90, 24, false), 240, 180, {120, 90, "/DeviceRGB", 8, "/FlateDecode"}},
-      {"16 colours through a palette, 1.5 times", TDib(40, 40, 4, false), 60, 60, {60, 60, "/DeviceRGB", 8, "/FlateDecode"}},
+      {"16 colours through a palette, 1.5 times", TDib(40, 40, 4, false), 60, 60, {40, 40, "/DeviceRGB", 8, "/FlateDecode"}},
+      {"reduced", TDib(40, 40, 24, false), 30, 30, {30, 30, "/DeviceRGB", 8, "/FlateDecode"}},
   };
   for (const TCase& c : cases) {
     const auto canvasOwner = NewCanvas(W, H);
@@ -259,19 +296,22 @@ TEST(PdfCanvas, AJpegGoesInAsItsOwnDataTurnedAsLoaded) {
     ASSERT_FALSE(io.Aborting()) << orientation;
     ASSERT_NE(io.Params().Encoded, nullptr) << orientation;
     const std::int32_t w = io.IEBitmap()->Width(), h = io.IEBitmap()->Height();
-    const auto want = WhitePage(W, H);
-    const auto pdfOwner = NewCanvas(W, H);
-    TPdfCanvas& pdf = *pdfOwner;
-    // Twice the size, from (3, 4): each JPEG pixel four device pixels.
-    for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)})
-      io.PrintImagePosEx(*canvas, 72, 72, 3.0 / 72, 4.0 / 72, 2.0 * w / 72, 2.0 * h / 72, 1);
-    const std::string file = Document(pdf);
-    const std::vector<TStored> stored = StoredImages(file);
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].filter, "/DCTDecode") << orientation;
-    EXPECT_EQ(stored[0].width, orientation >= 5 ? h : w) << orientation;
-    // Decoders may round a level apart.
-    EXPECT_EQ(Differences(*want, Rasterise(file, 72).at(0), 1, "orientation " + std::to_string(orientation)), 0);
+    // Twice and one and a half times the size, from (3, 4).
+    for (const double scale : {2.0, 1.5}) {
+      const auto want = WhitePage(W, H);
+      const auto pdfOwner = NewCanvas(W, H);
+      TPdfCanvas& pdf = *pdfOwner;
+      for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)})
+        io.PrintImagePosEx(*canvas, 72, 72, 3.0 / 72, 4.0 / 72, scale * w / 72, scale * h / 72, 1);
+      const std::string file = Document(pdf);
+      const std::vector<TStored> stored = StoredImages(file);
+      const std::string what = "orientation " + std::to_string(orientation) + ", " + std::to_string(scale) + " times";
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(stored[0].filter, "/DCTDecode") << what;
+      EXPECT_EQ(stored[0].width, orientation >= 5 ? h : w) << what;
+      // Decoders may round a level apart.
+      EXPECT_EQ(Differences(*want, Rasterise(file, 72).at(0), 1, what), 0);
+    }
   }
 }
 
@@ -287,9 +327,10 @@ TEST(PdfCanvas, AJpegWhosePixelsChangedGoesInAsPixels) {
     return StoredImages(Document(pdf)).at(0).filter;
   };
   EXPECT_EQ(drawn(1, 1), "/DCTDecode");
-  // Gamma, a stretch by a part, and an edit all change what prints.
+  EXPECT_EQ(drawn(1, 1.5), "/DCTDecode");
+  // Gamma, a reduction, and an edit all change what prints.
   EXPECT_EQ(drawn(1.8, 1), "/FlateDecode");
-  EXPECT_EQ(drawn(1, 1.5), "/FlateDecode");
+  EXPECT_EQ(drawn(1, 0.75), "/FlateDecode");
   io.IEBitmap()->GetScanLine(0)[0] ^= 1;
   EXPECT_EQ(drawn(1, 1), "/FlateDecode");
 }
