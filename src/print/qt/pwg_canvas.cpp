@@ -14,6 +14,7 @@
 #include "platform/bitmap.h"
 #include "platform/sysutils.h"
 #include "platform/temp_files.h"
+#include "platform/termination.h"
 #include "print/printer.h"
 
 namespace ie {
@@ -118,6 +119,8 @@ struct TPwgCanvas::TImpl {
     bottom = std::min<std::int64_t>(bottom, g.Height);
     int sum = 0;
     for (std::int64_t b = top / bandRows; top < bottom && b <= (bottom - 1) / bandRows; ++b) {
+      // A large page takes a while: a stop signal ends it between bands.
+      CheckTermination();
       Load(static_cast<int>(b));
       TBitmapCanvas& c = band.BitmapCanvas();
       c.Brush = from.Brush;
@@ -168,6 +171,7 @@ struct TPwgCanvas::TImpl {
     for (std::int64_t y = 0; y < g.SheetHeight; ++y) {
       std::fill(line.begin(), line.end(), std::uint8_t{255});
       const std::int64_t r = y - g.Top;
+      if (r % bandRows == 0) CheckTermination();
       if (r >= 0 && r < g.Height && x0 < x1) {
         Load(static_cast<int>(r / bandRows));
         const auto* src = reinterpret_cast<const TRGB*>(band.ScanLine(static_cast<std::int32_t>(r % bandRows))) + x0;
