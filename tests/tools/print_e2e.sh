@@ -635,11 +635,9 @@ for paper in "" "--paper 8.5,11"; do
     sleep 0.25
   done
   [ -n "$got" ] || fail "no raster page from $ippq within 60 seconds"
-  # To within a device pixel at every edge.
-  read -r gx0 gy0 gx1 gy1 <<<"$(sed -E 's/.* ink ([0-9]+),([0-9]+)-([0-9]+),([0-9]+)$/\1 \2 \3 \4/' <<<"$got")"
-  [ "${got% ink *}" = "${want% ink *}" ] &&
-    [ $((gx0 - 1350)) -ge -1 ] && [ $((gx0 - 1350)) -le 1 ] && [ $((gy0 - 2700)) -ge -1 ] && [ $((gy0 - 2700)) -le 1 ] &&
-    [ $((gx1 - 3750)) -ge -1 ] && [ $((gx1 - 3750)) -le 1 ] && [ $((gy1 - 3900)) -ge -1 ] && [ $((gy1 - 3900)) -le 1 ] ||
+  # Exactly: the raster is the layout's own, on the sheet where the queue's
+  # printable area puts it.
+  [ "$got" = "$want" ] ||
     fail "driverless printer${paper:+ with $paper}: got '$got', want '$want'"
 done
 if [ -n "$testgui" ]; then
