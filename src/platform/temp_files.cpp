@@ -34,6 +34,28 @@ int OpenUnnamedFile(const std::string& folder) {
   return handle;
 }
 
+int WriteAllAt(int handle, const void* data, std::size_t size, std::int64_t at) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::pwrite(handle, p + done, size - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int ReadAllAt(int handle, void* data, std::size_t size, std::int64_t at) {
+  auto* p = static_cast<unsigned char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::pread(handle, p + done, size - done, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 std::uint32_t RandomNameNumber() {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,14 @@ int TryCreateLockedFile(const std::string& folder, const std::string& Descriptor
 // process ends (where the file system has no such files: a named one,
 // unlinked at once). -1 with errno set when none can be made.
 int OpenUnnamedFile(const std::string& folder);
+
+// Writes all `size` bytes of `data` at offset `at` of the open file, going
+// on after interruptions; 0, or the errno value (ENOSPC for a write that
+// makes no progress).
+int WriteAllAt(int handle, const void* data, std::size_t size, std::int64_t at);
+// Reads exactly `size` bytes at `at`; 0, or the errno value (EIO for a file
+// that ends first).
+int ReadAllAt(int handle, void* data, std::size_t size, std::int64_t at);
 
 // The grace period of RemoveAbandonedTempFiles: a file this young may belong
 // to a process that has created it but not locked it yet.

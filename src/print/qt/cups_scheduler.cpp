@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/temp_files.h"
 #include "platform/termination.h"
 #include "print/printer.h"
 
@@ -270,13 +272,10 @@ TQueueSetup QueueSetup(const std::string& queue) {
     const std::string resource = "/printers/" + name + ".ppd";
     const bool got = cupsGetFd(http, resource.c_str(), fd) == HTTP_STATUS_OK;
     std::string ppd;
-    char buffer[16384];
-    for (off_t at = 0; got;) {
-      const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      ppd.append(buffer, static_cast<std::size_t>(n));
-      at += n;
+    struct stat file {};
+    if (got && ::fstat(fd, &file) == 0) {
+      ppd.resize(static_cast<std::size_t>(file.st_size));
+      if (ReadAllAt(fd, ppd.data(), ppd.size(), 0) != 0) ppd.clear();
     }
     ::close(fd);
     if (!got) return httpGetStatus(http) != HTTP_STATUS_ERROR;

@@ -1,6 +1,5 @@
 #include "print/qt/pdf_document.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 // qpdf 11 without its old PointerHolder type.
@@ -38,14 +37,8 @@ class TSpill final : public QPDFObjectHandle::StreamDataProvider {
   ~TSpill() override { ::close(fHandle); }
 
   void Add(QPDFObjGen og, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n = ::pwrite(fHandle, data.data() + done, data.size() - done,
-                                 static_cast<off_t>(fSize + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(n < 0 ? errno : ENOSPC));
-      done += static_cast<std::size_t>(n);
-    }
+    if (const int err = WriteAllAt(fHandle, data.data(), data.size(), static_cast<std::int64_t>(fSize)))
+      throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(err));
     fRanges[og] = {fSize, data.size()};
     fSize += data.size();
   }
@@ -70,13 +63,12 @@ class TSpill final : public QPDFObjectHandle::StreamDataProvider {
     std::uint64_t at = it->second.first, left = it->second.second;
     std::vector<unsigned char> buffer(1 << 20);
     while (left > 0) {
-      const ssize_t n = ::pread(fHandle, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
-                                static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(n < 0 ? errno : EIO));
-      pipeline->write(buffer.data(), static_cast<std::size_t>(n));
-      at += static_cast<std::uint64_t>(n);
-      left -= static_cast<std::uint64_t>(n);
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+      if (const int err = ReadAllAt(fHandle, buffer.data(), n, static_cast<std::int64_t>(at)))
+        throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(err));
+      pipeline->write(buffer.data(), n);
+      at += n;
+      left -= n;
     }
     pipeline->finish();
   }

@@ -21,30 +21,6 @@ namespace ie {
 
 namespace {
 
-// Writes all of `data` at `at`; the errno value, or 0.
-int WriteAt(int handle, const void* data, std::size_t size, std::int64_t at) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::pwrite(handle, p + done, size - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// Reads all of `size` bytes at `at`; the errno value, or 0.
-int ReadAt(int handle, void* data, std::size_t size, std::int64_t at) {
-  auto* p = static_cast<unsigned char*>(data);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::pread(handle, p + done, size - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 struct TFile {
   int Handle = -1;
   ~TFile() {
@@ -85,7 +61,7 @@ struct TPwgCanvas::TImpl {
     if (current < 0 || !dirty) return;
     const std::int64_t first = std::int64_t{current} * bandRows;
     for (int r = 0; r < band.Height(); ++r)
-      if (const int err = WriteAt(page.Handle, band.ScanLine(r), static_cast<std::size_t>(rowBytes),
+      if (const int err = WriteAllAt(page.Handle, band.ScanLine(r), static_cast<std::size_t>(rowBytes),
                                   (first + r) * rowBytes))
         Fail("Cannot write", err);
     stored[static_cast<std::size_t>(current)] = true;
@@ -102,7 +78,7 @@ struct TPwgCanvas::TImpl {
     for (int r = 0; r < band.Height(); ++r) {
       if (!stored[static_cast<std::size_t>(b)]) {
         std::fill_n(band.ScanLine(r), rowBytes, std::uint8_t{255});
-      } else if (const int err = ReadAt(page.Handle, band.ScanLine(r), static_cast<std::size_t>(rowBytes),
+      } else if (const int err = ReadAllAt(page.Handle, band.ScanLine(r), static_cast<std::size_t>(rowBytes),
                                         (first + r) * rowBytes)) {
         Fail("Cannot read", err);
       }
@@ -134,7 +110,7 @@ struct TPwgCanvas::TImpl {
 
   static ssize_t WriteRaster(void* context, unsigned char* data, size_t size) {
     auto& self = *static_cast<TImpl*>(context);
-    if (const int err = WriteAt(self.raster.Handle, data, size, self.rasterSize)) {
+    if (const int err = WriteAllAt(self.raster.Handle, data, size, self.rasterSize)) {
       self.rasterError = err;
       return -1;
     }
@@ -289,7 +265,7 @@ void TPwgCanvas::Write(const std::function<void(const unsigned char*, std::size_
   for (const auto& [from, to] : parts)
     for (std::int64_t at = from; at < to;) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, buffer.size()));
-      if (const int err = ReadAt(f->raster.Handle, buffer.data(), n, at)) f->Fail("Cannot read", err);
+      if (const int err = ReadAllAt(f->raster.Handle, buffer.data(), n, at)) f->Fail("Cannot read", err);
       write(buffer.data(), n);
       at += static_cast<std::int64_t>(n);
     }
