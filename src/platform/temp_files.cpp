@@ -34,6 +34,10 @@ int OpenUnnamedFile(const std::string& folder) {
   return handle;
 }
 
+TFileHandle::~TFileHandle() {
+  if (Handle >= 0) ::close(Handle);
+}
+
 int WriteAllAt(int handle, const void* data, std::size_t size, std::int64_t at) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (std::size_t done = 0; done < size;) {

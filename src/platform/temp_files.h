@@ -40,6 +40,16 @@ int TryCreateLockedFile(const std::string& folder, const std::string& Descriptor
 // unlinked at once). -1 with errno set when none can be made.
 int OpenUnnamedFile(const std::string& folder);
 
+// Owns an open descriptor (one that OpenUnnamedFile gave, say), closed
+// with it; -1 for none.
+struct TFileHandle {
+  int Handle = -1;
+  TFileHandle() = default;
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  ~TFileHandle();
+};
+
 // Writes all `size` bytes of `data` at offset `at` of the open file, going
 // on after interruptions; 0, or the errno value (ENOSPC for a write that
 // makes no progress).

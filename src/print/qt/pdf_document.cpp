@@ -124,6 +124,9 @@ std::string TPdfDocument::AddImage(const TPdfImage& image) {
       // Said outright: readers guess from markers, and not all alike.
       if (rgb) parms = QPDFObjectHandle::parse(std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >>");
       break;
+    case pfRunLength:
+      filter = QPDFObjectHandle::newName("/RunLengthDecode");
+      break;
     case pfCcittG4:
       filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
       parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.Width) + " /Rows " +

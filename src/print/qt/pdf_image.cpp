@@ -49,6 +49,44 @@ class TDeflate {
   std::string fOut;
 };
 
+// PackBits runs of what it is given, as PostScript's RunLengthDecode
+// reads them: a length byte n, then n + 1 bytes as they are (n < 128) or
+// one byte 257 - n times (n > 128); 128 ends the data.
+class TRunLength {
+ public:
+  void Put(const std::uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t run = RunAt(data, n, i);
+      if (run >= 2) {
+        fOut += static_cast<char>(257 - run);
+        fOut += static_cast<char>(data[i]);
+        i += run;
+        continue;
+      }
+      // Bytes as they are, up to the next run of three (two cost as much
+      // either way).
+      std::size_t j = i + 1;
+      while (j < n && j - i < 128 && RunAt(data, n, j) < 3) ++j;
+      fOut += static_cast<char>(j - i - 1);
+      fOut.append(reinterpret_cast<const char*>(data + i), j - i);
+      i = j;
+    }
+  }
+  std::string Finish() {
+    fOut += static_cast<char>(128);
+    return std::move(fOut);
+  }
+
+ private:
+  // The length of the run of one byte at i, at most 128.
+  static std::size_t RunAt(const std::uint8_t* data, std::size_t n, std::size_t i) {
+    std::size_t k = i + 1;
+    while (k < n && k - i < 128 && data[k] == data[i]) ++k;
+    return k - i;
+  }
+  std::string fOut;
+};
+
 // A TIFF file in memory, for libtiff's CCITT coder.
 struct TMemTiff {
   std::string data;
@@ -215,7 +253,8 @@ int PixelKind(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
 
 }  // namespace
 
-TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
+TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows, TPdfFilter filter) {
+  const bool flate = filter != pfRunLength;
   TPdfImage image;
   image.Width = width;
   image.Height = height;
@@ -244,7 +283,7 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
       out[3 * x + 2] = bgr[3 * x];
     }
   };
-  const TRowPlan plan = image.BitsPerComponent == 8
+  const TRowPlan plan = flate && image.BitsPerComponent == 8
                             ? PlanRows(height, rowBytes, static_cast<std::size_t>(channels), encode)
                             : TRowPlan{};
   image.PngRows = plan.paeth;
@@ -253,20 +292,24 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
   // wants it at once; it is an eighth of a byte a pixel.
   std::vector<std::uint8_t> packed;
   if (blackWhite) packed.reserve(rowBytes * static_cast<std::size_t>(height));
-  TDeflate flate(plan.level);
+  TDeflate deflate(plan.level);
+  TRunLength runs;
+  image.Filter = flate ? pfFlate : pfRunLength;
   for (std::int64_t y = 0; y < height; ++y) {
     if ((y & 255) == 0) CheckTermination();
     encode(y, out.data());
     if (image.PngRows) {
       Paeth(out.data(), prior.data(), rowBytes, static_cast<std::size_t>(channels), filtered);
-      flate.Put(filtered.data(), filtered.size());
+      deflate.Put(filtered.data(), filtered.size());
       prior.swap(out);
+    } else if (flate) {
+      deflate.Put(out.data(), rowBytes);
     } else {
-      flate.Put(out.data(), rowBytes);
+      runs.Put(out.data(), rowBytes);
     }
     if (blackWhite) packed.insert(packed.end(), out.begin(), out.end());
   }
-  image.Data = flate.Finish();
+  image.Data = flate ? deflate.Finish() : runs.Finish();
   if (blackWhite) {
     std::optional<std::string> g4 = CcittG4(width, height, packed, rowBytes);
     if (g4 && g4->size() < image.Data.size()) {

@@ -13,7 +13,8 @@ namespace ie {
 using TBgrRows = std::function<void(std::int64_t y, std::uint8_t* bgr)>;
 
 enum TPdfColorSpace : std::uint8_t { pcsGray, pcsRgb };
-enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct };
+// RunLength: for readers without Flate (PostScript level 2).
+enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct, pfRunLength };
 
 struct TPdfImage {
   std::int64_t Width = 0, Height = 0;
@@ -29,9 +30,11 @@ struct TPdfImage {
 };
 
 // The image in its narrowest exact form (a first pass over the rows tells
-// black and white, grey or colour), from a second pass over the rows; a black-and-white image goes CCITT G4 when that is smaller than
-// Flate, a photograph through PNG's Paeth filter. Rows are asked for in any
-// order, most of them twice.
-TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows);
+// black and white, grey or colour), from a second pass over the rows,
+// compressed by `filter` (Flate or RunLength); a black-and-white image
+// goes CCITT G4 when that is smaller, a photograph through PNG's Paeth
+// filter before Flate. Rows are asked for in any order, most of them twice.
+TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows,
+                       TPdfFilter filter = pfFlate);
 
 }  // namespace ie

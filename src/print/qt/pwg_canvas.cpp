@@ -19,24 +19,13 @@
 
 namespace ie {
 
-namespace {
-
-struct TFile {
-  int Handle = -1;
-  ~TFile() {
-    if (Handle >= 0) ::close(Handle);
-  }
-};
-
-}  // namespace
-
 struct TPwgCanvas::TImpl {
   TPwgPageGeometry g;
   TPwgForm form;
   std::string shown;
   int bandRows = 0;
   std::int64_t rowBytes = 0;  // of the drawn area, 24-bit
-  TFile page, raster;  // the page being drawn; the finished pages
+  TFileHandle page, raster;  // the page being drawn; the finished pages
   std::int64_t rasterSize = 0;
   std::vector<std::int64_t> pageStarts;  // where each page's header starts
   int rasterError = 0;
@@ -189,7 +178,7 @@ TPwgCanvas::TPwgCanvas(const TPwgPageGeometry& geometry, const TPwgForm& form, c
   f->band.SetPixelFormat(pf24bit);
   f->band.SetSize(geometry.Width, std::min(f->bandRows, geometry.Height));
   f->band.BitmapCanvas().PixelsPerInchX = f->band.BitmapCanvas().PixelsPerInchY = geometry.Dpi;
-  for (TFile* file : {&f->page, &f->raster})
+  for (TFileHandle* file : {&f->page, &f->raster})
     if ((file->Handle = OpenUnnamedFile(folder)) < 0) f->Fail("Cannot create", errno);
   f->writer = cupsRasterOpenIO(&TImpl::WriteRaster, f.get(), CUPS_RASTER_WRITE_PWG);
   f->CheckRaster(f->writer != nullptr);

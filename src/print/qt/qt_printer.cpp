@@ -31,9 +31,11 @@
 #include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
 #include "print/qt/pdf_files.h"
-#include "print/qt/pdf_canvas.h"
+#include "print/qt/page_canvas.h"
 #include "print/qt/pwg_canvas.h"
-#include "print/qt/pwg_queue.h"
+#include "print/qt/pdf_pages.h"
+#include "print/qt/ps_pages.h"
+#include "print/qt/queue_form.h"
 
 namespace ie {
 
@@ -448,14 +450,16 @@ void TQtPrinter::BeginDoc() {
   // The sheet in points and where its printable area starts: the device
   // pixels count from there.
   const QRectF full = layout.fullRect(QPageLayout::Point), paint = layout.paintRect(QPageLayout::Point);
-  // A driverless queue gets the raster its printer prints, made here, when
-  // nothing asked of the job needs the scheduler to render it. A turned
-  // (landscape) sheet goes as PDF: the printer's raster is fed upright.
-  std::optional<TPwgForm> pwg;
+  // A driverless queue gets the raster its printer prints, made here, and
+  // a PostScript printer's queue PostScript, when nothing asked of the job
+  // needs the scheduler to render the pages. A turned (landscape) sheet
+  // goes as PDF: both are fed upright, and only PDF pages are turned by
+  // the scheduler.
+  TQueueForm form;
   if (fOutputFile.empty() && !fQueues.empty() && full.width() <= full.height())
-    pwg = QueuePwgForm(QueueName(), JobOptions(), JobCopies(), dpi);
+    form = QueueForm(QueueName(), JobOptions(), JobCopies(), dpi);
   std::unique_ptr<TJobCanvas> canvas;
-  if (pwg) {
+  if (form.Pwg) {
     const QRect sheet = layout.fullRectPixels(dpi), area = layout.paintRectPixels(dpi);
     TPwgPageGeometry geometry;
     geometry.PaperWidth = full.width();
@@ -467,7 +471,8 @@ void TQtPrinter::BeginDoc() {
     geometry.Width = PageWidth();
     geometry.Height = PageHeight();
     geometry.Dpi = dpi;
-    canvas = std::make_unique<TPwgCanvas>(geometry, *pwg, output->Folder(), output->Shown());
+    canvas = std::make_unique<TPwgCanvas>(geometry, *form.Pwg, output->Folder(), output->Shown());
+    fFormat = "image/pwg-raster";
   } else {
     TPdfPageGeometry geometry;
     geometry.PaperWidth = full.width();
@@ -477,8 +482,17 @@ void TQtPrinter::BeginDoc() {
     geometry.Width = PageWidth();
     geometry.Height = PageHeight();
     geometry.DpiX = geometry.DpiY = dpi;
-    canvas = std::make_unique<TPdfCanvas>(geometry, Title, QCoreApplication::applicationName().toStdString(),
-                                          output->Folder(), output->Shown());
+    const std::string creator = QCoreApplication::applicationName().toStdString();
+    std::unique_ptr<TPageWriter> pages;
+    if (form.PostScript) {
+      pages = std::make_unique<TPsPages>(geometry, form.PostScript, Title, creator, output->Folder(),
+                                         output->Shown());
+      fFormat = "application/postscript";
+    } else {
+      pages = std::make_unique<TPdfPages>(geometry, Title, creator, output->Folder(), output->Shown());
+      fFormat = "application/pdf";
+    }
+    canvas = std::make_unique<TPageCanvas>(geometry, std::move(pages));
   }
   canvas->OnRows = [this](std::int64_t rows, std::int64_t total) {
     if (OnPageRows) OnPageRows(rows, total);
@@ -532,9 +546,7 @@ void TQtPrinter::EndDoc() {
       return;
     }
     SchedulerIsThere();
-    const bool raster = dynamic_cast<const TPwgCanvas*>(fCanvas.get()) != nullptr;
-    const TQueueJob job{QueueName(), Title, fOutput->Handle(), JobCopies(),
-                        JobOptions(), raster ? "image/pwg-raster" : "application/pdf"};
+    const TQueueJob job{QueueName(), Title, fOutput->Handle(), JobCopies(), JobOptions(), fFormat};
     const std::string id = SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
     Finish();
     if (OnJobQueued) OnJobQueued(id);

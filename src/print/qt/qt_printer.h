@@ -23,9 +23,10 @@ namespace ie {
 class TPdfOutput;
 class TJobCanvas;
 
-// Jobs are drawn into a PDF file (see TPdfCanvas), or for a driverless
-// queue that needs nothing of the scheduler's rendering, into the raster
-// its printer prints (see TPwgCanvas, QueuePwgForm). For a queue, that file
+// Jobs are drawn into a PDF file (see TPageCanvas), or for a queue that
+// needs nothing of the scheduler's rendering, into what its printer takes:
+// a driverless printer's raster (see TPwgCanvas), a PostScript printer's
+// PostScript (see TPsPages, QueueForm). For a queue, that file
 // is handed to CUPS (see SubmitJob), which reports a queue that refuses the
 // job or a scheduler that is not running; Copies go along.
 // Without a queue the file is the result, and holds the page once; it
@@ -142,6 +143,7 @@ class TQtPrinter final : public TPrinter {
   // The running job: a PDF file, then handed to the queue.
   std::unique_ptr<TPdfOutput> fOutput;
   std::unique_ptr<TJobCanvas> fCanvas;
+  std::string fFormat;  // its document format, as the scheduler names it
 };
 
 // Lists a printer's queues as soon as the scheduler answers, asking it on a

@@ -12,7 +12,7 @@
 #include "image/pixel_convert.h"
 #include "platform/bitmap.h"
 #include "print/printer.h"
-#include "print/qt/pwg_queue.h"
+#include "print/qt/queue_form.h"
 #include "random_dib.h"
 
 namespace ie {
@@ -203,6 +203,7 @@ TEST(PwgQueue, OnlyWhatThePrinterPrintsAsItIsGoesAsRaster) {
        std::nullopt},
       {"a 1-bit model", ppd, {{"ColorModel", "FastGray"}}, 600, std::nullopt},
       {"another resolution than the page's", ppd, {}, 300, std::nullopt},
+      {"another resolution by its IPP name", ppd, {{"printer-resolution", "300dpi"}}, 600, std::nullopt},
       {"draft quality, 300 dpi, on a 300 dpi page", ppd, {{"print-quality", "3"}}, 300, colour},
       {"draft quality on a 600 dpi page", ppd, {{"cupsPrintQuality", "Draft"}}, 600, std::nullopt},
       {"options the scheduler's filters carry out", ppd, {{"number-up", "2"}}, 600, std::nullopt},

@@ -1,6 +1,6 @@
-// The canvas of the printer's PDF files, written with qpdf: what the print
-// code draws, as PDF pages that hold each picture in the narrowest form
-// that keeps its pixels exactly.
+// The canvas of the printer's page descriptions (PDF files, PostScript):
+// what the print code draws, as pages that hold each picture in the
+// narrowest form that keeps its pixels exactly.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +9,11 @@
 #include <string>
 
 #include "print/qt/job_canvas.h"
+#include "print/qt/page_writer.h"
 
 namespace ie {
 
 struct TEncodedPicture;
-
-// Where the device pixels lie on the sheet: the paper in points, the
-// printable area's top-left corner in points from the paper's, and that
-// area in device pixels.
-struct TPdfPageGeometry {
-  double PaperWidth = 612, PaperHeight = 792;
-  double Left = 0, Top = 0;
-  int Width = 0, Height = 0;
-  int DpiX = 72, DpiY = 72;
-};
 
 // Pages of device pixels, as the raster canvas makes them, kept exact:
 // - a DIB drawn 1:1 (a reduced picture's strips) goes in as it is, stored
@@ -37,19 +28,16 @@ struct TPdfPageGeometry {
 // - a DIB reduced, or enlarged by a factor whose lattice is too fine for
 //   that margin, is stretched here, as the raster canvas does, and goes
 //   in as device pixels in strips.
-// Image data waits in an unnamed file in `folder` until Write, so a job of
-// many pages holds no more than one strip in memory; the folder is the
-// output's, so that a full disc is told as the output's own failure,
-// naming it as `shown` ("file \"/home/ann/a.pdf\"").
-class TPdfCanvas final : public TJobCanvas {
+// The pages go to `pages` (a PDF file, PostScript), which keeps what it is
+// handed out of memory, so a job of many pages holds about one strip.
+class TPageCanvas final : public TJobCanvas {
  public:
   // Bytes of device pixels stretched here at a time.
   static constexpr std::int64_t kStripBytes = 8 << 20;
 
-  TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
-             const std::string& creator, const std::string& folder, const std::string& shown,
-             std::int64_t stripBytes = kStripBytes);
-  ~TPdfCanvas() override;
+  TPageCanvas(const TPdfPageGeometry& geometry, std::unique_ptr<TPageWriter> pages,
+              std::int64_t stripBytes = kStripBytes);
+  ~TPageCanvas() override;
 
   int GetDeviceCaps(int index) const override;
   void FillRect(const TRect& rect) override;
@@ -69,7 +57,7 @@ class TPdfCanvas final : public TJobCanvas {
                    const std::function<bool()>& unchanged) override;
 
   void NewPage() override;
-  // The document as a PDF file; OnRows hears after each strip.
+  // The document, as `pages` writes it.
   void Write(const std::function<void(const unsigned char*, std::size_t)>& write) override;
 
  private:

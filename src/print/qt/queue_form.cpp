@@ -1,9 +1,10 @@
-#include "print/qt/pwg_queue.h"
+#include "print/qt/queue_form.h"
 
 #include <cups/cups.h>
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -23,6 +24,9 @@ struct TResolution {
 // What a PPD says that matters here.
 struct TPpd {
   bool PassesPwg = false;  // PWG raster goes to the printer as it is
+  bool Filters = false;    // the queue has a filter of its own
+  int LanguageLevel = 0;   // of the PostScript the printer takes
+  std::set<std::string> Keywords;  // its options' main keywords
   std::map<std::string, std::pair<int, int>> ColorModels;  // colour space, bits per colour
   std::string DefaultColorModel;
   std::map<std::string, TResolution> Qualities;  // cupsPrintQuality choices
@@ -83,8 +87,15 @@ TPpd ReadPpd(const std::string& text) {
   TPpd ppd;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
+    if (StartsWith(line, "*cupsFilter")) ppd.Filters = true;
     if (StartsWith(line, "*cupsFilter2: \"image/pwg-raster image/pwg-raster ")) {
       ppd.PassesPwg = true;
+    } else if (StartsWith(line, "*LanguageLevel:")) {
+      const std::string level = ValueOf(line);  // "3", quotes and all
+      ppd.LanguageLevel = std::atoi(level.c_str() + (StartsWith(level, "\"") ? 1 : 0));
+    } else if (StartsWith(line, "*OpenUI *")) {
+      ppd.Keywords.insert(ChoiceOf(line, 9));
+      if (StartsWith(line, "*OpenUI *Duplex")) ppd.Duplex = true;
     } else if (StartsWith(line, "*ColorModel ")) {
       ppd.ColorModels[ChoiceOf(line, 12)] = {NumberAfter(line, "cupsColorSpace "),
                                              NumberAfter(line, "cupsBitsPerColor ")};
@@ -96,8 +107,6 @@ TPpd ReadPpd(const std::string& text) {
       ppd.DefaultQuality = ValueOf(line);
     } else if (StartsWith(line, "*DefaultResolution:")) {
       ppd.DefaultResolution = ResolutionOf(ValueOf(line));
-    } else if (StartsWith(line, "*OpenUI *Duplex")) {
-      ppd.Duplex = true;
     } else if (StartsWith(line, "*cupsBackSide:")) {
       ppd.BackSide = ValueOf(line);
     } else if (StartsWith(line, "*DefaultOutputOrder:")) {
@@ -122,6 +131,25 @@ struct TChoice {
   }
 };
 
+// What an option does to pages laid out here, whatever form they go in.
+enum TOptionEffect {
+  oeNone,     // nothing: the paper they were laid out on, no banners, one page a sheet, the job's or queue's own
+  oeChanges,  // the scheduler's filters change the pages
+  oeOther,    // depends on the form
+};
+
+TOptionEffect EffectOf(const std::string& name, const std::string& value) {
+  if (name == "job-sheets") return value == "none" || value == "none,none" ? oeNone : oeChanges;
+  // The library lists the queue's attributes among the options.
+  if (name == "media" || name == "PageSize" || name == "PageRegion" || name == "collate" ||
+      StartsWith(name, "job-") || StartsWith(name, "printer-") || StartsWith(name, "marker-") ||
+      name == "device-uri")
+    return name == "printer-resolution" ? oeOther : oeNone;
+  if (name == "number-up") return value == "1" ? oeNone : oeChanges;
+  if (name == "finishings") return value == "3" ? oeNone : oeChanges;
+  return oeOther;
+}
+
 }  // namespace
 
 std::optional<TPwgForm> PwgFormOf(const std::string& ppdText, const TOptionList& options, int dpi) {
@@ -135,14 +163,11 @@ std::optional<TPwgForm> PwgFormOf(const std::string& ppdText, const TOptionList&
   for (const auto& [name, value] : options) {
     if (seen[name]) continue;  // the first of a name holds, as the scheduler takes it
     seen[name] = true;
-    if (name == "job-sheets") {
-      if (value != "none" && value != "none,none") return std::nullopt;
-    } else if (name == "media" || name == "PageSize" || name == "PageRegion" || name == "collate" || StartsWith(name, "job-") || StartsWith(name, "printer-") ||
-               StartsWith(name, "marker-") || name == "device-uri") {
-      // The page was laid out on this paper; the rest is the job's or the
-      // queue's own (the library lists the queue's attributes among them).
-    } else if (name == "number-up" || name == "finishings" || name == "copies") {
-      if (value != (name == "finishings" ? "3" : "1")) return std::nullopt;  // one page a sheet; none; once
+    const TOptionEffect effect = EffectOf(name, value);
+    if (effect == oeChanges) return std::nullopt;
+    if (effect == oeNone) continue;
+    if (name == "copies") {
+      if (value != "1") return std::nullopt;  // the printer may not make copies of a raster
     } else if (name == "sides" || name == "Duplex") {
       if (value == "one-sided" || value == "None") sides.Set(TPwgForm{});
       else if (value == "two-sided-long-edge" || value == "DuplexNoTumble") sides.Set(TPwgForm{false, true, false});
@@ -204,10 +229,26 @@ std::optional<TPwgForm> PwgFormOf(const std::string& ppdText, const TOptionList&
   return form;
 }
 
-std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector<std::string>& options, int copies,
-                                     int dpi) {
+int PostScriptLevelOf(const std::string& ppdText, const TOptionList& options) {
+  const TPpd ppd = ReadPpd(ppdText);
+  if (!StartsWith(ppdText, "*PPD-Adobe:") || ppd.Filters || ppd.LanguageLevel < 2) return 0;
+  std::set<std::string> seen;
+  for (const auto& [name, value] : options) {
+    if (!seen.insert(name).second) continue;  // the first of a name holds
+    const TOptionEffect effect = EffectOf(name, value);
+    if (effect == oeChanges) return 0;
+    // Copies, sides, colour and quality become the PPD's own code either
+    // way, and so does any of its options.
+    if (effect == oeOther && name != "copies" && name != "sides" && name != "print-color-mode" &&
+        name != "print-quality" && name != "printer-resolution" && !ppd.Keywords.count(name))
+      return 0;
+  }
+  return ppd.LanguageLevel;
+}
+
+TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi) {
   const TQueueSetup setup = QueueSetup(queue);
-  if (!setup.Known) return std::nullopt;
+  if (!setup.Known) return {};
   TOptionList list;
   int count = 0;
   cups_option_t* parsed = nullptr;
@@ -219,7 +260,10 @@ std::optional<TPwgForm> QueuePwgForm(const std::string& queue, const std::vector
   cupsFreeOptions(count, parsed);
   // The user's defaults go under the job's own.
   list.insert(list.end(), setup.UserDefaults.begin(), setup.UserDefaults.end());
-  return PwgFormOf(setup.Ppd, list, dpi);
+  TQueueForm form;
+  form.Pwg = PwgFormOf(setup.Ppd, list, dpi);
+  if (!form.Pwg) form.PostScript = PostScriptLevelOf(setup.Ppd, list);
+  return form;
 }
 
 }  // namespace ie

@@ -1,8 +1,7 @@
-#include "print/qt/pdf_canvas.h"
+#include "print/qt/page_canvas.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -11,33 +10,11 @@
 #include "platform/encoded_picture.h"
 #include "platform/termination.h"
 #include "print/printer.h"
-#include "print/qt/pdf_document.h"
 #include "print/qt/pdf_image.h"
 
 namespace ie {
 
 namespace {
-
-// Numbers as PDF writes them, whatever the locale: the shortest text that
-// reads back as the same double.
-std::string Num(double v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, r.ptr);
-}
-
-// What the PDF document reports (std::runtime_error, as qpdf's side can
-// only throw that) as the printer's error; our own go on as they are.
-template <typename F>
-auto AsPrinterError(F&& f, const std::string& context = {}) {
-  try {
-    return f();
-  } catch (const Exception&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw EPrinter(context + e.what());
-  }
-}
 
 // The finest margin between a device pixel's centre and the nearest edge
 // of a source pixel that a renderer's fixed point surely tells apart, in
@@ -62,40 +39,12 @@ std::optional<double> SourceShift(std::int64_t dest, std::int64_t src) {
 
 }  // namespace
 
-struct TPdfCanvas::TImpl {
+struct TPageCanvas::TImpl {
   TPdfPageGeometry geometry;
   std::int64_t stripBytes;
-  std::unique_ptr<TPdfDocument> document;
-  std::string content;
+  std::unique_ptr<TPageWriter> pages;
   std::unique_ptr<TBitmap> strip;
   std::int64_t rowsDrawn = 0;
-
-  void StartPage() {
-    content = "q " + Num(72.0 / geometry.DpiX) + " 0 0 " + Num(-72.0 / geometry.DpiY) + " " +
-              Num(geometry.Left) + " " + Num(geometry.PaperHeight - geometry.Top) + " cm\n";
-    rowsDrawn = 0;
-  }
-
-  void EndPage() {
-    content += "Q\n";
-    document->AddPage(geometry.PaperWidth, geometry.PaperHeight, content);
-    content.clear();
-  }
-
-  // Adds the image and returns its name on this page.
-  std::string Add(const TPdfImage& image) {
-    return AsPrinterError([&] { return document->AddImage(image); });
-  }
-
-  // Draws the named image, its unit square mapped by the matrix, inside
-  // the clip rectangle (device pixels).
-  void Place(const std::string& name, const std::array<double, 6>& m, std::int64_t cx,
-             std::int64_t cy, std::int64_t cw, std::int64_t ch) {
-    content += "q " + std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(cw) +
-               " " + std::to_string(ch) + " re W n ";
-    for (double v : m) content += Num(v) + " ";
-    content += "cm " + name + " Do Q\n";
-  }
 
   // The part of a destination rectangle on the page, in 64 bits so that
   // nothing wraps: left, top, right, bottom (empty when right <= left or
@@ -108,19 +57,17 @@ struct TPdfCanvas::TImpl {
 
 };
 
-TPdfCanvas::TPdfCanvas(const TPdfPageGeometry& geometry, const std::string& title,
-                       const std::string& creator, const std::string& folder,
-                       const std::string& shown, std::int64_t stripBytes)
+TPageCanvas::TPageCanvas(const TPdfPageGeometry& geometry, std::unique_ptr<TPageWriter> pages,
+                         std::int64_t stripBytes)
     : f(std::make_unique<TImpl>()) {
   f->geometry = geometry;
   f->stripBytes = std::max<std::int64_t>(stripBytes, 1);
-  f->document = AsPrinterError([&] { return std::make_unique<TPdfDocument>(title, creator, folder, shown); });
-  f->StartPage();
+  f->pages = std::move(pages);
 }
 
-TPdfCanvas::~TPdfCanvas() = default;
+TPageCanvas::~TPageCanvas() = default;
 
-int TPdfCanvas::GetDeviceCaps(int index) const {
+int TPageCanvas::GetDeviceCaps(int index) const {
   switch (index) {
     case HORZRES: return f->geometry.Width;
     case VERTRES: return f->geometry.Height;
@@ -130,20 +77,16 @@ int TPdfCanvas::GetDeviceCaps(int index) const {
   }
 }
 
-void TPdfCanvas::FillRect(const TRect& rect) {
+void TPageCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == bsClear) return;
   const std::int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
   const std::int32_t right = std::min(rect.Right, f->geometry.Width);
   const std::int32_t bottom = std::min(rect.Bottom, f->geometry.Height);
   if (left >= right || top >= bottom) return;
-  const TColor c = Brush.Color;
-  f->content += Num(GetRValue(c) / 255.0) + " " + Num(GetGValue(c) / 255.0) + " " +
-                Num(GetBValue(c) / 255.0) + " rg " + std::to_string(left) + " " +
-                std::to_string(top) + " " + std::to_string(right - left) + " " +
-                std::to_string(bottom - top) + " re f\n";
+  f->pages->Fill(Brush.Color, left, top, right - left, bottom - top);
 }
 
-void TPdfCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+void TPageCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2) return;
@@ -161,9 +104,9 @@ void TPdfCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
   Brush = brush;
 }
 
-int TPdfCanvas::SetStretchBltMode(int mode) { return std::exchange(fStretchBltMode, mode); }
+int TPageCanvas::SetStretchBltMode(int mode) { return std::exchange(fStretchBltMode, mode); }
 
-int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
+int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth,
                               std::int32_t destHeight, std::int32_t xSrc, std::int32_t ySrc,
                               std::int32_t srcWidth, std::int32_t srcHeight,
                               std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
@@ -188,14 +131,13 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
         const TRGBQuad q = dib->At(row, x);
         bgr[0] = q.rgbBlue, bgr[1] = q.rgbGreen, bgr[2] = q.rgbRed;
       }
-    });
-    const std::string name = f->Add(image);
+    }, f->pages->LosslessFilter());
     // Device pixels from the destination's corner to source pixel n's.
     const auto across = [&](std::int64_t n) { return static_cast<double>(n * destWidth) / static_cast<double>(srcWidth); };
     const auto down = [&](std::int64_t n) { return static_cast<double>(n * destHeight) / static_cast<double>(srcHeight); };
     const double left = xDest + *shiftX + across(sx0), top = yDest + *shiftY + down(sy0);
     const double w = across(sx1) - across(sx0), h = down(sy1) - down(sy0);
-    f->Place(name, {w, 0, 0, -h, left, top + h}, x0, y0, x1 - x0, y1 - y0);
+    f->pages->Place(image, {w, 0, 0, -h, left, top + h}, x0, y0, x1 - x0, y1 - y0);
     RowsDrawn(y1);
     return static_cast<int>(y1 - y0);
   }
@@ -223,17 +165,16 @@ int TPdfCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32
     const TPdfImage image = MakePdfImage(width, rows, [&](std::int64_t r, std::uint8_t* bgr) {
       const std::uint8_t* p = strip.ScanLine(static_cast<std::int32_t>(r));
       for (std::int64_t i = 0; i < width; ++i, p += 4, bgr += 3) bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
-    });
-    const std::string name = f->Add(image);
-    f->Place(name, {static_cast<double>(width), 0, 0, -static_cast<double>(rows), static_cast<double>(x0),
-                    static_cast<double>(y + rows)},
-             x0, y, width, rows);
+    }, f->pages->LosslessFilter());
+    f->pages->Place(image, {static_cast<double>(width), 0, 0, -static_cast<double>(rows), static_cast<double>(x0),
+                             static_cast<double>(y + rows)},
+                    x0, y, width, rows);
     RowsDrawn(y + rows);
   }
   return drawn;
 }
 
-bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
+bool TPageCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
                              std::int32_t yDest, std::int32_t destWidth, std::int32_t destHeight,
                              const std::function<bool()>& unchanged) {
   if (picture.Jpeg.empty() || picture.Width <= 0 || picture.Height <= 0 ||
@@ -256,7 +197,6 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   image.Filter = pfDct;
   image.Data.assign(picture.Jpeg.begin(), picture.Jpeg.end());
   image.YCbCr = picture.YCbCr;
-  const std::string name = f->Add(image);
   // Where the stored picture's corners go: (sx, sy) across and down the
   // stored picture, in 0..1, land at (ux, uy) of the upright one.
   const auto upright = [&](double sx, double sy) -> std::pair<double, double> {
@@ -279,24 +219,21 @@ bool TPdfCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest,
   const auto [e, fy] = at(0, 0);
   const auto [ux, uy] = at(1, 0);
   const auto [vx, vy] = at(0, 1);
-  f->Place(name, {ux - e, uy - fy, vx - e, vy - fy, e, fy}, x0, y0, x1 - x0, y1 - y0);
+  f->pages->Place(image, {ux - e, uy - fy, vx - e, vy - fy, e, fy}, x0, y0, x1 - x0, y1 - y0);
   RowsDrawn(y1);
   return true;
 }
 
-void TPdfCanvas::NewPage() {
-  AsPrinterError([&] { f->EndPage(); }, "Cannot make the PDF page: ");
-  f->StartPage();
+void TPageCanvas::NewPage() {
+  f->pages->EndPage();
+  f->rowsDrawn = 0;
 }
 
-void TPdfCanvas::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
-  AsPrinterError([&] {
-    f->EndPage();
-    f->document->Write(write);
-  });
+void TPageCanvas::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
+  f->pages->Write(write);
 }
 
-void TPdfCanvas::RowsDrawn(std::int64_t bottom) {
+void TPageCanvas::RowsDrawn(std::int64_t bottom) {
   f->rowsDrawn = std::max(f->rowsDrawn, bottom);
   if (OnRows) OnRows(f->rowsDrawn, f->geometry.Height);
 }

@@ -1,10 +1,11 @@
-// The PDF canvas's pages, rasterised by Ghostscript (the scheduler's own
-// renderer), are the raster canvas's pixels, and hold each picture in its
-// narrowest exact form.
-#include "print/qt/pdf_canvas.h"
+// The page canvas's pages, PDF and PostScript, rasterised by Ghostscript
+// (the scheduler's own renderer), are the raster canvas's pixels, and hold
+// each picture in its narrowest exact form.
+#include "print/qt/page_canvas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,10 @@
 #include "io/imageio.h"
 #include "platform/bitmap.h"
 #include "platform/encoded_picture.h"
+#include "print/printer.h"
+#include "print/qt/pdf_pages.h"
 #include "print/qt/pdf_reading.h"
+#include "print/qt/ps_pages.h"
 #include "print/qt/random_dib.h"
 
 namespace ie {
@@ -36,13 +40,24 @@ struct TPage {
 
 bool HaveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
 
-// Every page of the PDF at `dpi`, as Ghostscript renders it.
-std::vector<TPage> Rasterise(const std::string& pdf, int dpi) {
+// The languages the pages go out in: PDF (0), PostScript of level 2 or 3.
+constexpr int kLanguages[] = {0, 2, 3};
+
+std::string LanguageName(int language) {
+  return language == 0 ? "PDF" : "PostScript level " + std::to_string(language);
+}
+
+// Every page of the document (PDF or PostScript) at `dpi`, as Ghostscript
+// renders it on paper of the geometry's size (PostScript leaves that to
+// the printer's setup).
+std::vector<TPage> Rasterise(const std::string& document, int dpi, const TPdfPageGeometry& paper) {
   const test::TempDir dir;
-  const std::string in = dir.Write("page.pdf", pdf);
+  const std::string in = dir.Write("page.doc", document);
   const std::string out = dir.File("page-%d.ppm");
   const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + std::to_string(dpi) +
-                              " -o '" + out + "' '" + in + "'";
+                              " -dFIXEDMEDIA -dDEVICEWIDTHPOINTS=" + std::to_string(paper.PaperWidth) +
+                              " -dDEVICEHEIGHTPOINTS=" + std::to_string(paper.PaperHeight) + " -o '" + out +
+                              "' '" + in + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::vector<TPage> pages;
   for (int n = 1;; ++n) {
@@ -67,7 +82,7 @@ std::vector<TPage> Rasterise(const std::string& pdf, int dpi) {
   return pages;
 }
 
-std::string Document(TPdfCanvas& canvas) {
+std::string Document(TPageCanvas& canvas) {
   std::string pdf;
   canvas.Write([&](const unsigned char* d, std::size_t n) { pdf.append(reinterpret_cast<const char*>(d), n); });
   return pdf;
@@ -76,9 +91,18 @@ std::string Document(TPdfCanvas& canvas) {
 // A page of W x H pixels at 72 dpi: one pixel a point, from the corner.
 TPdfPageGeometry Points(int w, int h) { return TPdfPageGeometry{double(w), double(h), 0, 0, w, h, 72, 72}; }
 
-// A canvas of such a page, its data waiting in the temporary folder.
-std::unique_ptr<TPdfCanvas> NewCanvas(int w, int h, std::int64_t strip = TPdfCanvas::kStripBytes) {
-  return std::make_unique<TPdfCanvas>(Points(w, h), "test", "", "/tmp", "the test's file", strip);
+// A canvas of pages of the geometry in the language, its data waiting in
+// the temporary folder.
+std::unique_ptr<TPageCanvas> NewCanvas(const TPdfPageGeometry& g, int language,
+                                       std::int64_t strip = TPageCanvas::kStripBytes) {
+  std::unique_ptr<TPageWriter> pages;
+  if (language == 0) pages = std::make_unique<TPdfPages>(g, "test", "", "/tmp", "the test's file");
+  else pages = std::make_unique<TPsPages>(g, language, "test", "", "/tmp", "the test's file");
+  return std::make_unique<TPageCanvas>(g, std::move(pages), strip);
+}
+
+std::unique_ptr<TPageCanvas> NewCanvas(int w, int h, std::int64_t strip = TPageCanvas::kStripBytes) {
+  return NewCanvas(Points(w, h), 0, strip);
 }
 
 // Pixels that differ by more than `tolerance` in a channel.
@@ -114,7 +138,7 @@ struct TStretch {
   std::int32_t sx, sy, sw, sh;  // source rectangle
 };
 
-TEST(PdfCanvas, PagesAreTheRasterCanvasPixels) {
+TEST(PageCanvas, PagesAreTheRasterCanvasPixels) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   constexpr int W = 61, H = 47;
   const TStretch cases[] = {
@@ -131,12 +155,13 @@ TEST(PdfCanvas, PagesAreTheRasterCanvasPixels) {
       {"source part one to one", 30, 25, -2, 5, 17, 11, 3, 5, 17, 11},
       {"one to one past the edges", 90, 70, -7, -9, 90, 70, 0, 0, 90, 70},
   };
-  // One document a kind of DIB and strip size, a page a case.
+  // One document a language, kind of DIB and strip size, a page a case.
+  for (int language : kLanguages)
   for (int bits : {1, 4, 8, 24, 32})
     for (bool topDown : {false, true})
-      for (std::int64_t strip : {std::int64_t{W * 4 * 5}, TPdfCanvas::kStripBytes}) {
-        const auto canvasOwner = NewCanvas(W, H, strip);
-    TPdfCanvas& canvas = *canvasOwner;
+      for (std::int64_t strip : {std::int64_t{W * 4 * 5}, TPageCanvas::kStripBytes}) {
+        const auto canvasOwner = NewCanvas(Points(W, H), language, strip);
+        TPageCanvas& canvas = *canvasOwner;
         std::vector<std::unique_ptr<TBitmap>> want;
         for (const TStretch& c : cases) {
           if (!want.empty()) canvas.NewPage();
@@ -150,22 +175,24 @@ TEST(PdfCanvas, PagesAreTheRasterCanvasPixels) {
                     wantRows)
               << c.name;
         }
-        const std::vector<TPage> pages = Rasterise(Document(canvas), 72);
+        const std::vector<TPage> pages = Rasterise(Document(canvas), 72, Points(W, H));
         ASSERT_EQ(pages.size(), std::size(cases));
         for (std::size_t i = 0; i < pages.size(); ++i)
           EXPECT_EQ(Differences(*want[i], pages[i], 0,
-                                std::string(cases[i].name) + ", " + std::to_string(bits) + " bits" +
+                                std::string(cases[i].name) + ", " + LanguageName(language) + ", " +
+                                    std::to_string(bits) + " bits" +
                                     (topDown ? ", top-down" : "") + ", strips of " + std::to_string(strip)),
                     0);
       }
 }
 
-TEST(PdfCanvas, FillsAndOutlinesAsTheRasterCanvas) {
+TEST(PageCanvas, FillsAndOutlinesAsTheRasterCanvas) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   constexpr int W = 64, H = 40;
+  for (int language : kLanguages) {
   const auto want = WhitePage(W, H);
-  const auto pdfOwner = NewCanvas(W, H);
-    TPdfCanvas& pdf = *pdfOwner;
+  const auto pdfOwner = NewCanvas(Points(W, H), language);
+  TPageCanvas& pdf = *pdfOwner;
   for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)}) {
     canvas->Brush = TBrush{RGBColor(200, 30, 90), bsSolid};
     canvas->FillRect(TRect{-3, 20, 30, 60});
@@ -176,9 +203,10 @@ TEST(PdfCanvas, FillsAndOutlinesAsTheRasterCanvas) {
     canvas->Pen = TPen{RGBColor(20, 40, 250), pmCopy, psSolid, 1};
     canvas->Rectangle(40, 30, 5, 6);
   }
-  const std::vector<TPage> pages = Rasterise(Document(pdf), 72);
+  const std::vector<TPage> pages = Rasterise(Document(pdf), 72, Points(W, H));
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(Differences(*want, pages[0], 0, "fills"), 0);
+  EXPECT_EQ(Differences(*want, pages[0], 0, "fills, " + LanguageName(language)), 0);
+  }
 }
 
 // What the file holds of each picture, in the order drawn.
@@ -189,7 +217,7 @@ using test::StoredImages;
 // Pictures fitted to a page at 600 dpi, enlarged by factors that are not
 // whole: their own pixels, placed off the grid by a fraction of a pixel,
 // must still make the raster canvas's page across thousands of columns.
-TEST(PdfCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
+TEST(PageCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   constexpr int W = 3907, H = 2931;
   const TStretch cases[] = {
@@ -198,8 +226,9 @@ TEST(PdfCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
       {"a lattice too fine: 1999 x 1499 to 3901 x 2923", 1999, 1499, 0, 1, 3901, 2923, 0, 0, 1999, 1499},
   };
   // A 600 dpi page, rendered at 600 dpi, as a printer's.
-  const auto canvas = std::make_unique<TPdfCanvas>(TPdfPageGeometry{W * 0.12, H * 0.12, 0, 0, W, H, 600, 600}, "test",
-                                                   "", "/tmp", "the test's file");
+  const TPdfPageGeometry geometry{W * 0.12, H * 0.12, 0, 0, W, H, 600, 600};
+  for (int language : kLanguages) {
+  const auto canvas = NewCanvas(geometry, language);
   std::vector<std::unique_ptr<TBitmap>> want;
   for (const TStretch& c : cases) {
     if (!want.empty()) canvas->NewPage();
@@ -210,16 +239,78 @@ TEST(PdfCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
     canvas->StretchDIBits(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header, nullptr, DIB_RGB_COLORS,
                           SRCCOPY);
   }
-  const std::string pdf = Document(*canvas);
-  // The first two hold the picture's own pixels, the last device pixels.
-  const std::vector<TStored> stored = StoredImages(pdf);
-  ASSERT_GE(stored.size(), 3u);
-  EXPECT_EQ(stored[0].width, 600);
-  EXPECT_EQ(stored[1].width, 2000);
-  EXPECT_EQ(stored[2].width, 3901);
-  const std::vector<TPage> pages = Rasterise(pdf, 600);
+  const std::string document = Document(*canvas);
+  if (language == 0) {
+    // The first two hold the picture's own pixels, the last device pixels.
+    const std::vector<TStored> stored = StoredImages(document);
+    ASSERT_GE(stored.size(), 3u);
+    EXPECT_EQ(stored[0].width, 600);
+    EXPECT_EQ(stored[1].width, 2000);
+    EXPECT_EQ(stored[2].width, 3901);
+  }
+  const std::vector<TPage> pages = Rasterise(document, 600, geometry);
   ASSERT_EQ(pages.size(), std::size(cases));
-  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(Differences(*want[i], pages[i], 0, cases[i].name), 0);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    EXPECT_EQ(Differences(*want[i], pages[i], 0, std::string(cases[i].name) + ", " + LanguageName(language)), 0);
+  }
+}
+
+// PostScript that the scheduler's filters can read page by page: short
+// lines, a comment only where one is meant (a title cannot start one, nor
+// can image data), its pages counted at the end; images compressed as the
+// level allows.
+TEST(PageCanvas, PostScriptKeepsToItsStructure) {
+  const TPdfPageGeometry g = Points(300, 200);
+  const TDib photo(150, 100, 24, false);
+  for (int language : {2, 3}) {
+    TPageCanvas canvas(g, std::make_unique<TPsPages>(g, language, "a\n%%Page: 9 9\n(b)\\ \xC3\xA9", "", "/tmp", "x"));
+    for (int page = 0; page < 2; ++page) {
+      if (page) canvas.NewPage();
+      // Once reduced (device pixels), once at its own pixels.
+      canvas.StretchDIBits(0, 0, page ? 300 : 100, page ? 200 : 66, 0, 0, 150, 100, photo.bits, photo.header,
+                           nullptr, DIB_RGB_COLORS, SRCCOPY);
+    }
+    const std::string doc = Document(canvas);
+    const std::string what = LanguageName(language);
+    std::istringstream in(doc);
+    std::vector<std::string> comments;
+    std::size_t lines = 0, longest = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+      longest = std::max(longest, line.size());
+      if (!line.empty() && line[0] == '%') comments.push_back(line.substr(0, line.find(':')));
+    }
+    EXPECT_LE(longest, 255u) << what;
+    const std::vector<std::string> want = {
+        "%!PS-Adobe-3.0", "%%Creator", "%%Title", "%%BoundingBox", "%%HiResBoundingBox", "%%LanguageLevel",
+        "%%DocumentData", "%%Pages", "%%EndComments", "%%BeginProlog", "%%EndProlog", "%%BeginSetup",
+        "%%EndSetup", "%%Page", "%%BeginPageSetup", "%%EndPageSetup", "%%PageTrailer", "%%Page",
+        "%%BeginPageSetup", "%%EndPageSetup", "%%PageTrailer", "%%Trailer", "%%Pages", "%%EOF"};
+    EXPECT_EQ(comments, want) << what;
+    EXPECT_GT(lines, 300u) << what;
+    // Data lines that would have started as a comment, moved on a space.
+    EXPECT_NE(doc.find("\n %"), std::string::npos) << what;
+    EXPECT_NE(doc.find("%%Title: (a\\012%%Page: 9 9\\012\\(b\\)\\\\ \\303\\251)\n"), std::string::npos) << what;
+    EXPECT_NE(doc.find("%%Trailer\n%%Pages: 2\n%%EOF\n"), std::string::npos) << what;
+    EXPECT_EQ(doc.find("/FlateDecode") != std::string::npos, language == 3) << what;
+    EXPECT_EQ(doc.find("/RunLengthDecode") != std::string::npos, language == 2) << what;
+    if (HaveGhostscript()) {
+      const auto want = WhitePage(300, 200);
+      want->Canvas().StretchDIBits(0, 0, 300, 200, 0, 0, 150, 100, photo.bits, photo.header, nullptr,
+                                   DIB_RGB_COLORS, SRCCOPY);
+      const std::vector<TPage> pages = Rasterise(doc, 72, g);
+      ASSERT_EQ(pages.size(), 2u) << what;
+      EXPECT_EQ(Differences(*want, pages[1], 0, what), 0);
+    }
+  }
+}
+
+TEST(PageCanvas, PostScriptInAFolderThatIsNotThereIsTheOutputsError) {
+  try {
+    TPsPages pages(Points(10, 10), 3, "t", "", "/nonexistent/folder", "file \"/nonexistent/folder/a.ps\"");
+    ADD_FAILURE() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"/nonexistent/folder/a.ps\". ", 0), 0u) << e.what();
+  }
 }
 
 // A 24-bit DIB of w x h from a function of (x, y) to 0xRRGGBB.
@@ -236,7 +327,7 @@ TDib Painted(int w, int h, F colour) {
   return dib;
 }
 
-TEST(PdfCanvas, EachPictureInItsNarrowestForm) {
+TEST(PageCanvas, EachPictureInItsNarrowestForm) {
   constexpr int W = 400, H = 300;
   // Smooth blots of ink whose edges never repeat: as a scan, which CCITT
   // codes by how each edge moves from the row above.
@@ -266,7 +357,7 @@ TEST(PdfCanvas, EachPictureInItsNarrowestForm) {
   };
   for (const TCase& c : cases) {
     const auto canvasOwner = NewCanvas(W, H);
-    TPdfCanvas& canvas = *canvasOwner;
+    TPageCanvas& canvas = *canvasOwner;
     const TRGBQuad* colors = c.dib.colors.empty() ? nullptr : c.dib.colors.data();
     const std::int32_t sw = c.dib.header.biWidth, sh = std::abs(c.dib.header.biHeight);
     canvas.StretchDIBits(5, 5, c.w, c.h, 0, 0, sw, sh, c.dib.bits, c.dib.header, colors, DIB_RGB_COLORS, SRCCOPY);
@@ -285,7 +376,7 @@ std::string WithOrientation(const std::string& jpeg, int orientation) {
   return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + body + jpeg.substr(2);
 }
 
-TEST(PdfCanvas, AJpegGoesInAsItsOwnDataTurnedAsLoaded) {
+TEST(PageCanvas, AJpegGoesInAsItsOwnDataTurnedAsLoaded) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   const test::TempDir dir;
   const std::string rgb = test::ReadFile(IE_TEST_PICTURES "/rgb.jpg");
@@ -297,31 +388,37 @@ TEST(PdfCanvas, AJpegGoesInAsItsOwnDataTurnedAsLoaded) {
     ASSERT_NE(io.Params().Encoded, nullptr) << orientation;
     const std::int32_t w = io.IEBitmap()->Width(), h = io.IEBitmap()->Height();
     // Twice and one and a half times the size, from (3, 4).
-    for (const double scale : {2.0, 1.5}) {
-      const auto want = WhitePage(W, H);
-      const auto pdfOwner = NewCanvas(W, H);
-      TPdfCanvas& pdf = *pdfOwner;
-      for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)})
-        io.PrintImagePosEx(*canvas, 72, 72, 3.0 / 72, 4.0 / 72, scale * w / 72, scale * h / 72, 1);
-      const std::string file = Document(pdf);
-      const std::vector<TStored> stored = StoredImages(file);
-      const std::string what = "orientation " + std::to_string(orientation) + ", " + std::to_string(scale) + " times";
-      ASSERT_EQ(stored.size(), 1u);
-      EXPECT_EQ(stored[0].filter, "/DCTDecode") << what;
-      EXPECT_EQ(stored[0].width, orientation >= 5 ? h : w) << what;
-      // Decoders may round a level apart.
-      EXPECT_EQ(Differences(*want, Rasterise(file, 72).at(0), 1, what), 0);
-    }
+    for (const double scale : {2.0, 1.5})
+      for (int language : kLanguages) {
+        const auto want = WhitePage(W, H);
+        const auto pdfOwner = NewCanvas(Points(W, H), language);
+        TPageCanvas& pdf = *pdfOwner;
+        for (TCanvas* canvas : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(&pdf)})
+          io.PrintImagePosEx(*canvas, 72, 72, 3.0 / 72, 4.0 / 72, scale * w / 72, scale * h / 72, 1);
+        const std::string file = Document(pdf);
+        const std::string what = "orientation " + std::to_string(orientation) + ", " + std::to_string(scale) +
+                                 " times, " + LanguageName(language);
+        if (language == 0) {
+          const std::vector<TStored> stored = StoredImages(file);
+          ASSERT_EQ(stored.size(), 1u);
+          EXPECT_EQ(stored[0].filter, "/DCTDecode") << what;
+          EXPECT_EQ(stored[0].width, orientation >= 5 ? h : w) << what;
+        } else {
+          EXPECT_NE(file.find("/DCTDecode filter"), std::string::npos) << what;
+        }
+        // Decoders may round a level apart.
+        EXPECT_EQ(Differences(*want, Rasterise(file, 72, Points(W, H)).at(0), 1, what), 0);
+      }
   }
 }
 
-TEST(PdfCanvas, AJpegWhosePixelsChangedGoesInAsPixels) {
+TEST(PageCanvas, AJpegWhosePixelsChangedGoesInAsPixels) {
   TImageIO io;
   io.LoadFromFile(IE_TEST_PICTURES "/rgb.jpg");
   ASSERT_NE(io.Params().Encoded, nullptr);
   const auto drawn = [&](double gamma, double scale) {
     const auto pdfOwner = NewCanvas(400, 400);
-    TPdfCanvas& pdf = *pdfOwner;
+    TPageCanvas& pdf = *pdfOwner;
     io.PrintImagePosEx(pdf, 72, 72, 0, 0, scale * io.IEBitmap()->Width() / 72,
                        scale * io.IEBitmap()->Height() / 72, gamma);
     return StoredImages(Document(pdf)).at(0).filter;
@@ -335,7 +432,7 @@ TEST(PdfCanvas, AJpegWhosePixelsChangedGoesInAsPixels) {
   EXPECT_EQ(drawn(1, 1), "/FlateDecode");
 }
 
-TEST(PdfCanvas, OnlyAJpegOfItsOwnColoursIsKept) {
+TEST(PageCanvas, OnlyAJpegOfItsOwnColoursIsKept) {
   // A profile, CMYK and a reduced decode give pixels that are not the data's.
   for (const char* name : {"icc.jpg", "cmyk.jpg", "grey.jpg", "progressive_1024.jpg"}) {
     TImageIO io;

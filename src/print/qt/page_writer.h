@@ -1,0 +1,55 @@
+// What the page canvas hands its pages to, whichever page description
+// language they go out in: rectangles filled and images placed, in device
+// pixels, a page after another.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/color.h"
+#include "print/qt/pdf_image.h"
+
+namespace ie {
+
+// Where the device pixels lie on the sheet: the paper in points, the
+// printable area's top-left corner in points from the paper's, and that
+// area in device pixels.
+struct TPdfPageGeometry {
+  double PaperWidth = 612, PaperHeight = 792;
+  double Left = 0, Top = 0;
+  int Width = 0, Height = 0;
+  int DpiX = 72, DpiY = 72;
+};
+
+class TPageWriter {
+ public:
+  virtual ~TPageWriter() = default;
+  // How lossless images are best compressed for this reader.
+  virtual TPdfFilter LosslessFilter() const { return pfFlate; }
+  // Fills the rectangle of device pixels (left, top, width, height).
+  virtual void Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) = 0;
+  // Draws the image, its unit square (first row at the top, v = 1) mapped
+  // into device pixels by the matrix, inside the clip rectangle (left, top,
+  // width, height), interpolation off.
+  virtual void Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+                     std::int64_t cw, std::int64_t ch) = 0;
+  // Ends the page being made and starts a blank one.
+  virtual void EndPage() = 0;
+  // Ends the last page and hands the document to `write` in pieces.
+  virtual void Write(const std::function<void(const unsigned char*, std::size_t)>& write) = 0;
+  // Errors are EPrinter, with the message to show.
+};
+
+// Numbers as page descriptions write them, whatever the locale: the
+// shortest text that reads back as the same double.
+inline std::string PageNumber(double v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+}  // namespace ie

@@ -1,0 +1,174 @@
+#include "print/qt/ps_pages.h"
+
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+#include "platform/sysutils.h"
+#include "print/printer.h"
+
+namespace ie {
+
+namespace {
+
+// Text waits in memory up to this much before it goes to the file.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+// ASCII85 characters a line: the structuring comments' 255 at most.
+constexpr int kLineChars = 76;
+
+// A comment's text as a PostScript string: printable ASCII as it is,
+// anything else (a file name's line break, its UTF-8) escaped, so that no
+// name can end the comment or start one of its own.
+std::string CommentText(const std::string& text) {
+  std::string out = "(";
+  for (std::size_t i = 0; i < text.size() && i < 200; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                            static_cast<char>('0' + (c & 7)), 0};
+      out += octal;
+    }
+  }
+  return out + ")";
+}
+
+std::string Rect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+  return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
+}
+
+// The filters that decode the image's data, after the ASCII85 text's.
+std::string DecodeFilters(const TPdfImage& image) {
+  const bool rgb = image.ColorSpace == pcsRgb;
+  switch (image.Filter) {
+    case pfFlate:
+      if (!image.PngRows) return "/FlateDecode filter";
+      return "<< /Predictor 15 /Colors " + std::to_string(rgb ? 3 : 1) + " /BitsPerComponent 8 /Columns " +
+             std::to_string(image.Width) + " >> /FlateDecode filter";
+    case pfRunLength:
+      return "/RunLengthDecode filter";
+    case pfDct:
+      // Said outright: interpreters guess from markers, and not all alike.
+      return rgb ? std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >> /DCTDecode filter"
+                 : "/DCTDecode filter";
+    case pfCcittG4:
+      return "<< /K -1 /Columns " + std::to_string(image.Width) + " /Rows " + std::to_string(image.Height) +
+             " >> /CCITTFaxDecode filter";
+  }
+  return {};
+}
+
+}  // namespace
+
+TPsPages::TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const std::string& title,
+                   const std::string& creator, const std::string& folder, const std::string& shown)
+    : fGeometry(geometry), fLevel(languageLevel < 3 ? 2 : 3), fShown(shown) {
+  if ((fFile.Handle = OpenUnnamedFile(folder)) < 0)
+    throw EPrinter("Cannot create " + shown + ". " + SysErrorMessage(errno));
+  const double w = geometry.PaperWidth, h = geometry.PaperHeight;
+  fText = "%!PS-Adobe-3.0\n%%Creator: " + CommentText(creator) + "\n%%Title: " + CommentText(title) +
+          "\n%%BoundingBox: 0 0 " + std::to_string(static_cast<long long>(std::ceil(w))) + " " +
+          std::to_string(static_cast<long long>(std::ceil(h))) + "\n%%HiResBoundingBox: 0 0 " + PageNumber(w) +
+          " " + PageNumber(h) +
+          "\n%%LanguageLevel: " + std::to_string(fLevel) + "\n%%DocumentData: Clean7Bit\n%%Pages: (atend)\n%%EndComments\n"
+          "%%BeginProlog\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n";
+  StartPage();
+}
+
+void TPsPages::StartPage() {
+  ++fPages;
+  // Device pixels from the printable area's top-left corner, y down.
+  const TPdfPageGeometry& g = fGeometry;
+  fText += "%%Page: " + std::to_string(fPages) + " " + std::to_string(fPages) +
+           "\n%%BeginPageSetup\n%%EndPageSetup\ngsave [" + PageNumber(72.0 / g.DpiX) + " 0 0 " +
+           PageNumber(-72.0 / g.DpiY) + " " + PageNumber(g.Left) + " " + PageNumber(g.PaperHeight - g.Top) +
+           "] concat\n";
+}
+
+void TPsPages::Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+  fText += PageNumber(GetRValue(color) / 255.0) + " " + PageNumber(GetGValue(color) / 255.0) + " " +
+           PageNumber(GetBValue(color) / 255.0) + " setrgbcolor " + Rect(x, y, w, h) + " rectfill\n";
+  if (fText.size() >= kFlushBytes) Flush();
+}
+
+void TPsPages::Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+                     std::int64_t cw, std::int64_t ch) {
+  const bool rgb = image.ColorSpace == pcsRgb;
+  const std::string width = std::to_string(image.Width), height = std::to_string(image.Height);
+  fText += "gsave " + Rect(cx, cy, cw, ch) + " rectclip [";
+  for (double v : m) fText += PageNumber(v) + " ";
+  // The procedure is read whole before it runs, so the image reads its
+  // data from just after "exec", and flushfile then takes the rest of the
+  // text, its end-of-data mark included, whatever the decoders left.
+  fText += "] concat " + std::string(rgb ? "/DeviceRGB" : "/DeviceGray") +
+           " setcolorspace\n{ /ieData currentfile /ASCII85Decode filter def\n<< /ImageType 1 /Width " + width +
+           " /Height " + height + " /BitsPerComponent " + std::to_string(image.BitsPerComponent) +
+           " /Decode [" + (rgb ? "0 1 0 1 0 1" : "0 1") + "] /ImageMatrix [" + width + " 0 0 -" + height + " 0 " +
+           height + "] /Interpolate false\n/DataSource ieData " + DecodeFilters(image) +
+           " >> image ieData flushfile } exec\n";
+  AddAscii85(image.Data);
+  fText += "grestore\n";
+  if (fText.size() >= kFlushBytes) Flush();
+}
+
+void TPsPages::AddAscii85(const std::string& data) {
+  std::string line;
+  const auto endLine = [&] {
+    // A line that starts "%" would read as a comment to the filters that
+    // scan the document; the decoder skips the space.
+    if (line[0] == '%') fText += ' ';
+    fText += line;
+    fText += '\n';
+    line.clear();
+    if (fText.size() >= kFlushBytes) Flush();
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  const std::size_t n = data.size();
+  for (std::size_t i = 0; i < n; i += 4) {
+    const std::size_t k = std::min<std::size_t>(4, n - i);
+    std::uint32_t v = 0;
+    for (std::size_t j = 0; j < 4; ++j) v = v << 8 | (j < k ? p[i + j] : 0);
+    if (k == 4 && v == 0) {
+      line += 'z';
+    } else {
+      char group[5];
+      for (int j = 4; j >= 0; --j, v /= 85) group[j] = static_cast<char>('!' + v % 85);
+      line.append(group, k + 1);  // a last group of k bytes: k + 1 characters
+    }
+    if (static_cast<int>(line.size()) >= kLineChars) endLine();
+  }
+  line += "~>";
+  endLine();
+}
+
+void TPsPages::EndPage() {
+  fText += "grestore showpage\n%%PageTrailer\n";
+  StartPage();
+}
+
+void TPsPages::Flush() {
+  if (const int err = WriteAllAt(fFile.Handle, fText.data(), fText.size(), fSize))
+    throw EPrinter("Cannot write " + fShown + ". " + SysErrorMessage(err));
+  fSize += static_cast<std::int64_t>(fText.size());
+  fText.clear();
+}
+
+void TPsPages::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
+  fText += "grestore showpage\n%%PageTrailer\n%%Trailer\n%%Pages: " + std::to_string(fPages) + "\n%%EOF\n";
+  Flush();
+  std::vector<unsigned char> buffer(64 * 1024);
+  for (std::int64_t at = 0; at < fSize;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(fSize - at, buffer.size()));
+    if (const int err = ReadAllAt(fFile.Handle, buffer.data(), n, at))
+      throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(err));
+    write(buffer.data(), n);
+    at += static_cast<std::int64_t>(n);
+  }
+}
+
+}  // namespace ie

@@ -1,0 +1,49 @@
+// Pages as a PostScript (language level 3) document with the structuring
+// comments a scheduler's filters read, for printers that take PostScript
+// themselves. Each image goes in as the PDF writer has it (Flate with PNG
+// rows, CCITT G4, a JPEG's own data), ASCII85 text in the page, so that the
+// printer's interpreter makes of it what it makes of the PDF page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/temp_files.h"
+#include "print/qt/page_writer.h"
+
+namespace ie {
+
+// The document is written as it is drawn, to an unnamed file in `folder`,
+// so a job holds no more than the image being placed in memory; a full disc
+// is told naming the output as `shown`. Below `languageLevel` 3 the
+// lossless images go RunLength, the level 2 reader's one way to shrink them.
+class TPsPages final : public TPageWriter {
+ public:
+  TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const std::string& title,
+           const std::string& creator, const std::string& folder, const std::string& shown);
+
+  TPdfFilter LosslessFilter() const override { return fLevel >= 3 ? pfFlate : pfRunLength; }
+
+  void Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override;
+  void Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+             std::int64_t cw, std::int64_t ch) override;
+  void EndPage() override;
+  void Write(const std::function<void(const unsigned char*, std::size_t)>& write) override;
+
+ private:
+  void StartPage();
+  // Sends what `fText` holds to the file.
+  void Flush();
+  // Adds the data as ASCII85 lines, ended by its end-of-data mark.
+  void AddAscii85(const std::string& data);
+
+  TPdfPageGeometry fGeometry;
+  int fLevel;
+  std::string fShown;
+  TFileHandle fFile;
+  std::int64_t fSize = 0;  // of the file
+  std::string fText;       // waiting for the file
+  int fPages = 0;
+};
+
+}  // namespace ie
