@@ -523,12 +523,26 @@ wait_pdf() {
   $sudo rm -f "$pdf"
 }
 
+# The format a job came to the scheduler in, from what bmpprint said of it
+# ("request id is QUEUE-N (1 file(s))").
+job_format() {
+  local id
+  id=$(sed -n 's/^request id is .*-\([0-9][0-9]*\) .*/\1/p' <<<"$1")
+  ipptool -tv "ipp://localhost/jobs/$id" get-job-attributes.test 2>/dev/null |
+    sed -n 's/^ *document-format-supplied (mimeMediaType) = //p'
+}
 for n in "${!cases[@]}"; do
   prepare "$n"
   target=(--printer "$queue")
   [ "$n" -eq 0 ] && target=()  # the first goes to the default queue
   # shellcheck disable=SC2086
-  "$print" "$bmp" "${target[@]}" $settings
+  out=$("$print" "$bmp" "${target[@]}" $settings) || fail "case $n: the job was refused"
+  # The PostScript printer gets PostScript made here; a turned sheet goes
+  # as PDF, which the scheduler turns.
+  want_fmt=application/postscript
+  grep -q -- "--paper 3,2" <<<"$settings" && want_fmt=application/pdf
+  fmt=$(job_format "$out")
+  [ "$fmt" = "$want_fmt" ] || fail "case $n went to the PostScript printer as '$fmt', not '$want_fmt'"
   wait_pdf
   check_pdf "$n" "$dir/job.pdf"
 done
@@ -611,14 +625,6 @@ start_printer "$ippq" "$port" ipp
 # inches on Letter, 1350,2700-3750,3900 at 600 dpi.
 "$make" "$dir/pic.bmp" 400 200 24 100
 want="paper 612x792 dpi 600x600 ink 1350,2700-3750,3900"
-# The format a job came to the scheduler in, from what bmpprint said of it
-# ("request id is QUEUE-N (1 file(s))").
-job_format() {
-  local id
-  id=$(sed -n 's/^request id is .*-\([0-9][0-9]*\) .*/\1/p' <<<"$1")
-  ipptool -tv "ipp://localhost/jobs/$id" get-job-attributes.test 2>/dev/null |
-    sed -n 's/^ *document-format-supplied (mimeMediaType) = //p'
-}
 for paper in "" "--paper 8.5,11"; do
   rm -f "$dir/ipp/"*.pwg
   # shellcheck disable=SC2086
