@@ -120,24 +120,33 @@ int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int3
   const auto shiftX = SourceShift(destWidth, srcWidth), shiftY = SourceShift(destHeight, srcHeight);
   if (dib && shiftX && shiftY) {
     // The source pixels once, only those that show: the ones the visible
-    // device pixels take.
-    CheckTermination();
+    // device pixels take; in bands of rows where the pages ask for them.
     const std::int64_t sx0 = (x0 - xDest) * srcWidth / destWidth, sx1 = (x1 - 1 - xDest) * srcWidth / destWidth + 1;
     const std::int64_t sy0 = (y0 - yDest) * srcHeight / destHeight,
                        sy1 = (y1 - 1 - yDest) * srcHeight / destHeight + 1;
-    const TPdfImage image = MakePdfImage(sx1 - sx0, sy1 - sy0, [&](std::int64_t y, std::uint8_t* bgr) {
-      const std::uint8_t* row = dib->Row(sy0 + y);
-      for (std::int64_t x = xSrc + sx0; x < xSrc + sx1; ++x, bgr += 3) {
-        const TRGBQuad q = dib->At(row, x);
-        bgr[0] = q.rgbBlue, bgr[1] = q.rgbGreen, bgr[2] = q.rgbRed;
-      }
-    }, f->pages->LosslessFilter());
+    const std::int64_t bandRows =
+        f->pages->BandsPictures() ? std::clamp<std::int64_t>(f->stripBytes / (4 * (sx1 - sx0)), 1, sy1 - sy0)
+                                  : sy1 - sy0;
     // Device pixels from the destination's corner to source pixel n's.
     const auto across = [&](std::int64_t n) { return static_cast<double>(n * destWidth) / static_cast<double>(srcWidth); };
     const auto down = [&](std::int64_t n) { return static_cast<double>(n * destHeight) / static_cast<double>(srcHeight); };
-    const double left = xDest + *shiftX + across(sx0), top = yDest + *shiftY + down(sy0);
-    const double w = across(sx1) - across(sx0), h = down(sy1) - down(sy0);
-    f->pages->Place(image, {w, 0, 0, -h, left, top + h}, x0, y0, x1 - x0, y1 - y0);
+    const double left = xDest + *shiftX + across(sx0), w = across(sx1) - across(sx0);
+    for (std::int64_t b0 = sy0; b0 < sy1; b0 += bandRows) {
+      CheckTermination();
+      const std::int64_t b1 = std::min(sy1, b0 + bandRows);
+      const TPdfImage image = MakePdfImage(sx1 - sx0, b1 - b0, [&](std::int64_t y, std::uint8_t* bgr) {
+        const std::uint8_t* row = dib->Row(b0 + y);
+        for (std::int64_t x = xSrc + sx0; x < xSrc + sx1; ++x, bgr += 3) {
+          const TRGBQuad q = dib->At(row, x);
+          bgr[0] = q.rgbBlue, bgr[1] = q.rgbGreen, bgr[2] = q.rgbRed;
+        }
+      }, f->pages->LosslessFilter());
+      // Each band's edges lie on source pixels' edges, which no device
+      // pixel's centre is near: every device pixel is the one band's.
+      const double top = yDest + *shiftY + down(b0), h = down(b1) - down(b0);
+      f->pages->Place(image, {w, 0, 0, -h, left, top + h}, x0, y0, x1 - x0, y1 - y0);
+      RowsDrawn(std::clamp<std::int64_t>(yDest + static_cast<std::int64_t>(down(b1)), y0, y1));
+    }
     RowsDrawn(y1);
     return static_cast<int>(y1 - y0);
   }

@@ -30,6 +30,10 @@ class TPageWriter {
   virtual ~TPageWriter() = default;
   // How lossless images are best compressed for this reader.
   virtual TPdfFilter LosslessFilter() const { return pfFlate; }
+  // Whether a picture's own pixels go in bands of rows as the canvas's
+  // strips do, so that no more than a strip of them waits in memory (where
+  // they are not much compressed); else the picture goes in once.
+  virtual bool BandsPictures() const { return false; }
   // Fills the rectangle of device pixels (left, top, width, height).
   virtual void Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) = 0;
   // Draws the image, its unit square (first row at the top, v = 1) mapped

@@ -23,6 +23,8 @@ class TPsPages final : public TPageWriter {
            const std::string& creator, const std::string& folder, const std::string& shown);
 
   TPdfFilter LosslessFilter() const override { return fLevel >= 3 ? pfFlate : pfRunLength; }
+  // A printer renders the page at its own resolution: bands have no seams.
+  bool BandsPictures() const override { return true; }
 
   void Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override;
   void Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,

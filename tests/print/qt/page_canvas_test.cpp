@@ -159,7 +159,9 @@ TEST(PageCanvas, PagesAreTheRasterCanvasPixels) {
   for (int language : kLanguages)
   for (int bits : {1, 4, 8, 24, 32})
     for (bool topDown : {false, true})
-      for (std::int64_t strip : {std::int64_t{W * 4 * 5}, TPageCanvas::kStripBytes}) {
+      // Strips of 5 rows; of one row, and a picture's own pixels in bands
+      // of two rows or one where the pages band them; the usual.
+      for (std::int64_t strip : {std::int64_t{W * 4 * 5}, std::int64_t{4 * 7 * 2}, TPageCanvas::kStripBytes}) {
         const auto canvasOwner = NewCanvas(Points(W, H), language, strip);
         TPageCanvas& canvas = *canvasOwner;
         std::vector<std::unique_ptr<TBitmap>> want;
