@@ -124,8 +124,8 @@ std::string TPdfDocument::AddImage(const TPdfImage& image) {
       // Said outright: readers guess from markers, and not all alike.
       if (rgb) parms = QPDFObjectHandle::parse(std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >>");
       break;
-    case pfRunLength:
-      filter = QPDFObjectHandle::newName("/RunLengthDecode");
+    case pfLzw:
+      filter = QPDFObjectHandle::newName("/LZWDecode");
       break;
     case pfCcittG4:
       filter = QPDFObjectHandle::newName("/CCITTFaxDecode");

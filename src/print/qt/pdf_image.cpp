@@ -49,44 +49,6 @@ class TDeflate {
   std::string fOut;
 };
 
-// PackBits runs of what it is given, as PostScript's RunLengthDecode
-// reads them: a length byte n, then n + 1 bytes as they are (n < 128) or
-// one byte 257 - n times (n > 128); 128 ends the data.
-class TRunLength {
- public:
-  void Put(const std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n;) {
-      const std::size_t run = RunAt(data, n, i);
-      if (run >= 2) {
-        fOut += static_cast<char>(257 - run);
-        fOut += static_cast<char>(data[i]);
-        i += run;
-        continue;
-      }
-      // Bytes as they are, up to the next run of three (two cost as much
-      // either way).
-      std::size_t j = i + 1;
-      while (j < n && j - i < 128 && RunAt(data, n, j) < 3) ++j;
-      fOut += static_cast<char>(j - i - 1);
-      fOut.append(reinterpret_cast<const char*>(data + i), j - i);
-      i = j;
-    }
-  }
-  std::string Finish() {
-    fOut += static_cast<char>(128);
-    return std::move(fOut);
-  }
-
- private:
-  // The length of the run of one byte at i, at most 128.
-  static std::size_t RunAt(const std::uint8_t* data, std::size_t n, std::size_t i) {
-    std::size_t k = i + 1;
-    while (k < n && k - i < 128 && data[k] == data[i]) ++k;
-    return k - i;
-  }
-  std::string fOut;
-};
-
 // A TIFF file in memory, for libtiff's CCITT coder.
 struct TMemTiff {
   std::string data;
@@ -126,11 +88,15 @@ using TTiff = std::unique_ptr<TIFF, TTiffClose>;
 
 void QuietTiff(const char*, const char*, va_list) {}
 
-// Black-and-white rows (1 = white, as the PDF's grey takes them) coded
-// CCITT group 4; nothing when libtiff cannot.
-std::optional<std::string> CcittG4(std::int64_t width, std::int64_t height,
-                                   const std::vector<std::uint8_t>& packed, std::size_t rowBytes) {
+// Rows of `samples` samples of `bits` a pixel coded by libtiff's
+// `compression` as one strip: CCITT G4 for black-and-white rows (1 =
+// white, as the PDF's grey takes them), LZW (which PDF and PostScript read
+// as TIFF writes it). `row` gives row y in its form (rowBytes). Nothing when
+// libtiff cannot.
+std::optional<std::string> TiffStrip(std::int64_t width, std::int64_t height, int samples, int bits, int compression,
+                                     std::size_t rowBytes, const std::function<void(std::int64_t, std::uint8_t*)>& row) {
   if (width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
+  const bool g4 = compression == COMPRESSION_CCITTFAX4;
   const TIFFErrorHandler oldError = TIFFSetErrorHandler(QuietTiff);
   const TIFFErrorHandler oldWarning = TIFFSetWarningHandler(QuietTiff);
   struct TRestore {
@@ -146,18 +112,22 @@ std::optional<std::string> CcittG4(std::int64_t width, std::int64_t height,
     if (!tif) return std::nullopt;
     TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
     TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    // Black is 1 in the coder's input: the rows go in inverted.
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, compression);
+    // Black is 1 in the CCITT coder's input: those rows go in inverted.
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC,
+                 g4 ? PHOTOMETRIC_MINISWHITE : samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif.get(), TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(height));
-    std::vector<std::uint8_t> row(rowBytes);
+    std::vector<std::uint8_t> line(rowBytes);
     for (std::int64_t y = 0; y < height; ++y) {
-      const std::uint8_t* src = packed.data() + static_cast<std::size_t>(y) * rowBytes;
-      for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(~src[i]);
-      if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) < 0) return std::nullopt;
+      if ((y & 255) == 0) CheckTermination();
+      row(y, line.data());
+      if (g4)
+        for (std::uint8_t& b : line) b = static_cast<std::uint8_t>(~b);
+      if (TIFFWriteScanline(tif.get(), line.data(), static_cast<std::uint32_t>(y), 0) < 0) return std::nullopt;
     }
     if (!TIFFWriteDirectory(tif.get())) return std::nullopt;
   }
@@ -254,7 +224,7 @@ int PixelKind(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
 }  // namespace
 
 TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows, TPdfFilter filter) {
-  const bool flate = filter != pfRunLength;
+  const bool flate = filter != pfLzw;
   TPdfImage image;
   image.Width = width;
   image.Height = height;
@@ -287,31 +257,31 @@ TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& 
                             ? PlanRows(height, rowBytes, static_cast<std::size_t>(channels), encode)
                             : TRowPlan{};
   image.PngRows = plan.paeth;
-  std::vector<std::uint8_t> out(rowBytes), prior(image.PngRows ? rowBytes : 0), filtered;
-  // A black-and-white image is kept whole for the CCITT coder, which
-  // wants it at once; it is an eighth of a byte a pixel.
-  std::vector<std::uint8_t> packed;
-  if (blackWhite) packed.reserve(rowBytes * static_cast<std::size_t>(height));
-  TDeflate deflate(plan.level);
-  TRunLength runs;
-  image.Filter = flate ? pfFlate : pfRunLength;
-  for (std::int64_t y = 0; y < height; ++y) {
-    if ((y & 255) == 0) CheckTermination();
-    encode(y, out.data());
-    if (image.PngRows) {
-      Paeth(out.data(), prior.data(), rowBytes, static_cast<std::size_t>(channels), filtered);
-      deflate.Put(filtered.data(), filtered.size());
-      prior.swap(out);
-    } else if (flate) {
-      deflate.Put(out.data(), rowBytes);
-    } else {
-      runs.Put(out.data(), rowBytes);
+  if (flate) {
+    std::vector<std::uint8_t> out(rowBytes), prior(image.PngRows ? rowBytes : 0), filtered;
+    TDeflate deflate(plan.level);
+    for (std::int64_t y = 0; y < height; ++y) {
+      if ((y & 255) == 0) CheckTermination();
+      encode(y, out.data());
+      if (image.PngRows) {
+        Paeth(out.data(), prior.data(), rowBytes, static_cast<std::size_t>(channels), filtered);
+        deflate.Put(filtered.data(), filtered.size());
+        prior.swap(out);
+      } else {
+        deflate.Put(out.data(), rowBytes);
+      }
     }
-    if (blackWhite) packed.insert(packed.end(), out.begin(), out.end());
+    image.Data = deflate.Finish();
+    image.Filter = pfFlate;
+  } else {
+    std::optional<std::string> lzw =
+        TiffStrip(width, height, channels, image.BitsPerComponent, COMPRESSION_LZW, rowBytes, encode);
+    if (!lzw) throw EPrinter("Cannot compress the page.");
+    image.Data = std::move(*lzw);
+    image.Filter = pfLzw;
   }
-  image.Data = flate ? deflate.Finish() : runs.Finish();
   if (blackWhite) {
-    std::optional<std::string> g4 = CcittG4(width, height, packed, rowBytes);
+    std::optional<std::string> g4 = TiffStrip(width, height, 1, 1, COMPRESSION_CCITTFAX4, rowBytes, encode);
     if (g4 && g4->size() < image.Data.size()) {
       image.Data = std::move(*g4);
       image.Filter = pfCcittG4;

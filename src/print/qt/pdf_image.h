@@ -13,8 +13,8 @@ namespace ie {
 using TBgrRows = std::function<void(std::int64_t y, std::uint8_t* bgr)>;
 
 enum TPdfColorSpace : std::uint8_t { pcsGray, pcsRgb };
-// RunLength: for readers without Flate (PostScript level 2).
-enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct, pfRunLength };
+// LZW: for readers without Flate (PostScript level 2).
+enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct, pfLzw };
 
 struct TPdfImage {
   std::int64_t Width = 0, Height = 0;
@@ -31,9 +31,9 @@ struct TPdfImage {
 
 // The image in its narrowest exact form (a first pass over the rows tells
 // black and white, grey or colour), from a second pass over the rows,
-// compressed by `filter` (Flate or RunLength); a black-and-white image
-// goes CCITT G4 when that is smaller, a photograph through PNG's Paeth
-// filter before Flate. Rows are asked for in any order, most of them twice.
+// compressed by `filter` (Flate or LZW); a black-and-white image goes
+// CCITT G4 when that is smaller, a photograph through PNG's Paeth filter
+// before Flate. Rows are asked for in any order, each two or three times.
 TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows,
                        TPdfFilter filter = pfFlate);
 

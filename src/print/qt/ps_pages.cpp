@@ -50,8 +50,8 @@ std::string DecodeFilters(const TPdfImage& image) {
       if (!image.PngRows) return "/FlateDecode filter";
       return "<< /Predictor 15 /Colors " + std::to_string(rgb ? 3 : 1) + " /BitsPerComponent 8 /Columns " +
              std::to_string(image.Width) + " >> /FlateDecode filter";
-    case pfRunLength:
-      return "/RunLengthDecode filter";
+    case pfLzw:
+      return "/LZWDecode filter";
     case pfDct:
       // Said outright: interpreters guess from markers, and not all alike.
       return rgb ? std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >> /DCTDecode filter"

@@ -16,13 +16,13 @@ namespace ie {
 // The document is written as it is drawn, to an unnamed file in `folder`,
 // so a job holds no more than the image being placed in memory; a full disc
 // is told naming the output as `shown`. Below `languageLevel` 3 the
-// lossless images go RunLength, the level 2 reader's one way to shrink them.
+// lossless images go LZW, which level 2 reads.
 class TPsPages final : public TPageWriter {
  public:
   TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const std::string& title,
            const std::string& creator, const std::string& folder, const std::string& shown);
 
-  TPdfFilter LosslessFilter() const override { return fLevel >= 3 ? pfFlate : pfRunLength; }
+  TPdfFilter LosslessFilter() const override { return fLevel >= 3 ? pfFlate : pfLzw; }
   // A printer renders the page at its own resolution: bands have no seams.
   bool BandsPictures() const override { return true; }
 

@@ -294,7 +294,7 @@ TEST(PageCanvas, PostScriptKeepsToItsStructure) {
     EXPECT_NE(doc.find("%%Title: (a\\012%%Page: 9 9\\012\\(b\\)\\\\ \\303\\251)\n"), std::string::npos) << what;
     EXPECT_NE(doc.find("%%Trailer\n%%Pages: 2\n%%EOF\n"), std::string::npos) << what;
     EXPECT_EQ(doc.find("/FlateDecode") != std::string::npos, language == 3) << what;
-    EXPECT_EQ(doc.find("/RunLengthDecode") != std::string::npos, language == 2) << what;
+    EXPECT_EQ(doc.find("/LZWDecode") != std::string::npos, language == 2) << what;
     if (HaveGhostscript()) {
       const auto want = WhitePage(300, 200);
       want->Canvas().StretchDIBits(0, 0, 300, 200, 0, 0, 150, 100, photo.bits, photo.header, nullptr,
