@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/sysutils.h"
 
@@ -56,6 +58,18 @@ int ReadAllAt(int handle, void* data, std::size_t size, std::int64_t at) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int ReadRangeTo(int handle, std::int64_t at, std::int64_t size,
+                const std::function<void(const unsigned char*, std::size_t)>& out) {
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(size, 1 << 20)));
+  for (std::int64_t done = 0; done < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - done, static_cast<std::int64_t>(buffer.size())));
+    if (const int err = ReadAllAt(handle, buffer.data(), n, at + done)) return err;
+    out(buffer.data(), n);
+    done += static_cast<std::int64_t>(n);
   }
   return 0;
 }

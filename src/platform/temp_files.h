@@ -57,6 +57,10 @@ int WriteAllAt(int handle, const void* data, std::size_t size, std::int64_t at);
 // Reads exactly `size` bytes at `at`; 0, or the errno value (EIO for a file
 // that ends first).
 int ReadAllAt(int handle, void* data, std::size_t size, std::int64_t at);
+// Reads the `size` bytes at `at` a piece at a time, handing each to `out`;
+// 0, or the errno value as ReadAllAt gives it.
+int ReadRangeTo(int handle, std::int64_t at, std::int64_t size,
+                const std::function<void(const unsigned char*, std::size_t)>& out);
 
 // The grace period of RemoveAbandonedTempFiles: a file this young may belong
 // to a process that has created it but not locked it yet.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -125,6 +126,29 @@ TEST(AbandonedFiles, TheGracePeriodSparesYoungFiles) {
   EXPECT_FALSE(std::filesystem::exists(old));
   EXPECT_EQ(RemoveAbandonedTempFiles(dir, "IMG", 0), 1) << "no grace at all";
   EXPECT_FALSE(std::filesystem::exists(young));
+}
+
+// A range is read back whole, in order, across the pieces it goes in
+// (over a megabyte, from an offset), and a file that ends first is told.
+TEST(UnnamedFile, ARangeWrittenIsReadBackInPieces) {
+  const test::TempDir dir;
+  TFileHandle file;
+  file.Handle = OpenUnnamedFile(dir.Path().string());
+  ASSERT_GE(file.Handle, 0);
+  std::string data(3 * (1 << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 2654435761u >> 13);
+  ASSERT_EQ(WriteAllAt(file.Handle, data.data(), data.size(), 0), 0);
+  std::string got;
+  int pieces = 0;
+  const auto append = [&](const unsigned char* p, std::size_t n) {
+    got.append(reinterpret_cast<const char*>(p), n);
+    ++pieces;
+  };
+  EXPECT_EQ(ReadRangeTo(file.Handle, 7, static_cast<std::int64_t>(data.size()) - 7, append), 0);
+  EXPECT_GT(pieces, 1);
+  EXPECT_TRUE(got == data.substr(7)) << "the range read back differs";
+  got.clear();
+  EXPECT_EQ(ReadRangeTo(file.Handle, static_cast<std::int64_t>(data.size()) - 5, 10, append), EIO);
 }
 
 }  // namespace

@@ -267,17 +267,17 @@ TQueueSetup QueueSetup(const std::string& queue) {
   const std::string name = queue.substr(0, queue.find('/'));
   Ask(nullptr, [&](http_t* http) {
     // The PPD goes through a file in memory: it has no name to leave behind.
-    const int fd = ::memfd_create("ppd", MFD_CLOEXEC);
+    TFileHandle file;
+    const int fd = file.Handle = ::memfd_create("ppd", MFD_CLOEXEC);
     if (fd < 0) return false;
     const std::string resource = "/printers/" + name + ".ppd";
     const bool got = cupsGetFd(http, resource.c_str(), fd) == HTTP_STATUS_OK;
     std::string ppd;
-    struct stat file {};
-    if (got && ::fstat(fd, &file) == 0) {
-      ppd.resize(static_cast<std::size_t>(file.st_size));
+    struct stat st {};
+    if (got && ::fstat(fd, &st) == 0) {
+      ppd.resize(static_cast<std::size_t>(st.st_size));
       if (ReadAllAt(fd, ppd.data(), ppd.size(), 0) != 0) ppd.clear();
     }
-    ::close(fd);
     if (!got) return httpGetStatus(http) != HTTP_STATUS_ERROR;
     const TDest dest = NamedDest(http, queue);
     if (dest)

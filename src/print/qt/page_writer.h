@@ -56,4 +56,32 @@ inline std::string PageNumber(double v) {
   return std::string(buffer, r.ptr);
 }
 
+// The six numbers of the page's transform, from device pixels counted from
+// the printable area's top-left corner, y down, to the paper's points.
+inline std::string PageTransform(const TPdfPageGeometry& g) {
+  return PageNumber(72.0 / g.DpiX) + " 0 0 " + PageNumber(-72.0 / g.DpiY) + " " + PageNumber(g.Left) + " " +
+         PageNumber(g.PaperHeight - g.Top);
+}
+
+// A colour as its red, green and blue, each 0 to 1.
+inline std::string ColorNumbers(TColor color) {
+  return PageNumber(GetRValue(color) / 255.0) + " " + PageNumber(GetGValue(color) / 255.0) + " " +
+         PageNumber(GetBValue(color) / 255.0);
+}
+
+// A matrix's six numbers.
+inline std::string MatrixNumbers(const std::array<double, 6>& m) {
+  std::string text = PageNumber(m[0]);
+  for (std::size_t i = 1; i < m.size(); ++i) {
+    text += ' ';
+    text += PageNumber(m[i]);
+  }
+  return text;
+}
+
+// A rectangle as its left, top, width and height.
+inline std::string RectNumbers(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+  return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
+}
+
 }  // namespace ie

@@ -1,7 +1,5 @@
 #include "print/qt/pdf_document.h"
 
-#include <unistd.h>
-
 // qpdf 11 without its old PointerHolder type.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Pl_Function.hh>
@@ -10,13 +8,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "platform/sysutils.h"
 #include "platform/temp_files.h"
@@ -31,13 +27,12 @@ namespace {
 class TSpill final : public QPDFObjectHandle::StreamDataProvider {
  public:
   TSpill(const std::string& folder, const std::string& shown) : fShown(shown) {
-    fHandle = OpenUnnamedFile(folder);
-    if (fHandle < 0) throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(errno));
+    fFile.Handle = OpenUnnamedFile(folder);
+    if (fFile.Handle < 0) throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(errno));
   }
-  ~TSpill() override { ::close(fHandle); }
 
   void Add(QPDFObjGen og, const std::string& data) {
-    if (const int err = WriteAllAt(fHandle, data.data(), data.size(), static_cast<std::int64_t>(fSize)))
+    if (const int err = WriteAllAt(fFile.Handle, data.data(), data.size(), static_cast<std::int64_t>(fSize)))
       throw std::runtime_error("Cannot write " + fShown + ". " + SysErrorMessage(err));
     fRanges[og] = {fSize, data.size()};
     fSize += data.size();
@@ -60,20 +55,14 @@ class TSpill final : public QPDFObjectHandle::StreamDataProvider {
   void Provide(QPDFObjGen const& og, Pipeline* pipeline) {
     const auto it = fRanges.find(og);
     if (it == fRanges.end()) throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(EIO));
-    std::uint64_t at = it->second.first, left = it->second.second;
-    std::vector<unsigned char> buffer(1 << 20);
-    while (left > 0) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-      if (const int err = ReadAllAt(fHandle, buffer.data(), n, static_cast<std::int64_t>(at)))
-        throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(err));
-      pipeline->write(buffer.data(), n);
-      at += n;
-      left -= n;
-    }
+    if (const int err = ReadRangeTo(fFile.Handle, static_cast<std::int64_t>(it->second.first),
+                                    static_cast<std::int64_t>(it->second.second),
+                                    [&](const unsigned char* data, std::size_t n) { pipeline->write(data, n); }))
+      throw std::runtime_error("Cannot read " + fShown + ". " + SysErrorMessage(err));
     pipeline->finish();
   }
 
-  int fHandle = -1;
+  TFileHandle fFile;
   std::string fError;
   std::string fShown;  // what the messages name
   std::uint64_t fSize = 0;
@@ -111,28 +100,10 @@ std::string TPdfDocument::AddImage(const TPdfImage& image) {
   const bool rgb = image.ColorSpace == pcsRgb;
   dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(rgb ? "/DeviceRGB" : "/DeviceGray"));
   stream.replaceDict(dict);
-  QPDFObjectHandle filter, parms = QPDFObjectHandle::newNull();
-  switch (image.Filter) {
-    case pfFlate:
-      filter = QPDFObjectHandle::newName("/FlateDecode");
-      if (image.PngRows)
-        parms = QPDFObjectHandle::parse("<< /Predictor 15 /Colors " + std::to_string(rgb ? 3 : 1) +
-                                        " /BitsPerComponent 8 /Columns " + std::to_string(image.Width) + " >>");
-      break;
-    case pfDct:
-      filter = QPDFObjectHandle::newName("/DCTDecode");
-      // Said outright: readers guess from markers, and not all alike.
-      if (rgb) parms = QPDFObjectHandle::parse(std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >>");
-      break;
-    case pfLzw:
-      filter = QPDFObjectHandle::newName("/LZWDecode");
-      break;
-    case pfCcittG4:
-      filter = QPDFObjectHandle::newName("/CCITTFaxDecode");
-      parms = QPDFObjectHandle::parse("<< /K -1 /Columns " + std::to_string(image.Width) + " /Rows " +
-                                      std::to_string(image.Height) + " >>");
-      break;
-  }
+  const QPDFObjectHandle filter = QPDFObjectHandle::newName(DecodeFilterName(image));
+  const std::string parameters = DecodeParameters(image);
+  const QPDFObjectHandle parms =
+      parameters.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::parse(parameters);
   f->spill->Add(stream.getObjGen(), image.Data);
   stream.replaceStreamData(f->spill, filter, parms);
   const std::string name = "/Im" + std::to_string(++f->images);

@@ -223,6 +223,34 @@ int PixelKind(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
 
 }  // namespace
 
+std::string DecodeFilterName(const TPdfImage& image) {
+  switch (image.Filter) {
+    case pfFlate: return "/FlateDecode";
+    case pfLzw: return "/LZWDecode";
+    case pfDct: return "/DCTDecode";
+    case pfCcittG4: return "/CCITTFaxDecode";
+  }
+  return {};
+}
+
+std::string DecodeParameters(const TPdfImage& image) {
+  const bool rgb = image.ColorSpace == pcsRgb;
+  switch (image.Filter) {
+    case pfFlate:
+      if (!image.PngRows) return {};
+      return "<< /Predictor 15 /Colors " + std::to_string(rgb ? 3 : 1) + " /BitsPerComponent 8 /Columns " +
+             std::to_string(image.Width) + " >>";
+    case pfLzw:
+      return {};
+    case pfDct:
+      // Said outright: readers guess from markers, and not all alike.
+      return rgb ? std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >>" : std::string();
+    case pfCcittG4:
+      return "<< /K -1 /Columns " + std::to_string(image.Width) + " /Rows " + std::to_string(image.Height) + " >>";
+  }
+  return {};
+}
+
 TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows, TPdfFilter filter) {
   const bool flate = filter != pfLzw;
   TPdfImage image;

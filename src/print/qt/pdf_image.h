@@ -29,6 +29,12 @@ struct TPdfImage {
   std::string Data;
 };
 
+// The name of the filter that decodes the image's data ("/FlateDecode"),
+// and its parameters as a dictionary ("<< /K -1 ... >>"; empty for none),
+// as PDF and PostScript both write them.
+std::string DecodeFilterName(const TPdfImage& image);
+std::string DecodeParameters(const TPdfImage& image);
+
 // The image in its narrowest exact form (a first pass over the rows tells
 // black and white, grey or colour), from a second pass over the rows,
 // compressed by `filter` (Flate or LZW); a black-and-white image goes

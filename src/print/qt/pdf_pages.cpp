@@ -20,10 +20,6 @@ auto AsPrinterError(F&& f, const std::string& context = {}) {
   }
 }
 
-std::string Rect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-  return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) + " re";
-}
-
 }  // namespace
 
 TPdfPages::TPdfPages(const TPdfPageGeometry& geometry, const std::string& title, const std::string& creator,
@@ -36,23 +32,17 @@ TPdfPages::TPdfPages(const TPdfPageGeometry& geometry, const std::string& title,
 TPdfPages::~TPdfPages() = default;
 
 void TPdfPages::StartPage() {
-  // Device pixels from the printable area's top-left corner, y down.
-  const TPdfPageGeometry& g = fGeometry;
-  fContent = "q " + PageNumber(72.0 / g.DpiX) + " 0 0 " + PageNumber(-72.0 / g.DpiY) + " " + PageNumber(g.Left) +
-             " " + PageNumber(g.PaperHeight - g.Top) + " cm\n";
+  fContent = "q " + PageTransform(fGeometry) + " cm\n";
 }
 
 void TPdfPages::Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-  fContent += PageNumber(GetRValue(color) / 255.0) + " " + PageNumber(GetGValue(color) / 255.0) + " " +
-              PageNumber(GetBValue(color) / 255.0) + " rg " + Rect(x, y, w, h) + " f\n";
+  fContent += ColorNumbers(color) + " rg " + RectNumbers(x, y, w, h) + " re f\n";
 }
 
 void TPdfPages::Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
                       std::int64_t cw, std::int64_t ch) {
   const std::string name = AsPrinterError([&] { return fDocument->AddImage(image); });
-  fContent += "q " + Rect(cx, cy, cw, ch) + " W n ";
-  for (double v : m) fContent += PageNumber(v) + " ";
-  fContent += "cm " + name + " Do Q\n";
+  fContent += "q " + RectNumbers(cx, cy, cw, ch) + " re W n " + MatrixNumbers(m) + " cm " + name + " Do Q\n";
 }
 
 void TPdfPages::EndPage() {

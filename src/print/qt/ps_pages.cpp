@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <vector>
 
 #include "platform/sysutils.h"
 #include "print/printer.h"
@@ -38,31 +37,6 @@ std::string CommentText(const std::string& text) {
   return out + ")";
 }
 
-std::string Rect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-  return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
-}
-
-// The filters that decode the image's data, after the ASCII85 text's.
-std::string DecodeFilters(const TPdfImage& image) {
-  const bool rgb = image.ColorSpace == pcsRgb;
-  switch (image.Filter) {
-    case pfFlate:
-      if (!image.PngRows) return "/FlateDecode filter";
-      return "<< /Predictor 15 /Colors " + std::to_string(rgb ? 3 : 1) + " /BitsPerComponent 8 /Columns " +
-             std::to_string(image.Width) + " >> /FlateDecode filter";
-    case pfLzw:
-      return "/LZWDecode filter";
-    case pfDct:
-      // Said outright: interpreters guess from markers, and not all alike.
-      return rgb ? std::string("<< /ColorTransform ") + (image.YCbCr ? "1" : "0") + " >> /DCTDecode filter"
-                 : "/DCTDecode filter";
-    case pfCcittG4:
-      return "<< /K -1 /Columns " + std::to_string(image.Width) + " /Rows " + std::to_string(image.Height) +
-             " >> /CCITTFaxDecode filter";
-  }
-  return {};
-}
-
 }  // namespace
 
 TPsPages::TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const std::string& title,
@@ -82,17 +56,12 @@ TPsPages::TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const st
 
 void TPsPages::StartPage() {
   ++fPages;
-  // Device pixels from the printable area's top-left corner, y down.
-  const TPdfPageGeometry& g = fGeometry;
   fText += "%%Page: " + std::to_string(fPages) + " " + std::to_string(fPages) +
-           "\n%%BeginPageSetup\n%%EndPageSetup\ngsave [" + PageNumber(72.0 / g.DpiX) + " 0 0 " +
-           PageNumber(-72.0 / g.DpiY) + " " + PageNumber(g.Left) + " " + PageNumber(g.PaperHeight - g.Top) +
-           "] concat\n";
+           "\n%%BeginPageSetup\n%%EndPageSetup\ngsave [" + PageTransform(fGeometry) + "] concat\n";
 }
 
 void TPsPages::Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-  fText += PageNumber(GetRValue(color) / 255.0) + " " + PageNumber(GetGValue(color) / 255.0) + " " +
-           PageNumber(GetBValue(color) / 255.0) + " setrgbcolor " + Rect(x, y, w, h) + " rectfill\n";
+  fText += ColorNumbers(color) + " setrgbcolor " + RectNumbers(x, y, w, h) + " rectfill\n";
   if (fText.size() >= kFlushBytes) Flush();
 }
 
@@ -100,8 +69,7 @@ void TPsPages::Place(const TPdfImage& image, const std::array<double, 6>& m, std
                      std::int64_t cw, std::int64_t ch) {
   const bool rgb = image.ColorSpace == pcsRgb;
   const std::string width = std::to_string(image.Width), height = std::to_string(image.Height);
-  fText += "gsave " + Rect(cx, cy, cw, ch) + " rectclip [";
-  for (double v : m) fText += PageNumber(v) + " ";
+  fText += "gsave " + RectNumbers(cx, cy, cw, ch) + " rectclip [" + MatrixNumbers(m);
   // The procedure is read whole before it runs, so the image reads its
   // data from just after "exec", and flushfile then takes the rest of the
   // text, its end-of-data mark included, whatever the decoders left.
@@ -109,8 +77,8 @@ void TPsPages::Place(const TPdfImage& image, const std::array<double, 6>& m, std
            " setcolorspace\n{ /ieData currentfile /ASCII85Decode filter def\n<< /ImageType 1 /Width " + width +
            " /Height " + height + " /BitsPerComponent " + std::to_string(image.BitsPerComponent) +
            " /Decode [" + (rgb ? "0 1 0 1 0 1" : "0 1") + "] /ImageMatrix [" + width + " 0 0 -" + height + " 0 " +
-           height + "] /Interpolate false\n/DataSource ieData " + DecodeFilters(image) +
-           " >> image ieData flushfile } exec\n";
+           height + "] /Interpolate false\n/DataSource ieData " + DecodeParameters(image) + " " +
+           DecodeFilterName(image) + " filter >> image ieData flushfile } exec\n";
   AddAscii85(image.Data);
   fText += "grestore\n";
   if (fText.size() >= kFlushBytes) Flush();
@@ -161,14 +129,8 @@ void TPsPages::Flush() {
 void TPsPages::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
   fText += "grestore showpage\n%%PageTrailer\n%%Trailer\n%%Pages: " + std::to_string(fPages) + "\n%%EOF\n";
   Flush();
-  std::vector<unsigned char> buffer(64 * 1024);
-  for (std::int64_t at = 0; at < fSize;) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(fSize - at, buffer.size()));
-    if (const int err = ReadAllAt(fFile.Handle, buffer.data(), n, at))
-      throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(err));
-    write(buffer.data(), n);
-    at += static_cast<std::int64_t>(n);
-  }
+  if (const int err = ReadRangeTo(fFile.Handle, 0, fSize, write))
+    throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(err));
 }
 
 }  // namespace ie

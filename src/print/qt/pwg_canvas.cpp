@@ -250,14 +250,8 @@ void TPwgCanvas::Write(const std::function<void(const unsigned char*, std::size_
   for (std::size_t i = 0; i < f->pageStarts.size(); ++i)
     parts.emplace_back(f->pageStarts[i], i + 1 < f->pageStarts.size() ? f->pageStarts[i + 1] : f->rasterSize);
   if (f->form.Reverse) std::reverse(parts.begin() + 1, parts.end());
-  std::vector<unsigned char> buffer(64 * 1024);
   for (const auto& [from, to] : parts)
-    for (std::int64_t at = from; at < to;) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, buffer.size()));
-      if (const int err = ReadAllAt(f->raster.Handle, buffer.data(), n, at)) f->Fail("Cannot read", err);
-      write(buffer.data(), n);
-      at += static_cast<std::int64_t>(n);
-    }
+    if (const int err = ReadRangeTo(f->raster.Handle, from, to - from, write)) f->Fail("Cannot read", err);
 }
 
 }  // namespace ie
