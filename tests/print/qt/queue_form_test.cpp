@@ -1,9 +1,11 @@
-// Which queues take PostScript made here: a PostScript printer's, when the
-// job asks nothing that the scheduler would do differently to it.
+// Which queues take our own pages: a driverless printer's our raster, a
+// PostScript printer's our PostScript, when the job asks nothing that the
+// scheduler would carry out or do differently to them.
 #include "print/qt/queue_form.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +13,87 @@
 namespace ie {
 namespace {
 
+using TOptions = std::vector<std::pair<std::string, std::string>>;
+
+// `text` with the first `from` in it made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+// A driverless queue's PPD as the scheduler makes it: grey and colour,
+// three qualities, two-sided with the back printed as the front.
+constexpr const char* kDriverlessPpd = R"(*PPD-Adobe: "4.3"
+*cupsFilter2: "image/pwg-raster image/pwg-raster 100 -"
+*DefaultResolution: 600dpi
+*OpenUI *cupsPrintQuality: PickOne
+*DefaultcupsPrintQuality: Normal
+*cupsPrintQuality Draft: "<</HWResolution[300 300]>>setpagedevice"
+*cupsPrintQuality Normal: "<</HWResolution[600 600]>>setpagedevice"
+*cupsPrintQuality High: "<</HWResolution[600 600]>>setpagedevice"
+*CloseUI: *cupsPrintQuality
+*OpenUI *ColorModel: PickOne
+*ColorModel FastGray/Fast Grayscale: "<</cupsColorSpace 3/cupsBitsPerColor 1/cupsColorOrder 0>>setpagedevice"
+*ColorModel Gray/Grayscale: "<</cupsColorSpace 18/cupsBitsPerColor 8/cupsColorOrder 0>>setpagedevice"
+*ColorModel RGB/Color: "<</cupsColorSpace 19/cupsBitsPerColor 8/cupsColorOrder 0>>setpagedevice"
+*DefaultColorModel: RGB
+*CloseUI: *ColorModel
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*Duplex None: "<</Duplex false>>setpagedevice"
+*CloseUI: *Duplex
+*cupsBackSide: Normal
+)";
+
+TEST(QueueForm, OnlyWhatThePrinterPrintsAsItIsGoesAsRaster) {
+  const std::string ppd = kDriverlessPpd;
+  const auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(ppd, from, to); };
+  const TPwgForm colour{}, grey{true, false, false}, longEdge{false, true, false}, shortEdgeGrey{true, true, true};
+  struct TCase {
+    const char* what;
+    std::string ppd;
+    TOptions options;
+    int dpi;
+    std::optional<TPwgForm> want;
+  } cases[] = {
+      {"the queue's defaults, with the queue's own attributes", ppd,
+       {{"media", "Letter"}, {"printer-info", "x"}, {"job-sheets", "none,none"}, {"number-up", "1"},
+        {"finishings", "3"}, {"copies", "1"}},
+       600, colour},
+      {"grey by its IPP name", ppd, {{"print-color-mode", "monochrome"}}, 600, grey},
+      {"grey by the PPD's model, two-sided short edge by both names", ppd,
+       {{"ColorModel", "Gray"}, {"sides", "two-sided-short-edge"}, {"Duplex", "DuplexTumble"}}, 600, shortEdgeGrey},
+      {"the first of a name holds", ppd, {{"sides", "two-sided-long-edge"}, {"sides", "one-sided"}}, 600, longEdge},
+      {"a model and a colour mode that disagree", ppd, {{"ColorModel", "RGB"}, {"print-color-mode", "monochrome"}},
+       600, std::nullopt},
+      {"sides and Duplex that disagree", ppd, {{"sides", "one-sided"}, {"Duplex", "DuplexTumble"}}, 600,
+       std::nullopt},
+      {"a 1-bit model", ppd, {{"ColorModel", "FastGray"}}, 600, std::nullopt},
+      {"another resolution than the page's", ppd, {}, 300, std::nullopt},
+      {"another resolution by its IPP name", ppd, {{"printer-resolution", "300dpi"}}, 600, std::nullopt},
+      {"draft quality, 300 dpi, on a 300 dpi page", ppd, {{"print-quality", "3"}}, 300, colour},
+      {"draft quality on a 600 dpi page", ppd, {{"cupsPrintQuality", "Draft"}}, 600, std::nullopt},
+      {"options the scheduler's filters carry out", ppd, {{"number-up", "2"}}, 600, std::nullopt},
+      {"copies, which a printer may not make of a raster", ppd, {{"copies", "2"}}, 600, std::nullopt},
+      {"a banner page", ppd, {{"job-sheets", "standard"}}, 600, std::nullopt},
+      {"scaling", ppd, {{"fit-to-page", "true"}}, 600, std::nullopt},
+      {"a queue that renders PDF itself", replaced("image/pwg-raster image/pwg-raster", "application/pdf image/pwg-raster"),
+       {}, 600, std::nullopt},
+      {"a printer that turns the back side", replaced("*cupsBackSide: Normal", "*cupsBackSide: Rotated"),
+       {{"sides", "two-sided-long-edge"}}, 600, std::nullopt},
+      {"one side on that printer", replaced("*cupsBackSide: Normal", "*cupsBackSide: Rotated"), {}, 600, colour},
+      {"colour asked where grey is the default", replaced("*DefaultColorModel: RGB", "*DefaultColorModel: Gray"),
+       {{"print-color-mode", "color"}}, 600, colour},
+      {"a grey printer's default", replaced("*DefaultColorModel: RGB", "*DefaultColorModel: Gray"), {}, 600, grey},
+      {"a printer that stacks pages face up", replaced("*cupsBackSide: Normal", "*DefaultOutputOrder: Reverse"), {},
+       600, TPwgForm{false, false, false, true}},
+      {"two-sided on that printer", replaced("*cupsBackSide: Normal", "*DefaultOutputOrder: Reverse"),
+       {{"sides", "two-sided-long-edge"}}, 600, std::nullopt},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(PwgFormOf(c.ppd, c.options, c.dpi), c.want) << c.what;
+}
+
 // As a cups-pdf queue's: the printer is Ghostscript, its filter a comment.
-constexpr const char* kPpd = R"(*PPD-Adobe: "4.3"
+constexpr const char* kPostScriptPpd = R"(*PPD-Adobe: "4.3"
 *% cupsFilter:    "application/vnd.cups-postscript 0 pstitleiconv"
 *LanguageLevel:	"2"
 *OpenUI *PageSize/Page Size: PickOne
@@ -22,13 +103,8 @@ constexpr const char* kPpd = R"(*PPD-Adobe: "4.3"
 )";
 
 TEST(QueueForm, OnlyAPostScriptPrinterAskedNothingElseTakesPostScript) {
-  using TOptions = std::vector<std::pair<std::string, std::string>>;
-  const std::string ppd = kPpd;
-  auto replaced = [&](const std::string& from, const std::string& to) {
-    std::string s = ppd;
-    s.replace(s.find(from), from.size(), to);
-    return s;
-  };
+  const std::string ppd = kPostScriptPpd;
+  const auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(ppd, from, to); };
   struct TCase {
     const char* what;
     std::string ppd;
