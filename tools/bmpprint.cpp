@@ -240,13 +240,21 @@ int Run(const TOptions& o) {
   // printer asks nothing until told which.
   TQtPrinter printer(o.list || (o.pdf.empty() && o.printer.empty()));
   if (o.list) {
-    if (!printer.QueueName().empty())
+    if (!printer.QueueName().empty()) {
       for (const std::string& name : printer.Printers()) std::printf("%s\n", name.c_str());
+      return 0;
+    }
+    // No queue to show: a scheduler that cannot be reached is an error, one
+    // that has none is said.
+    if (!SchedulerIsThere()) throw std::runtime_error(NoQueueReason());
+    std::fprintf(stderr, "bmpprint: %s\n", NoQueueReason().c_str());
     return 0;
   }
   if (!o.printer.empty() && !printer.UseQueue(o.printer)) {
-    const std::string missing = "no print queue named \"" + o.printer + "\"";
-    throw std::runtime_error(SchedulerIsThere() ? missing : NoQueueReason() + ": " + missing);
+    // Without a scheduler to ask, whether the queue exists is unknown: the
+    // cause alone is said.
+    throw std::runtime_error(SchedulerIsThere() ? "no print queue named \"" + o.printer + "\""
+                                                : NoQueueReason());
   }
   if (!o.pdf.empty()) printer.SetOutputFile(o.pdf);
   if (!o.paper.empty()) printer.SetPaper(o.paper[0], o.paper[1]);

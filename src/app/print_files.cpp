@@ -7,6 +7,7 @@
 #include "io/imageio.h"
 #include "platform/sysutils.h"
 #include "platform/termination.h"
+#include "print/dialog_notes.h"
 #include "print/printer.h"
 #include "view/image_view.h"
 
@@ -22,8 +23,10 @@ void PrintOn(TPrinter& printer, TImageIO& io, const TPrintValues& v) {
 // lends the picture's resolution to the print.
 class TLoadedFile {
  public:
-  explicit TLoadedFile(const std::string& name) {
+  // `onProgress`, if any, hears how the load goes.
+  explicit TLoadedFile(const std::string& name, TIEProgressEvent onProgress = nullptr) {
     fView.Loaded();
+    fView.IO()->OnProgress = std::move(onProgress);
     LoadPictureFile(*fView.IO(), name);
   }
   TImageIO& IO() { return *fView.IO(); }
@@ -75,7 +78,11 @@ void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& 
       PrintOn(printer, first, v);
       for (std::size_t i = 1; i < fFiles.size(); ++i) {
         // One picture in memory at a time: each goes before the next loads.
-        TLoadedFile file(fFiles[i]);
+        const int page = static_cast<int>(i) + 1;
+        if (OnLoading) OnLoading(page);
+        TLoadedFile file(fFiles[i], [&](TObject*, std::int32_t) {
+          if (OnLoading) OnLoading(page);
+        });
         printer.NewPage();
         PrintOn(printer, file.IO(), v);
       }
@@ -90,11 +97,11 @@ void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& 
   fFailed = false;
 }
 
-std::string JobTitle(const std::vector<std::string>& files) {
+std::string JobTitle(const std::vector<std::string>& files, TMsgLanguage language) {
   if (files.empty()) return {};
   std::string title = std::filesystem::path(files.front()).stem().string();
   if (title.empty()) title = std::filesystem::path(files.front()).filename().string();
-  if (files.size() > 1) title += " and " + std::to_string(files.size() - 1) + " more";
+  if (files.size() > 1) title = DialogNote(dnAndMore, language, {title, std::to_string(files.size() - 1)});
   return title;
 }
 

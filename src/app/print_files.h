@@ -3,6 +3,7 @@
 // page laid out with the dialog's values for its own picture.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ class TPrintFiles {
   // to the caller.
   void Print(TPrinter& printer, TImageIO& first, const TPrintValues& v);
 
+  // Told, during Print, while the picture of a further page loads (its
+  // page, from 2), so that a long job can show how it goes; it must not
+  // raise.
+  std::function<void(int page)> OnLoading;
+
   // kExitPrinted when the dialog printed; otherwise kExitFailed when the
   // last print tried failed, else kExitCancelled.
   int ExitStatus(bool printed) const;
@@ -52,8 +58,9 @@ class TPrintFiles {
 
 // The name a job of these pictures goes by in the queue (and the PDF file
 // of the fallback): the first one's file name without its extension, and
-// how many more there are: "holiday", "holiday and 11 more"; empty for none.
-std::string JobTitle(const std::vector<std::string>& files);
+// how many more there are, in `language`: "holiday", "holiday and 11 more"
+// ("holiday y 11 más"); empty for none.
+std::string JobTitle(const std::vector<std::string>& files, TMsgLanguage language = msSystem);
 
 // Loads `name` into io as the print command does; raises naming the file
 // when no picture came of it.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,7 +16,21 @@ namespace {
 volatile std::sig_atomic_t gSignal = 0;
 int gPipe[2] = {-1, -1};
 
+// How many TStopEndsAtOnce live; lock-free, so the handler may read it.
+std::atomic<int> gEndAtOnce{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 extern "C" void OnTerminationSignal(int signal) {
+  if (gEndAtOnce.load() > 0) {
+    // Its default action, once this handler returns (the signal is blocked
+    // until then).
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(signal, &sa, nullptr);
+    ::raise(signal);
+    return;
+  }
   if (gSignal == 0) gSignal = signal;
   const int saved = errno;
   // A full pipe is awake already.
@@ -67,5 +82,12 @@ void EndByTerminationSignal(int signal) {
   ::raise(signal);
   ::_exit(128 + signal);
 }
+
+TStopEndsAtOnce::TStopEndsAtOnce() {
+  ++gEndAtOnce;
+  if (const int signal = gSignal; signal != 0) EndByTerminationSignal(signal);
+}
+
+TStopEndsAtOnce::~TStopEndsAtOnce() { --gEndAtOnce; }
 
 }  // namespace ie

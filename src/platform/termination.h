@@ -40,4 +40,17 @@ void CheckTermination();
 // that whoever waits for it sees how it ended.
 [[noreturn]] void EndByTerminationSignal(int signal);
 
+// While one lives (on any thread), a stop signal ends the process at once,
+// by the signal, instead of being noted for the work to look at: for waits
+// inside code that neither looks nor can be bounded from here (a library's
+// questions on connections of its own), at a point where nothing of the
+// work is left to clean up. A signal that came before ends it on creation.
+class TStopEndsAtOnce {
+ public:
+  TStopEndsAtOnce();
+  ~TStopEndsAtOnce();
+  TStopEndsAtOnce(const TStopEndsAtOnce&) = delete;
+  TStopEndsAtOnce& operator=(const TStopEndsAtOnce&) = delete;
+};
+
 }  // namespace ie

@@ -70,8 +70,18 @@ constexpr TNotes kJobWaits = {
     "A nyomtatási sor le van állítva: a feladat ott várakozik, amíg a sort újra el nem indítják.",
 };
 
+constexpr TNotes kAndMore = {
+    "%1 and %2 more",      "%1 e altri %2",     "%1 und %2 weitere", "%1 y %2 más",
+    "%1 et %2 de plus",    "%1 e mais %2",      "%1 και %2 ακόμη",   "%1 и ещё %2",
+    "%1 en %2 meer",       "%1 och %2 till",    "%1 i %2 więcej",    "%1 ほか %2 件",
+    "%1 a %2 další",       "%1 ja %2 muuta",    "%1 و %2 مورد دیگر", "%1 及其他 %2 个",
+    "%1 及其他 %2 個",      "%1 og %2 mere",     "%1 ve %2 tane daha", "%1 외 %2개",
+    "%1 és további %2",
+};
+
 const TNotes& Notes(TDialogNote note) {
   switch (note) {
+    case dnAndMore: return kAndMore;
     case dnReady: return kReady;
     case dnStopped: return kStopped;
     case dnJobWaits: return kJobWaits;
@@ -86,6 +96,22 @@ std::string DialogNote(TDialogNote note, TMsgLanguage language) {
   if (language == msSystem) language = CurrentSystemMsgLanguage();
   if (language < msEnglish || language > msHungarian) language = msEnglish;
   return Notes(note)[static_cast<std::size_t>(language - msEnglish)];
+}
+
+std::string DialogNote(TDialogNote note, TMsgLanguage language, const std::vector<std::string>& args) {
+  const std::string pattern = DialogNote(note, language);
+  std::string text;
+  // One pass, so that an argument holding "%2" stays as it is.
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (pattern[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < args.size()) {
+      text += args[static_cast<std::size_t>(next - '1')];
+      ++i;
+    } else {
+      text += pattern[i];
+    }
+  }
+  return text;
 }
 
 }  // namespace ie

@@ -1,8 +1,9 @@
 // The print dialog's notes of our own, in its 21 languages: a picture the
-// printer will cut, and the state of the queue a job goes to.
+// printer will cut, the state of the queue a job goes to, and a job's name.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "print/msg_language.h"
 
@@ -13,10 +14,14 @@ enum TDialogNote {
   dnReady,      // the queue prints
   dnStopped,    // the queue is stopped (its reason follows)
   dnJobWaits,   // a job sent to a stopped queue waits there
+  dnAndMore,    // a job's name: "%1 and %2 more" (its first picture, how many more)
 };
 
 // The note in `language` (msSystem: the locale's; English for msUser),
 // UTF-8.
 std::string DialogNote(TDialogNote note, TMsgLanguage language);
+
+// The note with "%1", "%2", ... replaced by `args`, in order.
+std::string DialogNote(TDialogNote note, TMsgLanguage language, const std::vector<std::string>& args);
 
 }  // namespace ie

@@ -202,7 +202,26 @@ TEST(JobTitle, ThePicturesFileNameAndHowManyMore) {
                {{"/p/noext"}, "noext"},
                {{"a.bmp", "b.png"}, "a and 1 more"},
                {std::vector<std::string>(12, "/x/holiday.png"), "holiday and 11 more"}};
-  for (const auto& c : cases) EXPECT_EQ(JobTitle(c.files), c.title) << c.files.size();
+  for (const auto& c : cases) EXPECT_EQ(JobTitle(c.files, msEnglish), c.title) << c.files.size();
+}
+
+// In the user's language, whose word order may put the count first; a name
+// that holds a placeholder stays as it is.
+TEST(JobTitle, SaysHowManyMoreInTheUsersLanguage) {
+  const std::vector<std::string> two{"/p/vacaciones.jpg", "/p/b.png"};
+  const std::vector<std::string> three{"/p/%2 foto.jpg", "/p/b.png", "/p/c.png"};
+  EXPECT_EQ(JobTitle(two, msSpanish), "vacaciones y 1 más");
+  EXPECT_EQ(JobTitle(two, msItalian), "vacaciones e altri 1");
+  EXPECT_EQ(JobTitle(three, msKorean), "%2 foto 외 2개");
+  EXPECT_EQ(JobTitle(three, msEnglish), "%2 foto and 2 more");
+  // Every language says it with both figures.
+  for (int l = msEnglish; l <= msHungarian; ++l) {
+    const std::string title = JobTitle(three, static_cast<TMsgLanguage>(l));
+    const std::size_t name = title.find("%2 foto");
+    ASSERT_NE(name, std::string::npos) << l << ": " << title;
+    EXPECT_NE(title.find('2', name + 7), std::string::npos) << l << ": " << title;
+    EXPECT_EQ(title.find('%', name + 1), std::string::npos) << l << ": " << title;
+  }
 }
 
 }  // namespace

@@ -101,7 +101,10 @@ if [ "$mode" = file ]; then
   export CUPS_SERVER="$dir/no-cups.sock" HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
   unset XDG_DOCUMENTS_DIR
   mkdir -p "$HOME"
-  [ -z "$("$print" --list)" ] || fail "--list shows queues without a scheduler"
+  # Nothing to list, and a scheduler that cannot be reached says so: an
+  # error naming it, not an empty list.
+  expect_failure 2 "The CUPS scheduler at $dir/no-cups.sock cannot be reached" --list
+  [ ! -s "$dir/out" ] || fail "--list shows queues without a scheduler: $(cat "$dir/out")"
   for n in "${!cases[@]}"; do
     prepare "$n"
     # shellcheck disable=SC2086
@@ -125,8 +128,11 @@ if [ "$mode" = file ]; then
   [ "$out" = "$HOME/case0 (2).pdf" ] || fail "a second job of case0: written to '$out'"
   out=$("$print" "$dir/case0.bmp" "$dir/case1.bmp" --title "Trip 2026")
   [ "$out" = "$HOME/Trip 2026.pdf" ] || fail "--title: written to '$out'"
-  out=$("$print" "$dir/case0.bmp" "$dir/case1.bmp" "$dir/case2.bmp")
+  out=$(LC_ALL=C "$print" "$dir/case0.bmp" "$dir/case1.bmp" "$dir/case2.bmp")
   [ "$out" = "$HOME/case0 and 2 more.pdf" ] || fail "three pictures: written to '$out'"
+  # The job's name in the user's language.
+  out=$(LC_ALL=es_ES.UTF-8 "$print" "$dir/case0.bmp" "$dir/case1.bmp")
+  [ "$out" = "$HOME/case0 y 1 más.pdf" ] || fail "two pictures in Spanish: written to '$out'"
   mkdir "$HOME/Documents"
   out=$(LC_ALL=de_DE.UTF-8 "$print" "$dir/case0.bmp")
   [ "$out" = "$HOME/Documents/case0.pdf" ] || fail "with a documents folder: written to '$out'"
@@ -143,7 +149,9 @@ if [ "$mode" = file ]; then
   expect_failure 3 "$dir/missing.bmp" "$dir/missing.bmp"
   echo "not a bitmap" >"$dir/text.bmp"
   expect_failure 3 "cannot load" "$dir/text.bmp"
-  expect_failure 2 "cannot be reached: no print queue named \"nosuchqueue\"" "$dir/case0.bmp" --printer nosuchqueue
+  # The queue may well be there: only the cause is said.
+  expect_failure 2 "The CUPS scheduler at $dir/no-cups.sock cannot be reached" "$dir/case0.bmp" --printer nosuchqueue
+  ! grep -q "no print queue" "$dir/err" || fail "--printer without a scheduler blames the queue: $(cat "$dir/err")"
   # A picture larger than the page prints, cut, with a warning; one that fits
   # gets none.
   "$print" "$dir/case0.bmp" --pdf "$dir/cut.pdf" --paper 2,2 --margins 0,0,0,0 --size 3 --specified 10,10 \
@@ -154,8 +162,12 @@ if [ "$mode" = file ]; then
   "$print" "$dir/case0.bmp" --pdf "$dir/cut.pdf" --paper 2,2 --margins 0,0,0,0 --size 1 >/dev/null 2>"$dir/err"
   [ ! -s "$dir/err" ] || fail "a picture that fits was warned about: $(cat "$dir/err")"
   # A scheduler that refuses the connection: named, and the fallback says why.
-  CUPS_SERVER=127.0.0.1:1 expect_failure 2 "The CUPS scheduler at 127.0.0.1:1 cannot be reached: no print queue" \
-    "$dir/case0.bmp" --printer q
+  for args in "$dir/case0.bmp --printer q" --list; do
+    # shellcheck disable=SC2086
+    CUPS_SERVER=127.0.0.1:1 expect_failure 2 "cannot be reached" $args
+    [ "$(cat "$dir/err")" = "bmpprint: The CUPS scheduler at 127.0.0.1:1 cannot be reached" ] ||
+      fail "bmpprint $args with a refusing scheduler: $(cat "$dir/err")"
+  done
   out=$(CUPS_SERVER=127.0.0.1:1 "$print" "$dir/case0.bmp" 2>"$dir/err") || fail "fallback with a refusing scheduler"
   grep -qF "The CUPS scheduler at 127.0.0.1:1 cannot be reached: the page was saved as a PDF file" "$dir/err" ||
     fail "the fallback does not say why: $(cat "$dir/err")"
@@ -358,10 +370,11 @@ while True:
   set +m
   left=$(find "$dir/home9" -name '.quennet-pdf-*')
   [ -n "$left" ] && [ -z "$(find "$dir/home9" -name '*.pdf')" ] || fail "kill -9: no partial file, or a PDF"
-  HOME="$dir/home9" "$print" --list >/dev/null
+  # (--list fails here, with no scheduler; it starts all the same.)
+  HOME="$dir/home9" "$print" --list >/dev/null 2>&1 || true
   [ -e "$left" ] || fail "a young partial file was swept"
   touch -d '2 minutes ago' "$left"
-  HOME="$dir/home9" "$print" --list >/dev/null
+  HOME="$dir/home9" "$print" --list >/dev/null 2>&1 || true
   [ ! -e "$left" ] || fail "the abandoned partial file was not swept"
   # The same beside a file given with --pdf: a later job into that folder
   # removes it.
@@ -717,7 +730,10 @@ $sudo cupsdisable -r "paper jam" "$cq"
 grep -qF "the queue \"$cq\" is stopped (paper jam): the job waits there" "$dir/err" ||
   fail "a stopped queue went unmentioned: $(cat "$dir/err")"
 if [ -n "$testgui" ]; then
-  HOME="$dir/home2" IE_TEST_STOPPED_QUEUE="$cq" QT_QPA_PLATFORM=offscreen "$testgui" \
+  # The user's own copies for the queue show on the line, as they print.
+  mkdir -p "$dir/home3/.cups"
+  echo "Dest $cq copies=3" >"$dir/home3/.cups/lpoptions"
+  HOME="$dir/home3" IE_TEST_STOPPED_QUEUE="$cq" IE_TEST_USER_COPIES=3 QT_QPA_PLATFORM=offscreen "$testgui" \
     --gtest_filter='PrintDialog.TheQueueLineShowsAStoppedQueueAndWhy' >"$dir/gui3.log" 2>&1 ||
     fail "the dialog's queue line: $(cat "$dir/gui3.log")"
   grep -q "SKIPPED" "$dir/gui3.log" && fail "the queue line test was skipped: $(cat "$dir/gui3.log")"
@@ -725,6 +741,29 @@ fi
 $sudo cancel -a "$cq"
 $sudo cupsenable "$cq"
 
+# The default queue is the one "lpstat -d" names, with driverless printers
+# advertised beside it: options the user keeps for it (an lpoptions "Dest"
+# line without "Default") keep it the default and reach its jobs; a
+# "Default" line names another, and LPDEST another still.
+mkdir -p "$dir/home4/.cups"
+echo "Dest $queue copies=2" >"$dir/home4/.cups/lpoptions"
+first_queue() { HOME="$dir/home4" "$print" --list | head -n 1; }
+lpstat_default() { HOME="$dir/home4" lpstat -d | sed -n 's/^system default destination: //p'; }
+[ "$(lpstat_default)" = "$queue" ] && [ "$(first_queue)" = "$queue" ] ||
+  fail "with a Dest line, lpstat -d says '$(lpstat_default)', --list starts with '$(first_queue)'"
+out=$(HOME="$dir/home4" "$print" "$dir/case0.bmp") || fail "the default job with a Dest line was refused"
+[[ "$out" == "request id is $queue-"* ]] || fail "with a Dest line, the default job went elsewhere: $out"
+id=${out#request id is "$queue"-}
+ipptool -tv "ipp://localhost/jobs/${id%% *}" get-job-attributes.test 2>/dev/null | grep -q "copies (integer) = 2" ||
+  fail "the user's copies for the default queue did not reach its job"
+wait_pdf
+echo "Default $cq" >>"$dir/home4/.cups/lpoptions"
+[ "$(lpstat_default)" = "$cq" ] && [ "$(first_queue)" = "$cq" ] ||
+  fail "with a Default line, lpstat -d says '$(lpstat_default)', --list starts with '$(first_queue)'"
+[ "$(LPDEST=$ippq lpstat_default)" = "$ippq" ] && [ "$(LPDEST=$ippq first_queue)" = "$ippq" ] ||
+  fail "with LPDEST, lpstat -d says '$(LPDEST=$ippq lpstat_default)', --list starts with '$(LPDEST=$ippq first_queue)'"
+
 echo "print_cups: ${#cases[@]} pages through $queue equal the layout; a refused job is an error;" \
   "the driverless printer's page is Letter with the picture in place, sent as its raster; two-sided, grey, borderless," \
-  "lpoptions and Printer Setup's choices reach the colour printer's raster; a stopped queue is told"
+  "lpoptions and Printer Setup's choices reach the colour printer's raster; a stopped queue is told;" \
+  "the default queue is lpstat's"

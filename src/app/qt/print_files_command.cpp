@@ -26,7 +26,10 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   io.OnIOPreview = [&](TObject*, TfiePrnForm2* form) {
     form->PreviewNote = job.PreviewNote(form->fLanguage);
     form->JobPages = static_cast<int>(job.Files().size());
-    form->OnPrint = [&](TPrinter& printer, const TPrintValues& v) { job.Print(printer, io, v); };
+    form->OnPrint = [&job, &io, form](TPrinter& printer, const TPrintValues& v) {
+      job.OnLoading = [form](int page) { form->JobPageLoading(page); };
+      job.Print(printer, io, v);
+    };
   };
   bool printed = false, shown = false;
   RunHandler([&] {

@@ -341,7 +341,7 @@ void TfiePrnForm2::UpdateQueueLine() {
   if (qtPrinter == nullptr) return QueueLabel->hide();
   // "queue · A4 · 2 × · stopped: paper jam"; the PDF file has no state.
   const std::string queue = qtPrinter->PrintsToFile() ? std::string("PDF") : qtPrinter->QueueName();
-  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(qtPrinter->Copies) + " ×";
+  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(qtPrinter->CopiesSent()) + " ×";
   const TQueueState state = qtPrinter->QueueStatus();
   if (state.Known) {
     line += " · " + DialogNote(state.Stopped ? dnStopped : dnReady, fLanguage);
@@ -409,16 +409,37 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
     // A job that takes long shows its pages and rows, and can be cancelled.
     auto* qtPrinter = dynamic_cast<TQtPrinter*>(&printer);
     TJobProgress progress(this, JobPages, fLanguage);
-    if (qtPrinter)
+    struct TUnhook {
+      TfiePrnForm2& Form;
+      TQtPrinter* Printer;
+      std::function<void(const std::string&)> Written, Queued;
+      ~TUnhook() {
+        Form.fJobProgress = nullptr;
+        if (!Printer) return;
+        Printer->OnPageRows = nullptr;
+        Printer->OnFileWritten = std::move(Written);
+        Printer->OnJobQueued = std::move(Queued);
+      }
+    } unhook{*this, qtPrinter, nullptr, nullptr};
+    fJobProgress = &progress;
+    if (qtPrinter) {
       qtPrinter->OnPageRows = [&](std::int64_t rows, std::int64_t total) {
         progress.Rows(qtPrinter->PageNumber(), rows, total);
       };
-    struct TUnhook {
-      TQtPrinter* Printer;
-      ~TUnhook() {
-        if (Printer) Printer->OnPageRows = nullptr;
-      }
-    } unhook{qtPrinter};
+      // What the printer then says of the job (where it went, a stopped
+      // queue) is said once the job is drawn: the progress window goes
+      // first.
+      unhook.Written = qtPrinter->OnFileWritten;
+      unhook.Queued = qtPrinter->OnJobQueued;
+      qtPrinter->OnFileWritten = [&](const std::string& path) {
+        progress.Close();
+        if (unhook.Written) unhook.Written(path);
+      };
+      qtPrinter->OnJobQueued = [&](const std::string& id) {
+        progress.Close();
+        if (unhook.Queued) unhook.Queued(id);
+      };
+    }
     if (OnPrint) return OnPrint(printer, v);
     PrintDocument(printer, [&] {
       io->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
@@ -437,6 +458,10 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   view.Update();
   view.Fit();
   UpdatePreviewNotes(v);
+}
+
+void TfiePrnForm2::JobPageLoading(int page) {
+  if (fJobProgress) fJobProgress->Loading(page);
 }
 
 void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {

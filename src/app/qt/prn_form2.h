@@ -25,6 +25,7 @@ class QToolButton;
 namespace ie {
 
 class TImageIO;
+class TJobProgress;
 class TImageView;
 class TImageViewWidget;
 class TIOPrintPreviewParams;
@@ -87,6 +88,9 @@ class TfiePrnForm2 : public QDialog {
   std::string PreviewNote;
   // The pages OK prints, for the job's progress window.
   int JobPages = 1;
+  // Page `page`'s picture loads during the job (OnPrint tells it): the
+  // progress window shows and answers meanwhile.
+  void JobPageLoading(int page);
 
   // --- Handlers and methods.
   void SetLanguage(TMsgLanguage l);
@@ -115,6 +119,8 @@ class TfiePrnForm2 : public QDialog {
   bool event(QEvent* e) override;
 
  private:
+  // The running job's progress window, while OK prints.
+  TJobProgress* fJobProgress = nullptr;
   void Build();
   void Wire();
   // FormActivate, once per showing.

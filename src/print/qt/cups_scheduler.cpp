@@ -10,7 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/temp_files.h"
 #include "platform/termination.h"
@@ -82,31 +86,17 @@ ipp_t* QueueRequest(ipp_op_t operation, const std::string& name) {
   return request;
 }
 
-// Asks `question` on a connection of its own, every wait bounded by
-// SchedulerTimeoutMs() (and ended by `cancel` or a stop signal). ssAbsent
-// when nothing listens, ssSilent when a wait gave up, else ssAnswers.
-template <typename F>
-TSchedulerAnswer Ask(const std::atomic<bool>* cancel, F question) {
-  const int timeoutMs = SchedulerTimeoutMs();
-  TSchedulerAnswer answer;
-  answer.Name = SchedulerName();
-  TWait wait{Clock::now() + std::chrono::milliseconds(timeoutMs), cancel};
-  const THttp http = Connect(timeoutMs, wait);
-  if (!http) return answer;  // nothing listens: no scheduler, no queues
-  const bool answered = question(http.get());
-  answer.State = answered && !wait.GaveUp ? ssAnswers : ssSilent;
-  return answer;
-}
-
 std::atomic<int> gTimeoutMs{5000};
 
 // Whether a question on this thread's default connection gave up (see
 // TBoundedQuestions).
 thread_local bool tGaveUp = false;
 
-// The bound of the hand-over (SubmitJob) running on this thread, if one
-// is: the library asks some of its questions on the default connection.
-thread_local TWait* tHandOverWait = nullptr;
+// The bound of the question or hand-over (SubmitJob) running on this
+// thread, if one is: the library asks some of its questions on the default
+// connection (the user's default queue, for one), and they count against
+// the same bound.
+thread_local TWait* tQuestionWait = nullptr;
 
 // When the current wait on the default connection began, as its calls
 // below tell.
@@ -117,7 +107,7 @@ thread_local Clock::time_point tLastCall, tWaitStart;
 // came (or a new question began): the bound counts from there, so that a
 // long answer that keeps coming is not cut.
 int KeepWaitingForDefault(http_t* http, void*) {
-  if (tHandOverWait) return KeepWaiting(http, tHandOverWait);
+  if (tQuestionWait) return KeepWaiting(http, tQuestionWait);
   const Clock::time_point now = Clock::now();
   if (now - tLastCall > std::chrono::duration<double>(3 * kPollSeconds)) tWaitStart = now;
   tLastCall = now;
@@ -134,6 +124,82 @@ int KeepWaitingForDefault(http_t* http, void*) {
 // before each batch of questions.
 void BoundDefaultConnection() {
   if (http_t* http = _cupsConnect()) httpSetTimeout(http, kPollSeconds, KeepWaitingForDefault, nullptr);
+}
+
+// While it lives, the questions the library asks on this thread's default
+// connection count against `wait`, as those on the connection of its own.
+// Made once that connection is up, so that the default one, which the
+// library connects without our bound, goes to a scheduler that listens.
+class TWaitOnDefault {
+ public:
+  explicit TWaitOnDefault(TWait& wait) : fPrevious(tQuestionWait) {
+    tQuestionWait = &wait;
+    BoundDefaultConnection();
+  }
+  ~TWaitOnDefault() { tQuestionWait = fPrevious; }
+  TWaitOnDefault(const TWaitOnDefault&) = delete;
+  TWaitOnDefault& operator=(const TWaitOnDefault&) = delete;
+
+ private:
+  TWait* fPrevious;
+};
+
+// The answer to a question, as the thread that asked it leaves it.
+template <typename R>
+struct TAsked {
+  TSchedulerAnswer Answer;
+  R Result{};
+};
+
+// Asks `question(http, result)` (true: answered) on a connection of its
+// own, every wait of it, on that connection or the library's default one,
+// within one bound of SchedulerTimeoutMs() from the start, and ended by
+// `cancel` or a stop signal. ssAbsent when nothing listens, ssSilent when
+// the bound ran out, else ssAnswers.
+//
+// The question runs on a thread of its own, which the caller leaves behind
+// when the bound runs out or a stop comes: some waits of the library look
+// at nothing (a second for a "100 Continue" before each request, begun
+// again when a signal interrupts it), and the caller must not wait them
+// out. That thread then gives up at its next look; it owns all it touches,
+// so `question` takes what it needs by value.
+template <typename R, typename F>
+TAsked<R> Ask(const std::atomic<bool>* cancel, F question) {
+  const int timeoutMs = SchedulerTimeoutMs();
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  struct TShared {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::atomic<bool> LeftBehind{false};
+    TAsked<R> Asked;
+  };
+  auto shared = std::make_shared<TShared>();
+  shared->Asked.Answer.Name = SchedulerName();
+  std::thread([shared, deadline, timeoutMs, question = std::move(question)]() mutable {
+    TAsked<R> asked{shared->Asked.Answer, R{}};
+    TWait wait{deadline, &shared->LeftBehind};
+    if (const THttp http = Connect(timeoutMs, wait)) {
+      const TWaitOnDefault onDefault(wait);
+      const bool answered = question(http.get(), asked.Result);
+      asked.Answer.State = answered && !wait.GaveUp ? ssAnswers : ssSilent;
+    }  // else nothing listens: no scheduler, no queues
+    const std::lock_guard<std::mutex> lock(shared->Mutex);
+    shared->Asked = std::move(asked);
+    shared->Finished = true;
+    shared->Done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(shared->Mutex);
+  while (!shared->Finished) {
+    if (Clock::now() >= deadline || (cancel && cancel->load()) || TerminationSignal() != 0) {
+      shared->LeftBehind = true;
+      TAsked<R> silent;
+      silent.Answer = TSchedulerAnswer{ssSilent, shared->Asked.Answer.Name};
+      return silent;
+    }
+    shared->Done.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  return std::move(shared->Asked);
 }
 
 }  // namespace
@@ -163,28 +229,58 @@ int SchedulerTimeoutMs() { return gTimeoutMs; }
 
 void SetSchedulerTimeoutMs(int ms) { gTimeoutMs = ms; }
 
+namespace {
+
+void FreeDest(cups_dest_t* dest) { cupsFreeDests(1, dest); }
+using TDest = std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)>;
+
+// The queue, or its instance ("queue/instance"), with the user's defaults
+// for it (lpoptions) over its own; null when the library found none.
+TDest NamedDest(http_t* http, const std::string& queue) {
+  const std::size_t slash = queue.find('/');
+  const std::string name = queue.substr(0, slash);
+  const char* instance = slash == std::string::npos ? nullptr : queue.c_str() + slash + 1;
+  return TDest(cupsGetNamedDest(http, name.c_str(), instance), FreeDest);
+}
+
+// The user's default queue as lp and "lpstat -d" find it (LPDEST or
+// PRINTER, else the lpoptions default, else the scheduler's), with the
+// user's defaults for it; null when there is none.
+TDest DefaultDest(http_t* http) { return TDest(cupsGetNamedDest(http, nullptr, nullptr), FreeDest); }
+
+// "queue", or "queue/instance" for an instance the user defined.
+std::string DestName(const cups_dest_t& dest) {
+  std::string name = dest.name;
+  if (dest.instance) name += std::string("/") + dest.instance;
+  return name;
+}
+
+}  // namespace
+
 TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel) {
-  return Ask(cancel, [](http_t* http) {
-    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-    // Any answer will do, "no default queue" included.
-    const bool answered = response != nullptr;
-    ippDelete(response);
-    return answered;
-  });
+  return Ask<bool>(cancel, [](http_t* http, bool&) {
+           ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+           // Any answer will do, "no default queue" included.
+           const bool answered = response != nullptr;
+           ippDelete(response);
+           return answered;
+         })
+      .Answer;
 }
 
 std::vector<std::string> ListQueueNames() {
-  std::vector<std::string> names;
-  const TSchedulerAnswer answer = Ask(nullptr, [&](http_t* http) {
+  auto [answer, names] = Ask<std::vector<std::string>>(nullptr, [](http_t* http, std::vector<std::string>& names) {
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
-    for (int i = 0; i < count; ++i) {
-      std::string name = dests[i].name;
-      if (dests[i].instance) name += std::string("/") + dests[i].instance;
-      // The default first.
-      names.insert(dests[i].is_default ? names.begin() : names.end(), name);
-    }
+    for (int i = 0; i < count; ++i) names.push_back(DestName(dests[i]));
     cupsFreeDests(count, dests);
+    // The default first. The list's own mark is not it: a user's options
+    // for a queue (an lpoptions "Dest" line) leave no queue marked there.
+    if (const TDest user = DefaultDest(http)) {
+      const std::string name = DestName(*user);
+      names.erase(std::remove(names.begin(), names.end(), name), names.end());
+      names.insert(names.begin(), name);
+    }
     return true;
   });
   CheckTermination();
@@ -193,9 +289,8 @@ std::vector<std::string> ListQueueNames() {
 }
 
 TQueueState QueueState(const std::string& queue) {
-  TQueueState state;
   const std::string name = queue.substr(0, queue.find('/'));
-  Ask(nullptr, [&](http_t* http) {
+  return Ask<TQueueState>(nullptr, [name](http_t* http, TQueueState& state) {
     ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
     static const char* const kWanted[] = {"printer-state", "printer-state-message", "printer-state-reasons"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
@@ -217,8 +312,7 @@ TQueueState QueueState(const std::string& queue) {
     const bool answered = response != nullptr;
     ippDelete(response);
     return answered;
-  });
-  return state;
+  }).Result;
 }
 
 namespace {
@@ -247,25 +341,10 @@ bool SchedulerIsThere() {
   return answer.State == ssAnswers;
 }
 
-namespace {
-
-using TDest = std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)>;
-
-// The queue, or its instance ("queue/instance"), with the user's defaults
-// for it (lpoptions) over its own; null when the library found none.
-TDest NamedDest(http_t* http, const std::string& queue) {
-  const std::size_t slash = queue.find('/');
-  const std::string name = queue.substr(0, slash);
-  const char* instance = slash == std::string::npos ? nullptr : queue.c_str() + slash + 1;
-  return TDest(cupsGetNamedDest(http, name.c_str(), instance), [](cups_dest_t* d) { cupsFreeDests(1, d); });
-}
-
-}  // namespace
 
 TQueueSetup QueueSetup(const std::string& queue) {
-  TQueueSetup setup;
   const std::string name = queue.substr(0, queue.find('/'));
-  Ask(nullptr, [&](http_t* http) {
+  TQueueSetup setup = Ask<TQueueSetup>(nullptr, [name, queue](http_t* http, TQueueSetup& setup) {
     // The PPD goes through a file in memory: it has no name to leave behind.
     TFileHandle file;
     const int fd = file.Handle = ::memfd_create("ppd", MFD_CLOEXEC);
@@ -286,14 +365,13 @@ TQueueSetup QueueSetup(const std::string& queue) {
     setup.Ppd = std::move(ppd);
     setup.Known = true;
     return true;
-  });
+  }).Result;
   if (!setup.Known) setup = TQueueSetup{};
   return setup;
 }
 
 bool QueueIsThere(const std::string& queue) {
-  bool there = false;
-  const TSchedulerAnswer answer = Ask(nullptr, [&](http_t* http) {
+  const auto [answer, there] = Ask<bool>(nullptr, [queue](http_t* http, bool& there) {
     there = NamedDest(http, queue) != nullptr;
     return true;
   });
@@ -303,12 +381,12 @@ bool QueueIsThere(const std::string& queue) {
 }
 
 int QueueDefaultCopies(const std::string& queue) {
-  int n = 1;
-  Ask(nullptr, [&](http_t* http) {
-    if (const TDest dest = NamedDest(http, queue))
-      if (const char* copies = cupsGetOption("copies", dest->num_options, dest->options)) n = std::atoi(copies);
-    return true;
-  });
+  const int n = Ask<int>(nullptr, [queue](http_t* http, int& n) {
+                  if (const TDest dest = NamedDest(http, queue))
+                    if (const char* copies = cupsGetOption("copies", dest->num_options, dest->options))
+                      n = std::atoi(copies);
+                  return true;
+                }).Result;
   return n >= 1 && n <= 9999 ? n : 1;
 }
 
@@ -343,10 +421,8 @@ class THandOver {
     // The library asks for the default queue on this thread's own
     // connection within its questions about the queue: the hand-over's
     // bound holds there too.
-    tHandOverWait = &fWait;
-    BoundDefaultConnection();
+    fOnDefault.emplace(fWait);
   }
-  ~THandOver() { tHandOverWait = nullptr; }
   // The connection's waits report to fWait.
   THandOver(const THandOver&) = delete;
   THandOver& operator=(const THandOver&) = delete;
@@ -430,6 +506,7 @@ class THandOver {
   const std::string fRefused, fQueue;
   TWait fWait;
   THttp fHttp;
+  std::optional<TWaitOnDefault> fOnDefault;
 };
 
 }  // namespace

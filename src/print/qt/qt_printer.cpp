@@ -113,6 +113,30 @@ std::optional<QPageSize> BorderlessOf(const QPrinterInfo& info, const QPageSize&
   return std::nullopt;
 }
 
+// While it lives, Qt's questions to the scheduler about a queue (its
+// paper, resolutions and options, read from its PPD) are bounded where they
+// go on the library's connection of this thread; those it asks on
+// connections of the library's own cannot be bounded from here, so a stop
+// signal ends the process at once meanwhile. Made only where no job is
+// under way, or its file has no name yet: nothing of it is left.
+class TQtAsksTheScheduler {
+ public:
+  // EPrinter when a question went unanswered.
+  void Check() const { fBounded.Check(); }
+
+ private:
+  const TBoundedQuestions fBounded;
+  const TStopEndsAtOnce fStop;
+};
+
+// Qt's description of queue `name`, asked as above.
+QPrinterInfo QueueInfo(const QString& name) {
+  const TQtAsksTheScheduler asking;
+  QPrinterInfo info = QPrinterInfo::printerInfo(name);
+  asking.Check();
+  return info;
+}
+
 // A PPD colour model that prints in grey or black only.
 bool IsGreyChoice(const QString& value) {
   static const QRegularExpression grey(QStringLiteral("^(Fast)?(Gray|Grey|Grayscale|Greyscale|Black|Mono|KGray|CMYGray)"),
@@ -197,8 +221,9 @@ void TQtPrinter::Select(int index) {
     p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     p->setResolution(kPreferredDpi);
   } else {
-    // Qt asks the scheduler for the queue's paper and resolutions.
-    const TBoundedQuestions bounded;
+    // Qt asks the scheduler for the queue's paper and resolutions, and again
+    // as it makes the printer.
+    const TQtAsksTheScheduler asking;
     const QPrinterInfo info = QPrinterInfo::printerInfo(Q(fQueues[static_cast<std::size_t>(index)]));
     p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     // A printer made for a queue starts on Qt's default paper, not on the
@@ -206,7 +231,7 @@ void TQtPrinter::Select(int index) {
     if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) p->setPageSize(paper);
     p->setResolution(QueueResolution(info));
     UseMinimumMargins(*p);
-    bounded.Check();
+    asking.Check();
   }
   fPrinter = std::move(p);
   fIndex = index;
@@ -217,6 +242,12 @@ int TQtPrinter::JobCopies() const {
   // No copies asked for: the queue's default (lpoptions) holds.
   const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
   return ownCopies ? std::max(1, Copies) : 0;
+}
+
+int TQtPrinter::CopiesSent() const {
+  if (PrintsToFile()) return 1;
+  const int copies = JobCopies();
+  return copies > 0 ? copies : QueueDefaultCopies(QueueName());
 }
 
 bool TQtPrinter::UseQueue(const std::string& queue) {
@@ -290,7 +321,7 @@ void TQtPrinter::UseBorderless() {
   CheckIdle();
   QPrinter& p = Settings();
   const std::optional<QPageSize> paper =
-      fQueues.empty() ? std::nullopt : BorderlessOf(QPrinterInfo::printerInfo(p.printerName()), p.pageLayout().pageSize());
+      fQueues.empty() ? std::nullopt : BorderlessOf(QueueInfo(p.printerName()), p.pageLayout().pageSize());
   if (!paper)
     throw EPrinter("The queue " + (fQueues.empty() ? std::string("(none: a PDF file)") : "\"" + QueueName() + "\"") +
                    " has no borderless " + S(p.pageLayout().pageSize().name()) + " paper");
@@ -330,7 +361,7 @@ std::vector<std::string> TQtPrinter::JobOptions() const {
   // A whole-sheet layout on a paper that has a borderless variant is that
   // variant, whichever name the setup left on it.
   if (!fQueues.empty() && p.pageLayout().minimumMargins().isNull())
-    if (const auto b = BorderlessOf(QPrinterInfo::printerInfo(p.printerName()), paper)) paper = *b;
+    if (const auto b = BorderlessOf(QueueInfo(p.printerName()), paper)) paper = *b;
   std::vector<std::string> options{"media=" + S(MediaName(paper))};
   const QStringList ppd = p.printEngine()->property(kCupsOptionsKey).toStringList();
   for (qsizetype i = 0; i + 1 < ppd.size(); i += 2) options.push_back(S(ppd[i] + QLatin1Char('=') + ppd[i + 1]));
@@ -512,6 +543,8 @@ void TQtPrinter::NewPage() {
     throw;
   }
   ++fPageNumber;
+  // The new page is under way before any of its rows is drawn.
+  if (OnPageRows) OnPageRows(0, 0);
 }
 
 TCanvas& TQtPrinter::Canvas() {

@@ -108,8 +108,13 @@ class TQtPrinter final : public TPrinter {
   std::function<void(const std::string& path)> OnFileWritten;
   // Called after EndDoc with the request id the queue gave the job.
   std::function<void(const std::string& requestId)> OnJobQueued;
-  // Called as the rows of a page are drawn: how many of how many.
+  // Called as the rows of a page are drawn: how many of how many; 0 of 0
+  // as a further page begins.
   std::function<void(std::int64_t rows, std::int64_t total)> OnPageRows;
+  // The copies the next job comes out in: those chosen, else the user's
+  // default for the queue (lpoptions; asked, bounded), else 1. A PDF file
+  // holds each page once.
+  int CopiesSent() const;
   // The paper's name, as the queue or Qt calls it ("A4", "4x6.Borderless").
   std::string PaperName() const;
   // The queue's state (unknown for the PDF file, or when no scheduler

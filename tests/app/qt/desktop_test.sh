@@ -89,8 +89,13 @@ check_platform() {
 # X11: a virtual X server on a free display, without a window manager.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids+=($!)
-wait_for "[ -s '$dir/display' ]" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-DISPLAY=":$(cat "$dir/display")" check_platform xcb
+# The display's number, then a server that takes a connection on it
+# before anything is run there.
+wait_for "grep -qx '[0-9][0-9]*' '$dir/display'" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
+export DISPLAY=":$(cat "$dir/display")"
+wait_for "xdotool getdisplaygeometry >/dev/null 2>&1" || fail "Xvfb takes no connection on $DISPLAY: $(cat "$dir/xvfb.log")"
+check_platform xcb
+unset DISPLAY
 
 # Wayland: a headless Weston with a socket of its own. The program finds it
 # by its full path, so it needs no runtime folder of the session.

@@ -5,6 +5,7 @@
 // window system cannot do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -174,6 +176,47 @@ TEST_F(PrintFilesCommandTest, ALongJobShowsItsProgressAndCancelStopsIt) {
   EXPECT_TRUE(boxes.empty());
   // No partial file of the job beside the pictures.
   EXPECT_EQ(test::EntriesBesides(dir.Path(), {"a.bmp", "b.bmp", "c.bmp", "skins"}), std::vector<std::string>{});
+}
+
+// What the printer says once a job is done (here, where its file went)
+// comes after the job's progress window is gone: it never shows over the
+// message, which answers at once. The window follows the pages as they
+// come, the loading of each further picture included.
+TEST_F(PrintFilesCommandTest, TheProgressWindowIsGoneBeforeAMessageAboutTheJob) {
+  const int showAfter = TJobProgress::ShowAfterMs;
+  TJobProgress::ShowAfterMs = 0;
+  std::vector<std::string> labels;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (auto* p : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(p); progress && progress->isVisible())
+        if (labels.empty() || labels.back() != progress->labelText().toStdString())
+          labels.push_back(progress->labelText().toStdString());
+  });
+  watch.start(0);
+  int progressWindows = -1;
+  bool boxAnswered = false;
+  auto& printer = dynamic_cast<TQtPrinter&>(Printer());
+  printer.OnFileWritten = [&](const std::string&) {
+    QDialog box;  // as the program's message box, which offscreen Qt has warnings for
+    QTimer::singleShot(0, [&] {
+      progressWindows = 0;
+      for (auto* p : QApplication::topLevelWidgets()) progressWindows += qobject_cast<QProgressDialog*>(p) != nullptr;
+      boxAnswered = QApplication::activeModalWidget() == &box;
+      box.accept();
+    });
+    box.exec();
+  };
+  const int rc = Run({Picture("a.bmp", 30, 20), Picture("b.bmp", 20, 30), Picture("c.bmp", 9, 9)},
+                     [&](TfiePrnForm2& form) { form.Button1->click(); });
+  watch.stop();
+  TJobProgress::ShowAfterMs = showAfter;
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(progressWindows, 0) << "a progress window lives on while the message is up";
+  EXPECT_TRUE(boxAnswered);
+  for (const char* page : {"Print 1/3", "Print 2/3", "Print 3/3"})
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return l.starts_with(page); }))
+        << page << " never shown: " << ::testing::PrintToString(labels);
 }
 
 TEST_F(PrintFilesCommandTest, CancelPrintsNothing) {

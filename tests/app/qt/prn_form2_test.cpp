@@ -356,18 +356,26 @@ TEST_F(PrintDialog, APictureThePrinterWillCutIsNoted) {
 TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
   const char* queue = std::getenv("IE_TEST_STOPPED_QUEUE");
   if (!queue || !*queue) GTEST_SKIP() << "needs a stopped queue in IE_TEST_STOPPED_QUEUE, as the CUPS print test gives";
-  auto qtPrinter = std::make_unique<TQtPrinter>();
-  const std::vector<std::string> names = qtPrinter->Printers();
-  const auto it = std::find(names.begin(), names.end(), queue);
-  ASSERT_NE(it, names.end()) << queue;
-  qtPrinter->SetPrinterIndex(static_cast<int>(it - names.begin()));
-  qtPrinter->SetCopies(2);
-  auto fixtures = SetPrinter(std::move(qtPrinter));
-  RunDialog([&](TfiePrnForm2& f) {
-    EXPECT_TRUE(f.QueueLabel->isVisible());
-    EXPECT_EQ(f.QueueLabel->text().toStdString(), std::string(queue) + " · Letter · 2 × · stopped: paper jam");
-  });
-  SetPrinter(std::move(fixtures));
+  // The copies the user set for the queue (lpoptions), as the test gives
+  // them: what a job that chooses none comes out in.
+  const char* userCopies = std::getenv("IE_TEST_USER_COPIES");
+  const std::string unchosen = userCopies && *userCopies ? userCopies : "1";
+  for (const int chosen : {0, 2}) {
+    auto qtPrinter = std::make_unique<TQtPrinter>();
+    const std::vector<std::string> names = qtPrinter->Printers();
+    const auto it = std::find(names.begin(), names.end(), queue);
+    ASSERT_NE(it, names.end()) << queue;
+    qtPrinter->SetPrinterIndex(static_cast<int>(it - names.begin()));
+    if (chosen > 0) qtPrinter->SetCopies(chosen);
+    auto fixtures = SetPrinter(std::move(qtPrinter));
+    RunDialog([&](TfiePrnForm2& f) {
+      EXPECT_TRUE(f.QueueLabel->isVisible());
+      EXPECT_EQ(f.QueueLabel->text().toStdString(),
+                std::string(queue) + " · Letter · " + (chosen > 0 ? std::to_string(chosen) : unchosen) +
+                    " × · stopped: paper jam");
+    });
+    SetPrinter(std::move(fixtures));
+  }
 }
 
 TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {

@@ -397,20 +397,29 @@ TEST_F(QtPrinterSilentScheduler, APdfFileIsWrittenWithoutWaitingForIt) {
 }
 
 // A scheduler that answers the first question and then holds every
-// connection: listing the queues ends within the bound, with the same
-// message as for one that never answers, and a stop signal ends it at
-// once. In processes of their own, so that a wait that never ends fails
-// instead of holding the tests.
+// connection: listing the queues ends within one bound for all its
+// questions, with the same message as for one that never answers, and a
+// stop signal ends it at once; also when the user names a default queue
+// (lpoptions), which the library asks about on a connection of its own. In
+// processes of their own, with a home folder of their own, so that a wait
+// that never ends fails instead of holding the tests.
 TEST(QtPrinterHoldingScheduler, ListingTheQueuesEndsAllTheSame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto list = [](bool stop) {
+  static constexpr int kBoundMs = 1000, kStopAfterMs = 500;
+  const auto list = [](bool stop, bool namedDefault) {
     ::alarm(20);
-    SetSchedulerTimeoutMs(stop ? 60'000 : 1000);
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.Path().c_str()};
+    if (namedDefault) {
+      std::filesystem::create_directories(home.Path() / ".cups");
+      home.Write(".cups/lpoptions", "Default Photo\n");
+    }
+    SetSchedulerTimeoutMs(stop ? 60'000 : kBoundMs);
     test::HoldingScheduler holding;
     if (stop) {
       CatchTerminationSignals();
       std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopAfterMs));
         ::kill(::getpid(), SIGTERM);
       }).detach();
     }
@@ -426,11 +435,16 @@ TEST(QtPrinterHoldingScheduler, ListingTheQueuesEndsAllTheSame) {
     }
     std::fprintf(stderr, "[%s] after %lld ms, %d connections\n", what.c_str(),
                  static_cast<long long>(timer.elapsed()), holding.Connections());
-    std::_Exit(holding.Connections() >= 1 && timer.elapsed() < 3000 ? 0 : 1);
+    // Within the bound and the time the library takes to look at it; a
+    // stop within a fraction of a second.
+    const int most = stop ? kStopAfterMs + 400 : kBoundMs + 600;
+    std::_Exit(holding.Connections() >= 1 && timer.elapsed() < most ? 0 : 1);
   };
   const std::string silent = "The CUPS scheduler at .*cups.sock does not answer";
-  EXPECT_EXIT(list(false), ::testing::ExitedWithCode(0), "\\[" + silent + "\\]");
-  EXPECT_EXIT(list(true), ::testing::ExitedWithCode(0), "\\[stopped\\]");
+  for (const bool namedDefault : {false, true}) {
+    EXPECT_EXIT(list(false, namedDefault), ::testing::ExitedWithCode(0), "\\[" + silent + "\\]") << namedDefault;
+    EXPECT_EXIT(list(true, namedDefault), ::testing::ExitedWithCode(0), "\\[stopped\\]") << namedDefault;
+  }
 }
 
 // ------------------------------------------------------- a real queue --
