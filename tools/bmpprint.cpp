@@ -102,9 +102,7 @@ TOptions Parse(int argc, char** argv) {
     else if (a == "--borderless") o.borderless = true;
     else if (a == "--title") o.title = v;
     else if (a == "-o") {
-      const auto eq = v.find('=');
-      if (eq == 0 || eq == std::string::npos || eq + 1 == v.size())
-        throw TUsageError("-o: NAME=VALUE expected, not \"" + v + "\"");
+      if (!IsQueueOption(v)) throw TUsageError("-o: NAME=VALUE expected, not \"" + v + "\"");
       o.queueOptions.push_back(v);
     }
     else if (a == "--printer") o.printer = v;

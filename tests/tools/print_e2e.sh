@@ -232,6 +232,8 @@ if [ "$mode" = file ]; then
 --paper 9,9: 90000 x 90000 device pixels at 10000 dpi|--dpi 10000 --paper 9,9
 would print nothing: laid out as asked, it covers 0 x 0 device pixels|--size 3 --specified 0.001,0.001 --dpi 100
 would print nothing|--size 0 --dpi 2 --paper 30,30
+-o: NAME=VALUE expected, not "name="|-o name=
+-o: NAME=VALUE expected, not "=value"|-o =value
 CASES
   # Letter at 4800 dpi (2.2 x 10^9 device pixels) is within the bound.
   "$print" "$dir/case0.bmp" --pdf "$dir/fine.pdf" --paper 8.5,11 --dpi 4800 --size 0 >/dev/null

@@ -8,15 +8,19 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIODevice>
+#include <QLabel>
 #include <QMarginsF>
 #include <QObject>
 #include <QPageLayout>
-#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintEngine>
@@ -25,8 +29,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/sysutils.h"
 #include "platform/termination.h"
 #include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
@@ -46,7 +52,7 @@ namespace {
 constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The dialog words for the setup's title and its accept button.
-constexpr int kWordPrintSetup = 104, kWordOk = 3;
+constexpr int kWordPrintSetup = 104, kWordOk = 3, kWordCancel = 4;
 
 // The resolution the queues print at when they offer it.
 constexpr int kPreferredDpi = 600;
@@ -350,8 +356,7 @@ void TQtPrinter::SetCopies(int copies) {
 void TQtPrinter::SetJobOptions(std::vector<std::string> options) {
   CheckIdle();
   for (const std::string& o : options)
-    if (const auto eq = o.find('='); eq == 0 || eq == std::string::npos)
-      throw EPrinter("A queue option is name=value: \"" + o + "\"");
+    if (!IsQueueOption(o)) throw EPrinter("A queue option is name=value: \"" + o + "\"");
   fJobOptions = std::move(options);
 }
 
@@ -411,15 +416,13 @@ bool TQtPrinter::Setup() {
   // Qt's print dialog asks the scheduler for its queues and their options.
   if (!fQueues.empty()) SchedulerIsThere();
   const TBoundedQuestions bounded;
-  // The setup shows the copies the job will ask for: the queue's own
+  // The setup shows the copies the job will come out in: the queue's own
   // default (the user's lpoptions) unless some were chosen.
-  const bool ownCopies = Copies != 1 || fCopiesChosen || fSetupChosen;
-  Settings().setCopyCount(ownCopies || fQueues.empty() ? std::max(1, Copies) : QueueDefaultCopies(QueueName()));
+  Settings().setCopyCount(CopiesSent());
   if (fQueues.empty()) {
     // No queue to choose: the paper and its orientation are all there is to
     // set up for the PDF file, whose name follows the job.
-    QPageSetupDialog dialog(&Settings(), parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!SetUpPdfPage(Settings(), parent)) return false;
   } else {
     QPrintDialog dialog(&Settings(), parent);
     // It sets up and prints nothing: say so, in the dialog's language, not
@@ -617,6 +620,77 @@ TQueueWatch::~TQueueWatch() {
 }
 
 // ------------------------------------------------------------- paper --
+
+namespace {
+
+// The papers the PDF file's setup offers: the usual office sizes and the
+// usual photo sizes.
+std::vector<QPageSize> PdfPapers() {
+  std::vector<QPageSize> papers;
+  for (const QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::A6, QPageSize::B5,
+                                         QPageSize::Letter, QPageSize::Legal, QPageSize::Tabloid})
+    papers.emplace_back(id);
+  for (const int w : {4, 5, 8})
+    papers.emplace_back(QSizeF(w, w + 2), QPageSize::Inch, QStringLiteral("%1 x %2 in").arg(w).arg(w + 2),
+                        QPageSize::ExactMatch);
+  for (const int w : {10, 13})
+    papers.emplace_back(QSizeF(w * 10, (w + 5) * 10), QPageSize::Millimeter,
+                        QStringLiteral("%1 x %2 cm").arg(w).arg(w + 5), QPageSize::ExactMatch);
+  return papers;
+}
+
+}  // namespace
+
+bool SetUpPdfPage(QPrinter& printer, QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Q(GetWord(kWordPrintSetup, msSystem)));
+  auto* form = new QFormLayout;
+  auto* paper = new QComboBox(&dialog);
+  paper->setObjectName(QStringLiteral("paper"));
+  std::vector<QPageSize> papers = PdfPapers();
+  const QPageSize current = printer.pageLayout().pageSize();
+  const auto same = [&](const QPageSize& p) { return p.isEquivalentTo(current); };
+  if (std::none_of(papers.begin(), papers.end(), same)) papers.insert(papers.begin(), current);
+  for (const QPageSize& p : papers) paper->addItem(p.name());
+  paper->setCurrentIndex(static_cast<int>(std::find_if(papers.begin(), papers.end(), same) - papers.begin()));
+  form->addRow(QCoreApplication::translate("QPageSetupWidget", "Page size:"), paper);
+  auto* portrait = new QRadioButton(QCoreApplication::translate("QPageSetupWidget", "Portrait"), &dialog);
+  auto* landscape = new QRadioButton(QCoreApplication::translate("QPageSetupWidget", "Landscape"), &dialog);
+  portrait->setObjectName(QStringLiteral("portrait"));
+  landscape->setObjectName(QStringLiteral("landscape"));
+  (printer.pageLayout().orientation() == QPageLayout::Landscape ? landscape : portrait)->setChecked(true);
+  auto* orientation = new QHBoxLayout;
+  orientation->addWidget(portrait);
+  orientation->addWidget(landscape);
+  form->addRow(QCoreApplication::translate("QPageSetupWidget", "Orientation"), orientation);
+  // Where the file goes; its name follows the job.
+  try {
+    auto* folder = new QLabel(QString::fromStdString(ReadableFileName(PdfFolder())), &dialog);
+    folder->setObjectName(QStringLiteral("pdfFolder"));
+    form->addRow(QStringLiteral("PDF"), folder);
+  } catch (const EPrinter&) {
+    // No home folder: the job will say so.
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(Q(GetWord(kWordOk, msSystem)));
+  buttons->button(QDialogButtonBox::Cancel)->setText(Q(GetWord(kWordCancel, msSystem)));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  printer.setPageSize(papers[static_cast<std::size_t>(std::max(0, paper->currentIndex()))]);
+  printer.setPageOrientation(landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+  return true;
+}
+
+
+bool IsQueueOption(const std::string& option) {
+  const auto eq = option.find('=');
+  return eq != 0 && eq != std::string::npos && eq + 1 < option.size();
+}
 
 bool LocaleUsesLetter(const std::string& posixName) {
   std::string name = posixName.substr(0, posixName.find_first_of(".@"));

@@ -17,6 +17,7 @@
 class QObject;
 class QPageSize;
 class QPrinter;
+class QWidget;
 
 namespace ie {
 
@@ -63,7 +64,7 @@ class TQtPrinter final : public TPrinter {
   // and selects the same queue, else the default, on its own paper.
   void ResetToDefaults() override;
   // Qt's print dialog (queue, paper, orientation, copies), parented on the
-  // active window; with no queue, Qt's page setup (paper, orientation).
+  // active window; with no queue, the PDF file's (SetUpPdfPage).
   bool Setup() override;
   bool PrintsGrey() const override;
   TRect Sheet() const override;
@@ -93,7 +94,7 @@ class TQtPrinter final : public TPrinter {
   // Options for the queue's next jobs, "name=value" as lp's -o takes them
   // (sides, print-color-mode, media-type, print-quality...): after the
   // paper and the setup's choices, so they win. EPrinter for one without
-  // a name or an "=", or during a job.
+  // a name, an "=" or a value, or during a job.
   void SetJobOptions(std::vector<std::string> options);
   // The options a job for the queue goes out with, as they stand: the
   // paper, then what Printer Setup chose (its queue options, two-sided
@@ -172,6 +173,15 @@ class TQueueWatch {
   std::unique_ptr<QObject> fContext;
   std::thread fThread;
 };
+
+// The setup of the PDF file when there is no queue, on `printer`: its
+// paper and the paper's orientation; false when cancelled. Qt's own page
+// setup takes only a queue's printer.
+bool SetUpPdfPage(QPrinter& printer, QWidget* parent);
+
+// Whether `option` is a queue option as lp's -o takes it: "name=value",
+// neither empty.
+bool IsQueueOption(const std::string& option);
 
 // True for locales whose paper is US Letter (the Americas that use it, the
 // Philippines; "C" and POSIX count as US English), from a POSIX name such as

@@ -30,6 +30,7 @@
 #include "app/qt/skins.h"
 #include "common/bmp_min.h"
 #include "common/temp_dir.h"
+#include "print/qt/qt_messages.h"
 #include "print/qt/qt_printer.h"
 #include "view/qt/image_view_widget.h"
 
@@ -39,15 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScopedEnv;
 using test::TempDir;
-
-std::vector<std::string>& QtMessages() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
-void CollectMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type != QtDebugMsg && type != QtInfoMsg) QtMessages().push_back(text.toStdString());
-}
 
 // Pages of a PDF file that Qt wrote: one page object each.
 int PdfPages(const fs::path& file) {
@@ -63,8 +55,7 @@ int PdfPages(const fs::path& file) {
 class PrintFilesCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QtMessages().clear();
-    fPreviousHandler = qInstallMessageHandler(&CollectMessage);
+    fMessages = std::make_unique<test::CollectedQtMessages>();
     SetErrorBoxHook([this](const QString&, const QString& text) {
       boxes.push_back(text.toStdString());
     });
@@ -79,8 +70,8 @@ class PrintFilesCommandTest : public ::testing::Test {
     fSkins.reset();
     SetPrinter(std::move(fPreviousPrinter));
     SetErrorBoxHook(nullptr);
-    qInstallMessageHandler(fPreviousHandler);
-    EXPECT_EQ(QtMessages(), std::vector<std::string>{}) << "Qt said something";
+    EXPECT_EQ(fMessages->Messages(), std::vector<std::string>{}) << "Qt said something";
+    fMessages.reset();
   }
 
   std::string Picture(const std::string& name, int w, int h) {
@@ -116,7 +107,7 @@ class PrintFilesCommandTest : public ::testing::Test {
   int dialogs = 0;
 
  private:
-  QtMessageHandler fPreviousHandler = nullptr;
+  std::unique_ptr<test::CollectedQtMessages> fMessages;
   std::unique_ptr<TPrinter> fPreviousPrinter;
   std::unique_ptr<TSkinManager> fSkins;
 };

@@ -152,7 +152,10 @@ class TakingScheduler {
     std::string Document;
   };
 
-  explicit TakingScheduler(bool hangUp) : fHangUp(hangUp), fPath(fDir.File("cups.sock")), fServer(fPath.c_str()) {
+  // With `stoppedBecause`, queue "Q" is stopped, for that reason.
+  explicit TakingScheduler(bool hangUp, std::string stoppedBecause = {})
+      : fHangUp(hangUp), fStoppedBecause(std::move(stoppedBecause)), fPath(fDir.File("cups.sock")),
+        fServer(fPath.c_str()) {
     fSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -272,6 +275,10 @@ class TakingScheduler {
       answer += static_cast<char>(IPP_TAG_PRINTER);
       Attribute(answer, IPP_TAG_NAME, "printer-name", "Q");
       Attribute(answer, IPP_TAG_URI, "printer-uri-supported", "ipp://localhost/printers/Q");
+      Attribute(answer, IPP_TAG_ENUM, "printer-state",
+                std::string("\0\0\0", 3) + static_cast<char>(fStoppedBecause.empty() ? IPP_PSTATE_IDLE
+                                                                                    : IPP_PSTATE_STOPPED));
+      if (!fStoppedBecause.empty()) Attribute(answer, IPP_TAG_TEXT, "printer-state-message", fStoppedBecause);
     } else if (request.Operation == IPP_OP_CREATE_JOB) {
       answer += static_cast<char>(IPP_TAG_JOB);
       Attribute(answer, IPP_TAG_INTEGER, "job-id", std::string("\0\0\0\x07", 4));
@@ -294,6 +301,7 @@ class TakingScheduler {
   }
 
   const bool fHangUp;
+  const std::string fStoppedBecause;
   TempDir fDir;
   std::string fPath;
   ScopedCupsServer fServer;
@@ -410,6 +418,19 @@ TEST_F(Submit, EveryFailureNamesTheQueueAndWhy) {
     EXPECT_EQ(std::string(e.what()), "Cannot print on \"Gone/instance\": No queue of that name here.");
   }
   EXPECT_TRUE(scheduler.Asked(IPP_OP_CREATE_JOB).empty());
+}
+
+// A queue that keeps its jobs is told as stopped, with the reason its
+// administrator gave; one that prints is not.
+TEST(QueueState, AStoppedQueueAndWhy) {
+  for (const std::string reason : {"", "paper jam"}) {
+    TakingScheduler scheduler(false, reason);
+    const TQueueState state = QueueState("Q/instance");
+    EXPECT_TRUE(state.Known);
+    EXPECT_EQ(state.Stopped, !reason.empty()) << reason;
+    EXPECT_EQ(state.Reason, reason);
+    EXPECT_FALSE(QueueState("Gone").Known);
+  }
 }
 
 // A stop signal while the scheduler holds the job ends the hand-over.

@@ -20,7 +20,7 @@
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPageSetupDialog>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +31,7 @@
 #include "platform/termination.h"
 #include "print/msg_language.h"
 #include "print/qt/cups_scheduler.h"
+#include "print/qt/qt_messages.h"
 #include "print/qt/random_dib.h"
 #include "print/qt/silent_scheduler.h"
 
@@ -87,6 +88,23 @@ class QtPrinterFallback : public ::testing::Test {
                                    DIB_RGB_COLORS, SRCCOPY);
   }
 };
+
+// Options for the queue (lp's -o) go with the job after the paper and
+// the setup's choices, so that they win; one without a name or a value is
+// refused.
+TEST_F(QtPrinterFallback, QueueOptionsGoLastAndNeedANameAndAValue) {
+  auto printer = Make();
+  const std::vector<std::string> asked{"sides=two-sided-long-edge", "media-type=photographic-glossy"};
+  printer->SetJobOptions(asked);
+  const std::vector<std::string> options = printer->JobOptions();
+  ASSERT_GE(options.size(), 3u);
+  EXPECT_EQ(options.front(), "media=Letter");
+  EXPECT_EQ(std::vector<std::string>(options.end() - 2, options.end()), asked);
+  for (const std::string bad : {"=x", "name", "name=", ""}) {
+    EXPECT_THROW(printer->SetJobOptions({bad}), EPrinter) << bad;
+    EXPECT_EQ(printer->JobOptions(), options) << "a refused option changed them: " << bad;
+  }
+}
 
 TEST_F(QtPrinterFallback, LetterPageAt600DpiWhenNoQueueExists) {
   auto printer = Make();
@@ -546,7 +564,7 @@ TEST(QueueChoices, PrinterSetupsTwoSidedAndGreyReachTheJob) {
 template <typename F>
 void AnswerSetup(bool ok, F choose) {
   QTimer::singleShot(0, [=] {
-    auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr) << "no page setup dialog";
     choose(*dialog);
     ok ? dialog->accept() : dialog->reject();
@@ -575,6 +593,34 @@ TEST_F(QtPrinterFallback, SetupChoicesBecomeThePrintersOnlyWithOk) {
   AnswerSetup(true, [](QDialog&) {});
   EXPECT_TRUE(printer->Setup());
   EXPECT_EQ(printer->Orientation, poLandscape);
+}
+
+// With no queue, the setup is the PDF file's own: its paper (the photo
+// sizes too) and orientation, where the file goes, and not a word from Qt.
+TEST_F(QtPrinterFallback, TheSetupOfThePdfFileOffersItsPaperQuietly) {
+  const test::CollectedQtMessages messages;
+  auto printer = Make();
+  AnswerSetup(true, [](QDialog& dialog) {
+    auto* paper = dialog.findChild<QComboBox*>(QStringLiteral("paper"));
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(paper->currentText().toStdString(), "Letter / ANSI A");
+    const int photo = paper->findText(QStringLiteral("4 x 6 in"));
+    ASSERT_GE(photo, 0);
+    paper->setCurrentIndex(photo);
+    auto* folder = dialog.findChild<QLabel*>(QStringLiteral("pdfFolder"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(folder->text().isEmpty());
+  });
+  EXPECT_TRUE(printer->Setup());
+  // (Qt's offscreen platform, which these tests run on, says this of any
+  // window whose layout sets its size; the desktop test runs on others.)
+  std::vector<std::string> said = messages.Messages();
+  std::erase(said, "This plugin does not support propagateSizeHints()");
+  EXPECT_EQ(said, std::vector<std::string>{});
+  // 4 x 6 inches at 600 dpi, the whole sheet.
+  EXPECT_EQ(printer->PageWidth(), 2400);
+  EXPECT_EQ(printer->PageHeight(), 3600);
+  EXPECT_EQ(printer->Orientation, poPortrait);
 }
 
 }  // namespace
