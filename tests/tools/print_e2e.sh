@@ -412,7 +412,7 @@ while True: time.sleep(60)' "$dir/silent.sock" &
   silent=$!
   cleanup_steps+=("kill $silent")
   for _ in $(seq 100); do [ -S "$dir/silent.sock" ] && break; sleep 0.05; done
-  for args in "--list" "$dir/case0.bmp"; do
+  for args in "--list" "$dir/case0.bmp" "$dir/case0.bmp --printer X"; do
     rc=0
     # shellcheck disable=SC2086
     CUPS_SERVER="$dir/silent.sock" timeout 60 "$print" $args >/dev/null 2>"$dir/err" || rc=$?
@@ -448,27 +448,39 @@ while True:
   holding=$!
   cleanup_steps+=("kill $holding")
   for _ in $(seq 100); do [ -S "$dir/holding.sock" ] && break; sleep 0.05; done
-  for args in "--list" "$dir/case0.bmp"; do
-    rc=0
-    start=$(date +%s%N)
-    # shellcheck disable=SC2086
-    CUPS_SERVER="$dir/holding.sock" timeout 60 "$print" $args >/dev/null 2>"$dir/err" || rc=$?
-    ms=$((($(date +%s%N) - start) / 1000000))
-    [ "$rc" -eq 2 ] && [ "$ms" -lt 20000 ] &&
-      grep -qF "The CUPS scheduler at $dir/holding.sock does not answer" "$dir/err" ||
-      fail "holding scheduler, bmpprint $args: exit $rc after $ms ms, $(cat "$dir/err")"
+  # One bound (5 s) for all of a question, also when the user names a
+  # default queue (lpoptions), which the library asks about too.
+  mkdir -p "$dir/named/.cups"
+  echo "Default Photo" >"$dir/named/.cups/lpoptions"
+  for home in "$HOME" "$dir/named"; do
+    for args in "--list" "$dir/case0.bmp" "$dir/case0.bmp --printer X"; do
+      rc=0
+      start=$(date +%s%N)
+      # shellcheck disable=SC2086
+      HOME=$home CUPS_SERVER="$dir/holding.sock" timeout 60 "$print" $args >/dev/null 2>"$dir/err" || rc=$?
+      ms=$((($(date +%s%N) - start) / 1000000))
+      [ "$rc" -eq 2 ] && [ "$ms" -lt 6500 ] &&
+        grep -qF "The CUPS scheduler at $dir/holding.sock does not answer" "$dir/err" ||
+        fail "holding scheduler, bmpprint $args (HOME $home): exit $rc after $ms ms, $(cat "$dir/err")"
+    done
   done
+  # A stop signal ends the wait at once, wherever it lands.
   set -m
-  CUPS_SERVER="$dir/holding.sock" "$print" --list >/dev/null 2>&1 &
-  pid=$!
-  sleep 1.5  # past the first question, into the wait
-  kill -TERM "$pid"
-  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "holding scheduler: SIGTERM not acted on"; }
-  rc=0
-  wait "$pid" || rc=$?
+  for args in "--list" "$dir/case0.bmp --printer X"; do
+    for home in "$HOME" "$dir/named"; do
+      # shellcheck disable=SC2086
+      HOME=$home CUPS_SERVER="$dir/holding.sock" "$print" $args >/dev/null 2>&1 &
+      pid=$!
+      sleep 1.5  # past the first question, into the wait
+      kill -TERM "$pid"
+      for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+      kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "holding scheduler, $args: SIGTERM not acted on within 1 s"; }
+      rc=0
+      wait "$pid" || rc=$?
+      [ "$rc" -eq 143 ] || fail "holding scheduler, $args, SIGTERM: exit $rc"
+    done
+  done
   set +m
-  [ "$rc" -eq 143 ] || fail "holding scheduler, SIGTERM: exit $rc"
   echo "print_pdf: ${#cases[@]} pages equal, names, paper and failures as expected"
   exit 0
 fi
