@@ -7,12 +7,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/temp_dir.h"
@@ -22,8 +25,12 @@
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "io/picture_load.h"
+#include "io/picture_readers.h"
+#include "io/progress.h"
 #include "platform/bitmap.h"
 #include "platform/cpu_features.h"
+#include "platform/encoded_picture.h"
+#include "platform/stream.h"
 #include "print/raster_printer.h"
 
 namespace ie {
@@ -345,6 +352,56 @@ TEST(PictureReadersLayouts, TiffAssociatedAlphaGivesTheColoursUnmultiplied) {
 std::string FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A file rewritten in place while it is read: `first`'s bytes until they
+// have all been read once, then `second`'s.
+class TRewrittenStream : public TStream {
+ public:
+  TRewrittenStream(std::string first, std::string second) : fData(std::move(first)), fNext(std::move(second)) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t n = std::clamp<std::int64_t>(Size() - fPos, 0, count);
+    std::memcpy(buffer, fData.data() + fPos, static_cast<std::size_t>(n));
+    fPos += n;
+    if (fPos == Size() && !fNext.empty()) fData = std::exchange(fNext, {});
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    const std::int64_t from = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? fPos : Size();
+    return fPos = std::clamp<std::int64_t>(from + offset, 0, Size());
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(fData.size()); }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  std::string fData, fNext;
+  std::int64_t fPos = 0;
+};
+
+// The JPEG data kept for a PDF's pass-through is the data the pixels came
+// from, even when the file holds another picture by the time it is kept.
+TEST(PictureReadersJpeg, TheDataKeptForPrintingIsTheDataDecoded) {
+  TRegistry registry;
+  const std::string decoded = FileBytes(kDir + "/rgb.jpg"), other = FileBytes(kDir + "/orient6.jpg");
+  for (const bool rewritten : {false, true}) {
+    TRewrittenStream stream(decoded, rewritten ? other : std::string());
+    TIOParamsVals params(nullptr);
+    TIEBitmap bitmap;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    ReadJpegStream(stream, bitmap, params, progress, false);
+    ASSERT_FALSE(aborting) << rewritten;
+    EXPECT_NEAR(bitmap.GetPixels_ie24RGB(4, 0).r, Pattern(4, 0).r, 4);  // the first file's pixels
+    if (!rewritten) {
+      ASSERT_NE(params.Encoded, nullptr);
+      EXPECT_EQ(std::string(params.Encoded->Jpeg.begin(), params.Encoded->Jpeg.end()), decoded);
+    } else if (params.Encoded != nullptr) {
+      EXPECT_EQ(std::string(params.Encoded->Jpeg.begin(), params.Encoded->Jpeg.end()), decoded)
+          << "another picture's data beside the pixels";
+    }
+  }
 }
 
 TEST(PictureReadersLayouts, InterlacedGifRowsComeToTheirPlaces) {
