@@ -58,7 +58,7 @@ std::uint8_t PatternAlpha(std::int32_t x, std::int32_t y) {
 // What a picture must decode to.
 // kIcc and the others after it: the sRGB picture a reference made of the
 // pattern through the file's profile (see Expected).
-enum class TShows { kPattern, kGrey, kBilevel, kBits, kIcc, kGreyIcc, kCmykIcc, kWide16 };
+enum class TShows { kPattern, kGrey, kBilevel, kBits, kIcc, kGreyIcc, kCmykIcc, kWide16, kNearSrgb };
 enum class TAlpha { kNone, kPattern, kIndex2 };
 
 struct TCase {
@@ -134,6 +134,17 @@ const TCase kCases[] = {
     {"grey_icc.tif", kTIFF, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 8, 1},
     {"cmyk_icc.tif", kTIFF, ie24RGB, TShows::kCmykIcc, 1, TAlpha::kNone, 300, 300, 8, 4},
     {"rgb16_linear_icc.tif", kTIFF, ie24RGB, TShows::kWide16, 1, TAlpha::kNone, 300, 300, 16, 3},
+    // A profile with alpha, or with 16-bit samples, as without.
+    {"grey_alpha_icc.tif", kTIFF, ie24RGB, TShows::kGreyIcc, 1, TAlpha::kPattern, 300, 300, 8, 2},
+    {"cmyk_alpha_icc.tif", kTIFF, ie24RGB, TShows::kCmykIcc, 1, TAlpha::kPattern, 300, 300, 8, 5},
+    {"grey16_icc.tif", kTIFF, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 16, 1},
+    {"grey16_bytes_icc.png", kPNG, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 16, 1},
+    {"rgba16_icc.png", kPNG, ie24RGB, TShows::kIcc, 2, TAlpha::kPattern, 300, 300, 16, 4},
+    {"rgb16_trns_icc.png", kPNG, ie24RGB, TShows::kIcc, 2, TAlpha::kIndex2, 300, 300, 16, 3},
+    {"near_srgb_icc.png", kPNG, ie24RGB, TShows::kNearSrgb, 2, TAlpha::kNone, 300, 300, 8, 3},
+    // Turned, in layouts libtiff's RGBA reader decodes.
+    {"orient6_tiled.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient3_planar.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"palette.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"transparent.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kIndex2, 300, 300, 8, 1},
     {"animated.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
@@ -181,14 +192,17 @@ TRGB Want(TShows shows, std::int32_t x, std::int32_t y) {
     case TShows::kIcc:
     case TShows::kGreyIcc:
     case TShows::kCmykIcc:
-    case TShows::kWide16: {
+    case TShows::kWide16:
+    case TShows::kNearSrgb: {
       static const std::vector<TRGB> icc = Expected("icc_expected.ppm"), grey = Expected("grey_icc_expected.ppm"),
                                      cmyk = Expected("cmyk_icc_expected.ppm"),
-                                     wide = Expected("rgb16_linear_icc_expected.ppm");
+                                     wide = Expected("rgb16_linear_icc_expected.ppm"),
+                                     nearSrgb = Expected("near_srgb_icc_expected.ppm");
       const std::vector<TRGB>& e = shows == TShows::kIcc           ? icc
                                    : shows == TShows::kGreyIcc     ? grey
                                    : shows == TShows::kCmykIcc     ? cmyk
-                                                                   : wide;
+                                   : shows == TShows::kWide16      ? wide
+                                                                   : nearSrgb;
       return e.at(static_cast<std::size_t>(y) * 5 + x);
     }
     case TShows::kPattern: break;
