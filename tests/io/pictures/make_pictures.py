@@ -465,3 +465,8 @@ subprocess.run(['tiffcp', '-c', 'lzw', '-t', '-w', '16', '-l', '16', 'orient6_st
                check=True)
 os.remove('orient6_strips.tif')
 subprocess.run(['tiffcp', '-p', 'separate', 'orient3.tif', 'orient3_planar.tif'], check=True)
+# A photograph's fine detail, 400 x 300, for a page that a JPEG decoded at
+# half its size would still fill: every colour edge shows a decode's scale.
+detail = Image.new('RGB', (400, 300))
+detail.putdata([(x * 255 // 399, y * 255 // 299, 255 * ((x // 25 + y // 25) % 2)) for y in range(300) for x in range(400)])
+detail.save('detail_400x300.jpg', quality=85)
