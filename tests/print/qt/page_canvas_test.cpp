@@ -378,14 +378,16 @@ TDib Painted(int w, int h, F colour) {
   return dib;
 }
 
+// Smooth blots of ink whose edges never repeat: as a scan, which CCITT
+// codes by how each edge moves from the row above.
+std::uint32_t Blots(int x, int y) {
+  const double v = std::sin(x * 0.31) + std::sin(y * 0.23) + std::sin((x + y) * 0.171) + std::sin((x - 2 * y) * 0.0713);
+  return v > 1.2 ? 0u : 0xFFFFFFu;
+}
+
 TEST(PageCanvas, EachPictureInItsNarrowestForm) {
   constexpr int W = 400, H = 300;
-  // Smooth blots of ink whose edges never repeat: as a scan, which CCITT
-  // codes by how each edge moves from the row above.
-  const auto text = [](int x, int y) {
-    const double v = std::sin(x * 0.31) + std::sin(y * 0.23) + std::sin((x + y) * 0.171) + std::sin((x - 2 * y) * 0.0713);
-    return v > 1.2 ? 0u : 0xFFFFFFu;
-  };
+  const auto text = Blots;
   struct TCase {
     const char* name;
     TDib dib;
@@ -415,6 +417,25 @@ TEST(PageCanvas, EachPictureInItsNarrowestForm) {
     const std::vector<TStored> stored = StoredImages(Document(canvas));
     ASSERT_EQ(stored.size(), 1u) << c.name;
     EXPECT_EQ(stored[0], c.stored) << c.name;
+  }
+}
+
+// A scan's black and white, which goes in as CCITT G4 data, prints as the
+// raster canvas draws it in every language.
+TEST(PageCanvas, BlackAndWhiteInCcittPrintsAsTheRasterCanvas) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  constexpr int W = 220, H = 170;
+  const TDib scan = Painted(100, 80, Blots);
+  for (int language : kLanguages) {
+    const auto want = WhitePage(W, H);
+    const auto canvas = NewCanvas(Points(W, H), language);
+    for (TCanvas* c : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(canvas.get())})
+      c->StretchDIBits(7, 5, 200, 160, 0, 0, 100, 80, scan.bits, scan.header, nullptr, DIB_RGB_COLORS, SRCCOPY);
+    const std::string document = Document(*canvas);
+    EXPECT_NE(document.find("/CCITTFaxDecode"), std::string::npos) << LanguageName(language);
+    const std::vector<TPage> pages = Rasterise(document, 72, Points(W, H));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Differences(*want, pages[0], 0, "G4, " + LanguageName(language)), 0);
   }
 }
 
