@@ -175,13 +175,12 @@ class TProgress {
   bool fShown;
 };
 
-// Loads `name` into the view as the program loads (a picture fitted to the
-// page decoded no larger than the page needs); TLoadError naming it and the
-// reason when no picture comes of it.
-void Load(TImageView& view, const std::string& name, const TOptions& o, TPrinter& printer) {
+// Loads `name` into the view as the program loads: at full size, so that
+// the page is the one bmppage and the dialog's preview draw (a reduced
+// JPEG decode gives other pixels); TLoadError naming it and the reason
+// when no picture comes of it. The options and printer do not change it.
+void Load(TImageView& view, const std::string& name, const TOptions&, TPrinter&) {
   TImageIO& io = *view.IO();
-  if (o.size == iesFITTOPAGE)
-    io.FitLoadsToPage(printer, o.margins[1], o.margins[0], o.margins[2], o.margins[3]);
   try {
     io.LoadFromFile(name);
   } catch (const std::exception& e) {

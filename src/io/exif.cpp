@@ -67,7 +67,12 @@ TExifFacts ReadExifFacts(std::span<const std::uint8_t> block) {
       }
       case kXResolution: facts.XResolution = number(); break;
       case kYResolution: facts.YResolution = number(); break;
-      case kResolutionUnit: facts.ResolutionUnit = static_cast<std::int32_t>(number()); break;
+      case kResolutionUnit: {
+        // Any stored value may come: one the tag does not define is no unit.
+        const double v = number();
+        facts.ResolutionUnit = v >= 1 && v <= 3 ? static_cast<std::int32_t>(v) : 1;
+        break;
+      }
       default: break;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -43,7 +44,7 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
   }
   // As a number: a damaged profile may name a space the enumeration lacks.
   const std::uint32_t space = cmsGetColorSpace(in);
-  const bool grey = input == TInput::Grey || input == TInput::Grey16;
+  const bool grey = input == TInput::Grey || input == TInput::Grey16 || input == TInput::GreyAsBgr;
   const bool fits = grey                    ? space == cmsSigGrayData
                     : input == TInput::Cmyk ? space == cmsSigCmykData
                                             : space == cmsSigRgbData;
@@ -53,8 +54,8 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
     const cmsUInt32Number inFormat = input == TInput::Bgr     ? TYPE_BGR_8
                                      : input == TInput::Cmyk  ? TYPE_CMYK_8_REV
                                      : input == TInput::Rgb16 ? TYPE_RGB_16
-                                     : input == TInput::Grey  ? TYPE_GRAY_8
-                                                              : TYPE_GRAY_16;
+                                     : input == TInput::Grey16 ? TYPE_GRAY_16
+                                                               : TYPE_GRAY_8;
     if (out != nullptr)
       t = cmsCreateTransform(in, inFormat, out, grey ? TYPE_GRAY_8 : TYPE_BGR_8, INTENT_PERCEPTUAL, 0);
     if (out != nullptr) cmsCloseProfile(out);
@@ -73,7 +74,7 @@ std::unique_ptr<TIccToSrgb> TIccToSrgb::Create(std::span<const std::uint8_t> pro
 bool TIccToSrgb::IsIdentity() const {
   // Many cameras embed sRGB itself. A grid of colours through the
   // transform tells, and spares every pixel of such a picture the work.
-  if (fInput == TInput::Grey) return IsGreyIdentity();
+  if (fInput == TInput::Grey || fInput == TInput::GreyAsBgr) return IsGreyIdentity();
   if (fInput != TInput::Bgr) return false;
   constexpr int kSteps = 6;
   std::uint8_t in[kSteps * kSteps * kSteps * 3], out[sizeof in];
@@ -91,7 +92,7 @@ bool TIccToSrgb::IsIdentity() const {
 bool TIccToSrgb::IsGreyIdentity() const {
   std::uint8_t in[256], out[256];
   for (int i = 0; i < 256; ++i) in[i] = static_cast<std::uint8_t>(i);
-  Apply(in, out, 256);
+  Transform(in, out, 256);
   for (int i = 0; i < 256; ++i)
     if (std::abs(int{in[i]} - int{out[i]}) > 1) return false;
   return true;
@@ -99,8 +100,23 @@ bool TIccToSrgb::IsGreyIdentity() const {
 
 TIccToSrgb::~TIccToSrgb() { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fTransform)); }
 
-void TIccToSrgb::Apply(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const {
+void TIccToSrgb::Transform(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const {
   cmsDoTransform(static_cast<cmsHTRANSFORM>(fTransform), in, out, static_cast<cmsUInt32Number>(pixels));
+}
+
+void TIccToSrgb::Apply(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const {
+  if (fInput != TInput::GreyAsBgr) return Transform(in, out, pixels);
+  // The grey of each pixel through the profile, a piece at a time.
+  constexpr std::int32_t kPiece = 256;
+  std::uint8_t grey[kPiece];
+  for (std::int32_t at = 0; at < pixels; at += kPiece) {
+    const std::int32_t n = std::min(kPiece, pixels - at);
+    const std::uint8_t* src = in + 3 * static_cast<std::size_t>(at);
+    std::uint8_t* dst = out + 3 * static_cast<std::size_t>(at);
+    for (std::int32_t i = 0; i < n; ++i) grey[i] = src[3 * i];
+    Transform(grey, grey, n);
+    for (std::int32_t i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = grey[i];
+  }
 }
 
 void CmykToBgr(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) {

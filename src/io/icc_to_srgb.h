@@ -13,9 +13,11 @@ class TIccToSrgb {
  public:
   // Bgr: 8-bit blue, green, red; Cmyk: 8-bit, as Adobe writes it, 0 = full
   // ink; Rgb16: red, green, blue in 16-bit words of this machine's order;
-  // Grey, Grey16: one sample. Colour goes to 8-bit blue, green, red; grey
-  // stays grey, one byte on sRGB's curve, as the print path takes grey.
-  enum class TInput { Bgr, Cmyk, Rgb16, Grey, Grey16 };
+  // Grey, Grey16: one sample; GreyAsBgr: grey held as colour (three equal
+  // bytes), through a grey profile. Colour goes to 8-bit blue, green, red;
+  // grey stays grey, one byte on sRGB's curve, as the print path takes grey
+  // (held as colour, as it came).
+  enum class TInput { Bgr, Cmyk, Rgb16, Grey, Grey16, GreyAsBgr };
   // Nothing, with the library's reason, when the profile cannot be read
   // or does not describe `input`'s colour space; nothing and no reason when
   // it is sRGB's own (the pixels need no change).
@@ -28,10 +30,12 @@ class TIccToSrgb {
   TIccToSrgb& operator=(const TIccToSrgb&) = delete;
 
   // `pixels` pixels from `in` (laid out as the input says) to `out`; in and
-  // out may be the same for Bgr and Grey.
+  // out may be the same for Bgr, Grey and GreyAsBgr.
   void Apply(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const;
 
  private:
+  // Little CMS's transform, on the samples as it takes them.
+  void Transform(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) const;
   bool IsIdentity() const;
   bool IsGreyIdentity() const;
   void* fTransform;

@@ -47,6 +47,9 @@ struct TJpegSource {
   TStream* stream;
   bool failed;
   bool truncated;  // the data ended before the last row
+  // What the decoder was given: the data a pass-through must be.
+  TBytesHash given;
+  std::int64_t givenBytes;
   JOCTET buffer[64 * 1024];
 };
 
@@ -103,7 +106,10 @@ boolean FillInput(j_decompress_ptr c) {
   } catch (const std::exception&) {
     s->failed = true;
   }
-  if (n <= 0) {
+  if (n > 0) {
+    s->given.Add(s->buffer, static_cast<std::size_t>(n));
+    s->givenBytes += n;
+  } else {
     // The data has ended (a whole file never gets here: it stops at its own
     // end marker). The warning ends the decode; the marker is what libjpeg
     // would read if it went on.
@@ -392,18 +398,22 @@ bool Done(TJpegJob& job, int y, int n) noexcept {
 }
 
 // The file's own data beside the pixels it decoded to, for a device that
-// takes a JPEG as it is; none when it is too large to keep or cannot be
-// read again.
-void KeepEncoded(TStream& stream, std::int64_t start, TIEBitmap& bitmap, TIOParamsVals& params,
-                 std::int32_t orientation, bool ycbcr) {
+// takes a JPEG as it is: the bytes the decoder was given, read again and
+// checked against them (the file may have been rewritten since); none when
+// they are too large to keep, cannot be read again or differ.
+void KeepEncoded(TStream& stream, std::int64_t start, const TJpegSource& given, TIEBitmap& bitmap,
+                 TIOParamsVals& params, std::int32_t orientation, bool ycbcr) {
   constexpr std::int64_t kMaxKept = 256 << 20;
   try {
-    const std::int64_t size = stream.Size() - start;
-    if (size <= 0 || size > kMaxKept) return;
+    const std::int64_t size = given.givenBytes;
+    if (size <= 0 || size > kMaxKept || stream.Size() - start < size) return;
     auto picture = std::make_shared<TEncodedPicture>();
     picture->Jpeg.resize(static_cast<std::size_t>(size));
     stream.SetPosition(start);
     stream.ReadBuffer(picture->Jpeg.data(), size);
+    TBytesHash again;
+    again.Add(picture->Jpeg.data(), picture->Jpeg.size());
+    if (again.Value() != given.given.Value()) return;
     // Whatever follows the end of the picture is not the picture's.
     std::vector<std::uint8_t>& d = picture->Jpeg;
     std::size_t end = d.size();
@@ -457,7 +467,7 @@ void ReadJpegStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   if (!TurnUpright(bitmap, params, load.orientation, progress)) return;
   // A warning may mean data other decoders read otherwise.
   if (load.ownPixels && job->err.pub.num_warnings == 0 && start >= 0)
-    KeepEncoded(stream, start, bitmap, params, load.orientation, load.ycbcr);
+    KeepEncoded(stream, start, job->src, bitmap, params, load.orientation, load.ycbcr);
 }
 
 }  // namespace ie

@@ -105,7 +105,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   const bool profile16 = sixteen && !indexed && !hasTrns;
   if (hasIccp) {
     using TInput = TIccToSrgb::TInput;
-    const TInput input = greyPixels ? (profile16 && grey ? TInput::Grey16 : TInput::Grey)
+    const TInput input = greyPixels ? (alpha ? TInput::GreyAsBgr : profile16 ? TInput::Grey16 : TInput::Grey)
                          : profile16 ? TInput::Rgb16
                                      : TInput::Bgr;
     std::string ignored;  // an unusable profile leaves the colours as stored
@@ -199,7 +199,6 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
 
   TAlphaRows alphaRows(bitmap);
   std::vector<std::uint16_t> wordRow(static_cast<std::size_t>(words / 2));
-  std::vector<std::uint8_t> greyRow(toSrgb && greyPixels && alpha ? static_cast<std::size_t>(w) : 0);
   const int channels = ihdr.color_type == kRgba ? 4 : 3;
   // One decoded row (PNG's layout) into container row y.
   auto store = [&](const std::uint8_t* src, std::int32_t y) {
@@ -224,13 +223,6 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
       SplitAlpha(src, w, true, dst, a);
       alphaRows.Written(a, w);
       dst = bitmap.GetScanLine(y);
-      if (toSrgb && greyPixels) {
-        // Grey with alpha is held as colour: the grey through its profile.
-        for (std::int32_t x = 0; x < w; ++x) greyRow[x] = dst[3 * x];
-        toSrgb->Apply(greyRow.data(), greyRow.data(), w);
-        for (std::int32_t x = 0; x < w; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = greyRow[x];
-        return;
-      }
     } else if (indexed) {
       UnpackIndices(src, w, ihdr.bit_depth, dst);
       return;

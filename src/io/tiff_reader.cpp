@@ -125,7 +125,8 @@ TPath PathOf(const TTiffInfo& t, bool tiled) {
   if (t.photometric == PHOTOMETRIC_RGB && (t.bps == 8 || t.bps == 16) && (t.spp == 3 || (t.spp == 4 && t.extra == 1)))
     return TPath::kRgb;
   // Ink as stored, so that an embedded CMYK profile can be applied to it.
-  if (t.photometric == PHOTOMETRIC_SEPARATED && t.inkSet == INKSET_CMYK && t.bps == 8 && t.spp == 4 && t.extra == 0)
+  if (t.photometric == PHOTOMETRIC_SEPARATED && t.inkSet == INKSET_CMYK && t.bps == 8 &&
+      ((t.spp == 4 && t.extra == 0) || (t.spp == 5 && t.extra == 1)))
     return TPath::kCmyk;
   return TPath::kNone;
 }
@@ -199,7 +200,7 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   const bool alpha =
       path == TPath::kNone
           ? info.extra > 0 || info.spp == 2 || (info.spp == 4 && info.photometric != PHOTOMETRIC_SEPARATED)
-          : path == TPath::kRgb && info.spp == 4;
+          : (path == TPath::kRgb && info.spp == 4) || (path == TPath::kCmyk && info.spp == 5);
   const TIEPixelFormat format = path == TPath::kBits      ? ie1g
                                 : path == TPath::kGrey    ? ie8g
                                 : path == TPath::kPalette ? ie8p
@@ -226,7 +227,10 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
       icc != nullptr) {
     using TInput = TIccToSrgb::TInput;
     // 16-bit samples go through the profile whole, before they are cut.
+    // libtiff's RGBA reader gives grey (with alpha, say) as colour.
+    const bool greyAsColour = path == TPath::kNone && info.photometric == PHOTOMETRIC_MINISBLACK;
     const TInput input = path == TPath::kGrey   ? (sixteen ? TInput::Grey16 : TInput::Grey)
+                         : greyAsColour         ? TInput::GreyAsBgr
                          : path == TPath::kCmyk ? TInput::Cmyk
                          : path == TPath::kRgb && sixteen ? TInput::Rgb16
                                                           : TInput::Bgr;
@@ -325,15 +329,27 @@ void ReadTiffStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
           }
           for (std::int32_t x = 0; x < wi; ++x) dst[x] = Sample(src, x, sixteen);
           break;
-        case TPath::kCmyk:
-          // TIFF's 0 is no ink; the conversions take Adobe's, where 0 is full.
-          for (std::size_t k = 0; k < ink.size(); ++k) ink[k] = static_cast<std::uint8_t>(255 - src[k]);
+        case TPath::kCmyk: {
+          std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
+          dst = bitmap.GetScanLine(y);
+          const std::size_t spp = info.spp;
+          for (std::size_t x = 0; x < static_cast<std::size_t>(wi); ++x) {
+            const std::uint8_t* s = src + x * spp;
+            const std::uint8_t av = a != nullptr ? s[4] : 255;
+            // TIFF's 0 is no ink; the conversions take Adobe's, where 0 is full.
+            for (std::size_t c = 0; c < 4; ++c)
+              ink[4 * x + c] = static_cast<std::uint8_t>(
+                  255 - (info.associatedAlpha ? Straight<std::uint8_t>(s[c], av, 255) : s[c]));
+            if (a != nullptr) a[x] = av;
+          }
           if (toSrgb) {
             toSrgb->Apply(ink.data(), dst, wi);
           } else {
             CmykToBgr(ink.data(), dst, wi);
           }
+          if (a != nullptr) alphaRows.Written(a, wi);
           break;
+        }
         case TPath::kPalette:
           if (info.bps == 8) {
             std::memcpy(dst, src, static_cast<std::size_t>(w));

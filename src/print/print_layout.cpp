@@ -61,9 +61,17 @@ TInchRect LayoutImage(const TImageLayoutInput& in) {
   return r;
 }
 
+// Device pixels of an edge at `inches`, truncated; a sum of inches that
+// misses a whole pixel only by the doubles' rounding (1999.99999...) is
+// that pixel.
+static std::int32_t DevicePixels(int dpi, double inches) {
+  const double v = dpi * inches, whole = std::round(v);
+  return TruncToInt(std::abs(v - whole) < 1e-6 ? whole : v);
+}
+
 TDeviceRect DeviceRect(int dpiX, int dpiY, const TInchRect& box) {
-  return TDeviceRect{TruncToInt(dpiX * box.X), TruncToInt(dpiY * box.Y),
-                     TruncToInt(dpiX * box.Width), TruncToInt(dpiY * box.Height)};
+  return TDeviceRect{DevicePixels(dpiX, box.X), DevicePixels(dpiY, box.Y), DevicePixels(dpiX, box.Width),
+                     DevicePixels(dpiY, box.Height)};
 }
 
 TResampleFilter ChooseFilter(std::int32_t dxDst, std::int32_t imageWidth,

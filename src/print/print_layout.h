@@ -59,7 +59,8 @@ double PageInches(int deviceSize, int dpi);
 // inside the margins overhangs them.
 TInchRect LayoutImage(const TImageLayoutInput& in);
 
-// The box in device pixels, each value truncated separately.
+// The box in device pixels, each value truncated separately (a value within
+// 1e-6 of a whole pixel is that pixel: what the inches meant).
 TDeviceRect DeviceRect(int dpiX, int dpiY, const TInchRect& box);
 
 // The filter for drawing an image of imageWidth pixels dxDst pixels wide:

@@ -7,12 +7,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/temp_dir.h"
@@ -22,8 +25,12 @@
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "io/picture_load.h"
+#include "io/picture_readers.h"
+#include "io/progress.h"
 #include "platform/bitmap.h"
 #include "platform/cpu_features.h"
+#include "platform/encoded_picture.h"
+#include "platform/stream.h"
 #include "print/raster_printer.h"
 
 namespace ie {
@@ -51,7 +58,7 @@ std::uint8_t PatternAlpha(std::int32_t x, std::int32_t y) {
 // What a picture must decode to.
 // kIcc and the others after it: the sRGB picture a reference made of the
 // pattern through the file's profile (see Expected).
-enum class TShows { kPattern, kGrey, kBilevel, kBits, kIcc, kGreyIcc, kCmykIcc, kWide16 };
+enum class TShows { kPattern, kGrey, kBilevel, kBits, kIcc, kGreyIcc, kCmykIcc, kWide16, kNearSrgb };
 enum class TAlpha { kNone, kPattern, kIndex2 };
 
 struct TCase {
@@ -127,6 +134,17 @@ const TCase kCases[] = {
     {"grey_icc.tif", kTIFF, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 8, 1},
     {"cmyk_icc.tif", kTIFF, ie24RGB, TShows::kCmykIcc, 1, TAlpha::kNone, 300, 300, 8, 4},
     {"rgb16_linear_icc.tif", kTIFF, ie24RGB, TShows::kWide16, 1, TAlpha::kNone, 300, 300, 16, 3},
+    // A profile with alpha, or with 16-bit samples, as without.
+    {"grey_alpha_icc.tif", kTIFF, ie24RGB, TShows::kGreyIcc, 1, TAlpha::kPattern, 300, 300, 8, 2},
+    {"cmyk_alpha_icc.tif", kTIFF, ie24RGB, TShows::kCmykIcc, 1, TAlpha::kPattern, 300, 300, 8, 5},
+    {"grey16_icc.tif", kTIFF, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 16, 1},
+    {"grey16_bytes_icc.png", kPNG, ie8g, TShows::kGreyIcc, 1, TAlpha::kNone, 300, 300, 16, 1},
+    {"rgba16_icc.png", kPNG, ie24RGB, TShows::kIcc, 2, TAlpha::kPattern, 300, 300, 16, 4},
+    {"rgb16_trns_icc.png", kPNG, ie24RGB, TShows::kIcc, 2, TAlpha::kIndex2, 300, 300, 16, 3},
+    {"near_srgb_icc.png", kPNG, ie24RGB, TShows::kNearSrgb, 2, TAlpha::kNone, 300, 300, 8, 3},
+    // Turned, in layouts libtiff's RGBA reader decodes.
+    {"orient6_tiled.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
+    {"orient3_planar.tif", kTIFF, ie24RGB, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 3},
     {"palette.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
     {"transparent.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kIndex2, 300, 300, 8, 1},
     {"animated.gif", kGIF, ie8p, TShows::kPattern, 0, TAlpha::kNone, 300, 300, 8, 1},
@@ -174,14 +192,17 @@ TRGB Want(TShows shows, std::int32_t x, std::int32_t y) {
     case TShows::kIcc:
     case TShows::kGreyIcc:
     case TShows::kCmykIcc:
-    case TShows::kWide16: {
+    case TShows::kWide16:
+    case TShows::kNearSrgb: {
       static const std::vector<TRGB> icc = Expected("icc_expected.ppm"), grey = Expected("grey_icc_expected.ppm"),
                                      cmyk = Expected("cmyk_icc_expected.ppm"),
-                                     wide = Expected("rgb16_linear_icc_expected.ppm");
+                                     wide = Expected("rgb16_linear_icc_expected.ppm"),
+                                     nearSrgb = Expected("near_srgb_icc_expected.ppm");
       const std::vector<TRGB>& e = shows == TShows::kIcc           ? icc
                                    : shows == TShows::kGreyIcc     ? grey
                                    : shows == TShows::kCmykIcc     ? cmyk
-                                                                   : wide;
+                                   : shows == TShows::kWide16      ? wide
+                                                                   : nearSrgb;
       return e.at(static_cast<std::size_t>(y) * 5 + x);
     }
     case TShows::kPattern: break;
@@ -345,6 +366,56 @@ TEST(PictureReadersLayouts, TiffAssociatedAlphaGivesTheColoursUnmultiplied) {
 std::string FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A file rewritten in place while it is read: `first`'s bytes until they
+// have all been read once, then `second`'s.
+class TRewrittenStream : public TStream {
+ public:
+  TRewrittenStream(std::string first, std::string second) : fData(std::move(first)), fNext(std::move(second)) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t n = std::clamp<std::int64_t>(Size() - fPos, 0, count);
+    std::memcpy(buffer, fData.data() + fPos, static_cast<std::size_t>(n));
+    fPos += n;
+    if (fPos == Size() && !fNext.empty()) fData = std::exchange(fNext, {});
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    const std::int64_t from = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? fPos : Size();
+    return fPos = std::clamp<std::int64_t>(from + offset, 0, Size());
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(fData.size()); }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  std::string fData, fNext;
+  std::int64_t fPos = 0;
+};
+
+// The JPEG data kept for a PDF's pass-through is the data the pixels came
+// from, even when the file holds another picture by the time it is kept.
+TEST(PictureReadersJpeg, TheDataKeptForPrintingIsTheDataDecoded) {
+  TRegistry registry;
+  const std::string decoded = FileBytes(kDir + "/rgb.jpg"), other = FileBytes(kDir + "/orient6.jpg");
+  for (const bool rewritten : {false, true}) {
+    TRewrittenStream stream(decoded, rewritten ? other : std::string());
+    TIOParamsVals params(nullptr);
+    TIEBitmap bitmap;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    ReadJpegStream(stream, bitmap, params, progress, false);
+    ASSERT_FALSE(aborting) << rewritten;
+    EXPECT_NEAR(bitmap.GetPixels_ie24RGB(4, 0).r, Pattern(4, 0).r, 4);  // the first file's pixels
+    if (!rewritten) {
+      ASSERT_NE(params.Encoded, nullptr);
+      EXPECT_EQ(std::string(params.Encoded->Jpeg.begin(), params.Encoded->Jpeg.end()), decoded);
+    } else if (params.Encoded != nullptr) {
+      EXPECT_EQ(std::string(params.Encoded->Jpeg.begin(), params.Encoded->Jpeg.end()), decoded)
+          << "another picture's data beside the pixels";
+    }
+  }
 }
 
 TEST(PictureReadersLayouts, InterlacedGifRowsComeToTheirPlaces) {

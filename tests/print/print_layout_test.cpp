@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ie {
 namespace {
@@ -31,6 +32,29 @@ TEST(PrintLayout, FitToPageWorkedExample) {
   EXPECT_DOUBLE_EQ(box.Height, 4);
   EXPECT_EQ(DeviceRect(600, 600, box), (TDeviceRect{600, 2100, 3600, 2400}));
   EXPECT_EQ(ChooseFilter(3600, 3000, rfFastLinear), rfNone);  // ratio 1.2
+}
+
+// Letter at 600 dpi with 1-inch margins: a 3 x 2 picture fitted lands at
+// 600, 2000, 6.5 x 4 1/3 inches. Sums of inches that are a device pixel
+// less a rounding error (1999.99999...) are that pixel; edges that truly
+// fall inside a pixel are still truncated.
+TEST(PrintLayout, EdgesOnAWholeDevicePixelAreThatPixel) {
+  for (const auto& [w, h] : {std::pair{3000, 2000}, {1500, 1000}, {6000, 4000}, {12240, 8160}, {600, 400},
+                             {2400, 1600}, {3, 2}}) {
+    TImageLayoutInput in = Page600(w, h);
+    in.PageWidth = PageInches(5100, 600);
+    in.Size = iesFITTOPAGE;
+    EXPECT_EQ(DeviceRect(600, 600, LayoutImage(in)), (TDeviceRect{600, 2000, 3900, 2600})) << w << " x " << h;
+  }
+  const struct {
+    TInchRect box;
+    TDeviceRect want;
+  } cases[] = {
+      {{1999.9999999 / 600, 3.5, 0.1 + 0.2, 1.0 / 3 * 3}, {2000, 2100, 180, 600}},
+      {{1999.99 / 600, 1999.5 / 600, 1.0 / 600 - 1e-5, 2.0000001 / 600}, {1999, 1999, 0, 2}},
+      {{-1999.9999999 / 600, -0.5 / 600, 0, 0}, {-2000, 0, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeviceRect(600, 600, c.box), c.want) << c.box.X << ", " << c.box.Y;
 }
 
 TEST(PrintLayout, SizesAndPositions) {

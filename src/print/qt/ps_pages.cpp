@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <string>
 
 #include "platform/sysutils.h"
 #include "print/printer.h"
@@ -16,23 +17,28 @@ constexpr std::size_t kFlushBytes = 64 * 1024;
 // ASCII85 characters a line: the structuring comments' 255 at most.
 constexpr int kLineChars = 76;
 
-// A comment's text as a PostScript string: printable ASCII as it is,
+// A structuring comment's line, "%%Name: (text)": printable ASCII as it is,
 // anything else (a file name's line break, its UTF-8) escaped, so that no
-// name can end the comment or start one of its own.
-std::string CommentText(const std::string& text) {
-  std::string out = "(";
-  for (std::size_t i = 0; i < text.size() && i < 200; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+// name can end the comment or start one of its own. A long text is cut
+// after escaping, at a whole escape, so the line keeps to 255 characters.
+std::string CommentLine(const std::string& name, const std::string& text) {
+  std::string out = "%%" + name + ": (";
+  constexpr std::size_t kMaxLine = 255;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    char escaped[5] = {static_cast<char>(c), 0, 0, 0, 0};
     if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                            static_cast<char>('0' + (c & 7)), 0};
-      out += octal;
+      escaped[0] = '\\';
+      escaped[1] = static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      escaped[0] = '\\';
+      escaped[1] = static_cast<char>('0' + (c >> 6));
+      escaped[2] = static_cast<char>('0' + ((c >> 3) & 7));
+      escaped[3] = static_cast<char>('0' + (c & 7));
     }
+    const std::size_t n = std::char_traits<char>::length(escaped);
+    if (out.size() + n + 1 > kMaxLine) break;  // room for the closing parenthesis
+    out.append(escaped, n);
   }
   return out + ")";
 }
@@ -45,7 +51,7 @@ TPsPages::TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const st
   if ((fFile.Handle = OpenUnnamedFile(folder)) < 0)
     throw EPrinter("Cannot create " + shown + ". " + SysErrorMessage(errno));
   const double w = geometry.PaperWidth, h = geometry.PaperHeight;
-  fText = "%!PS-Adobe-3.0\n%%Creator: " + CommentText(creator) + "\n%%Title: " + CommentText(title) +
+  fText = "%!PS-Adobe-3.0\n" + CommentLine("Creator", creator) + "\n" + CommentLine("Title", title) +
           "\n%%BoundingBox: 0 0 " + std::to_string(static_cast<long long>(std::ceil(w))) + " " +
           std::to_string(static_cast<long long>(std::ceil(h))) + "\n%%HiResBoundingBox: 0 0 " + PageNumber(w) +
           " " + PageNumber(h) +

@@ -247,7 +247,10 @@ int PostScriptLevelOf(const std::string& ppdText, const TOptionList& options) {
 }
 
 TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi) {
-  const TQueueSetup setup = QueueSetup(queue);
+  return QueueFormFor(QueueSetup(queue), options, copies, dpi);
+}
+
+TQueueForm QueueFormFor(const TQueueSetup& setup, const std::vector<std::string>& options, int copies, int dpi) {
   if (!setup.Known) return {};
   TOptionList list;
   int count = 0;

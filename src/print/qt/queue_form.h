@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "print/qt/cups_scheduler.h"
 #include "print/qt/pwg_canvas.h"
 
 namespace ie {
@@ -42,5 +43,9 @@ struct TQueueForm {
 // wait bounded; PDF when it does not answer. `copies` as the job asks for
 // them, 0 for the queue's default.
 TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi);
+
+// The same for a queue whose setup is known: the job's copies first, then
+// its options, then the user's defaults, the first of a name holding.
+TQueueForm QueueFormFor(const TQueueSetup& setup, const std::vector<std::string>& options, int copies, int dpi);
 
 }  // namespace ie

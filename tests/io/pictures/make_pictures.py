@@ -224,14 +224,14 @@ for o in (6, 7):
     u.transpose(STORE[o]).convert('CMYK').save('orient%d_cmyk.tif' % o, tiffinfo={274: o})
 u.save('dpcm.tif', tiffinfo={282: 40.0, 283: 40.0, 296: 3})
 # Laid out by hand, uncompressed in one strip: layouts Pillow does not
-# write. Entries are (tag, type, values); type 3 is SHORT, 4 LONG.
+# write. Entries are (tag, type, values); type 3 is SHORT, 4 LONG, 7 bytes.
 def tiff(w, h, entries, data):
     entries = sorted(entries + [(256, 4, [w]), (257, 4, [h]), (259, 3, [1]), (273, 4, [0]), (278, 4, [h]),
                                 (279, 4, [len(data)])])
     at = 8 + 2 + 12 * len(entries) + 4
     ifd, extra = struct.pack('<H', len(entries)), b''
     for tag, kind, values in entries:
-        packed = b''.join(struct.pack('<H' if kind == 3 else '<I', v) for v in values)
+        packed = bytes(values) if kind == 7 else b''.join(struct.pack('<H' if kind == 3 else '<I', v) for v in values)
         if len(packed) > 4:
             ifd += struct.pack('<HHII', tag, kind, len(values), at + len(extra))
             extra += packed
@@ -422,3 +422,51 @@ for i in range(count):
         tif[at + 8:at + 10] = struct.pack('<H', 1)
 open('premultiplied.tif', 'wb').write(tif)
 subprocess.run(['tiffcp', '-t', '-w', '16', '-l', '16', 'premultiplied.tif', 'premultiplied_tiled.tif'], check=True)
+
+# Profiles with alpha and with 16-bit samples, in each layout that reads
+# them its own way: the same colours as without (the expected pictures
+# above), alpha as the pattern's (or the tRNS key's pixel, 2,0).
+la = bytes(v for y in range(H) for x in range(W) for v in (pattern(x, y)[0], alpha_of(x, y)))
+open('grey_alpha_icc.tif', 'wb').write(tiff(W, H, [(258, 3, [8, 8]), (262, 3, [1]), (277, 3, [2]), (338, 3, [2]),
+                                                   (34675, 7, grey_icc)], la))
+cmyk = u.convert('CMYK')
+cmyka = bytes(v for y in range(H) for x in range(W) for v in cmyk.getpixel((x, y)) + (alpha_of(x, y),))
+open('cmyk_alpha_icc.tif', 'wb').write(tiff(W, H, [(258, 3, [8] * 5), (262, 3, [5]), (277, 3, [5]), (338, 3, [2]),
+                                                   (34675, 7, cmyk_icc)], cmyka))
+open('grey16_icc.tif', 'wb').write(tiff(W, H, [(258, 3, [16]), (262, 3, [1]), (277, 3, [1]), (34675, 7, grey_icc)],
+                                        b''.join(struct.pack('<H', pattern(x, y)[0] * 257)
+                                                 for y in range(H) for x in range(W))))
+iccp = lambda prof: png_chunk(b'iCCP', b'test\0\0' + zlib.compress(prof))
+# Two bytes that differ: the high one is the grey.
+open('grey16_bytes_icc.png', 'wb').write(png(W, H, 16, 0, [b''.join(struct.pack('>H', pattern(x, y)[0] * 256 + 255 - pattern(x, y)[0])
+                                                                   for x in range(W)) for y in range(H)],
+                                             chunks=iccp(grey_icc)))
+open('rgba16_icc.png', 'wb').write(png(W, H, 16, 6, [b''.join(struct.pack('>HHHH', *[c * 257 for c in pattern(x, y)],
+                                                                          alpha_of(x, y) * 256 + 255 - alpha_of(x, y))
+                                                              for x in range(W)) for y in range(H)], chunks=iccp(icc)))
+open('rgb16_trns_icc.png', 'wb').write(png(W, H, 16, 2, [b''.join(struct.pack('>HHH', *[c * 257 for c in pattern(x, y)])
+                                                                  for x in range(W)) for y in range(H)],
+                                           chunks=iccp(icc) + png_chunk(b'tRNS', struct.pack('>HHH', *[c * 257 for c in pattern(2, 0)]))))
+# sRGB's primaries on a plain gamma 2.0 curve: within 10 levels of sRGB,
+# which is not sRGB.
+near_srgb = profile(b'mntrRGB XYZ ', [(b'desc', desc('test near sRGB')), (b'wtpt', xyz(0.9642, 1.0, 0.8249)),
+                                      (b'rXYZ', xyz(0.4361, 0.2225, 0.0139)), (b'gXYZ', xyz(0.3851, 0.7169, 0.0971)),
+                                      (b'bXYZ', xyz(0.1431, 0.0606, 0.7141)), (b'rTRC', curv(2.0)),
+                                      (b'gTRC', curv(2.0)), (b'bTRC', curv(2.0))])
+ImageCms.profileToProfile(u, ImageCms.ImageCmsProfile(io.BytesIO(near_srgb)), ImageCms.createProfile('sRGB'),
+                          renderingIntent=ImageCms.Intent.PERCEPTUAL).save('near_srgb_icc_expected.ppm')
+u.save('near_srgb_icc.png', icc_profile=near_srgb)
+# Turned, tiled and in separate planes: libtiff's RGBA reader, which must
+# not turn them as well.
+u.transpose(STORE[6]).save('orient6_strips.tif', tiffinfo={274: 6})
+# LZW: libtiff 4.5 refuses uncompressed tiles of other than a multiple of
+# 1024 bytes from a file it does not map, as ours.
+subprocess.run(['tiffcp', '-c', 'lzw', '-t', '-w', '16', '-l', '16', 'orient6_strips.tif', 'orient6_tiled.tif'],
+               check=True)
+os.remove('orient6_strips.tif')
+subprocess.run(['tiffcp', '-p', 'separate', 'orient3.tif', 'orient3_planar.tif'], check=True)
+# A photograph's fine detail, 400 x 300, for a page that a JPEG decoded at
+# half its size would still fill: every colour edge shows a decode's scale.
+detail = Image.new('RGB', (400, 300))
+detail.putdata([(x * 255 // 399, y * 255 // 299, 255 * ((x // 25 + y // 25) % 2)) for y in range(300) for x in range(400)])
+detail.save('detail_400x300.jpg', quality=85)

@@ -306,6 +306,55 @@ TEST(PageCanvas, PostScriptKeepsToItsStructure) {
   }
 }
 
+// The text of a comment's string read back: escapes undone; false when
+// `text` is not "(...)" of whole escapes.
+bool Unescaped(const std::string& text, std::string& out) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+  out.clear();
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;  // an escape cut short
+    const char next = text[i + 1];
+    if (next >= '0' && next <= '7') {
+      if (i + 4 >= text.size()) return false;
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += next;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// A long title of the bytes that grow most when escaped: the line stays
+// within PostScript's 255 characters, cut at a whole escape, keeping as
+// much of the title as fits.
+TEST(PageCanvas, PostScriptTitleLineStaysWithinTheLimit) {
+  const std::string e = "\xC3\xA9";
+  std::string accents, mixed;
+  for (int i = 0; i < 120; ++i) accents += e;
+  for (int i = 0; i < 100; ++i) mixed += "a(\xFF";
+  for (const std::string& title : {std::string(240, '('), accents, std::string(300, '\xFF'), mixed,
+                                   std::string(300, '\\'), std::string(300, 'x')}) {
+    TPageCanvas canvas(Points(10, 10), std::make_unique<TPsPages>(Points(10, 10), 3, title, title, "/tmp", "x"));
+    const std::string doc = Document(canvas);
+    for (const std::string key : {"%%Title: ", "%%Creator: "}) {
+      const std::size_t at = doc.find("\n" + key);
+      ASSERT_NE(at, std::string::npos) << key;
+      const std::string line = doc.substr(at + 1, doc.find('\n', at + 1) - at - 1);
+      EXPECT_LE(line.size(), 255u) << line;
+      EXPECT_GE(line.size(), 250u) << line;  // no more cut than a whole escape needs
+      std::string back;
+      EXPECT_TRUE(Unescaped(line.substr(key.size()), back)) << line;
+      EXPECT_EQ(title.substr(0, back.size()), back) << line;
+    }
+  }
+}
+
 TEST(PageCanvas, PostScriptInAFolderThatIsNotThereIsTheOutputsError) {
   try {
     TPsPages pages(Points(10, 10), 3, "t", "", "/nonexistent/folder", "file \"/nonexistent/folder/a.ps\"");
@@ -329,14 +378,16 @@ TDib Painted(int w, int h, F colour) {
   return dib;
 }
 
+// Smooth blots of ink whose edges never repeat: as a scan, which CCITT
+// codes by how each edge moves from the row above.
+std::uint32_t Blots(int x, int y) {
+  const double v = std::sin(x * 0.31) + std::sin(y * 0.23) + std::sin((x + y) * 0.171) + std::sin((x - 2 * y) * 0.0713);
+  return v > 1.2 ? 0u : 0xFFFFFFu;
+}
+
 TEST(PageCanvas, EachPictureInItsNarrowestForm) {
   constexpr int W = 400, H = 300;
-  // Smooth blots of ink whose edges never repeat: as a scan, which CCITT
-  // codes by how each edge moves from the row above.
-  const auto text = [](int x, int y) {
-    const double v = std::sin(x * 0.31) + std::sin(y * 0.23) + std::sin((x + y) * 0.171) + std::sin((x - 2 * y) * 0.0713);
-    return v > 1.2 ? 0u : 0xFFFFFFu;
-  };
+  const auto text = Blots;
   struct TCase {
     const char* name;
     TDib dib;
@@ -366,6 +417,25 @@ TEST(PageCanvas, EachPictureInItsNarrowestForm) {
     const std::vector<TStored> stored = StoredImages(Document(canvas));
     ASSERT_EQ(stored.size(), 1u) << c.name;
     EXPECT_EQ(stored[0], c.stored) << c.name;
+  }
+}
+
+// A scan's black and white, which goes in as CCITT G4 data, prints as the
+// raster canvas draws it in every language.
+TEST(PageCanvas, BlackAndWhiteInCcittPrintsAsTheRasterCanvas) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  constexpr int W = 220, H = 170;
+  const TDib scan = Painted(100, 80, Blots);
+  for (int language : kLanguages) {
+    const auto want = WhitePage(W, H);
+    const auto canvas = NewCanvas(Points(W, H), language);
+    for (TCanvas* c : {static_cast<TCanvas*>(&want->Canvas()), static_cast<TCanvas*>(canvas.get())})
+      c->StretchDIBits(7, 5, 200, 160, 0, 0, 100, 80, scan.bits, scan.header, nullptr, DIB_RGB_COLORS, SRCCOPY);
+    const std::string document = Document(*canvas);
+    EXPECT_NE(document.find("/CCITTFaxDecode"), std::string::npos) << LanguageName(language);
+    const std::vector<TPage> pages = Rasterise(document, 72, Points(W, H));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Differences(*want, pages[0], 0, "G4, " + LanguageName(language)), 0);
   }
 }
 

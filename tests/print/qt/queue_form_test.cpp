@@ -116,6 +116,7 @@ TEST(QueueForm, OnlyAPostScriptPrinterAskedNothingElseTakesPostScript) {
         {"sides", "two-sided-long-edge"}, {"Resolution", "300dpi"}, {"print-color-mode", "monochrome"}},
        2},
       {"level 3", replaced("\"2\"", "\"3\""), {}, 3},
+      {"level 1, which cannot read ours", replaced("\"2\"", "\"1\""), {}, 0},
       {"the first of a name holds", ppd, {{"number-up", "1"}, {"number-up", "4"}}, 2},
       {"pages per sheet", ppd, {{"number-up", "2"}}, 0},
       {"a banner", ppd, {{"job-sheets", "standard"}}, 0},
@@ -129,6 +130,41 @@ TEST(QueueForm, OnlyAPostScriptPrinterAskedNothingElseTakesPostScript) {
       {"no PPD (a raw queue)", "", {}, 0},
   };
   for (const TCase& c : cases) EXPECT_EQ(PostScriptLevelOf(c.ppd, c.options), c.want) << c.what;
+}
+
+// The job's copies, its -o options and the user's defaults for the queue
+// together: the job's own hold over the defaults, and copies to a
+// driverless printer make it PDF from wherever they come.
+TEST(QueueForm, TheJobsCopiesAndOptionsHoldOverTheUsersDefaults) {
+  const std::string driverless = kDriverlessPpd, postScript = kPostScriptPpd;
+  const TPwgForm colour{};
+  struct TCase {
+    const char* what;
+    TQueueSetup setup;
+    std::vector<std::string> options;
+    int copies;
+    std::optional<TPwgForm> pwg;
+    int postScript;
+  } cases[] = {
+      {"one copy", {true, driverless, {}}, {}, 1, colour, 0},
+      {"two copies", {true, driverless, {}}, {}, 2, std::nullopt, 0},
+      {"two copies over the user's one", {true, driverless, {{"copies", "1"}}}, {}, 2, std::nullopt, 0},
+      {"the user's three copies", {true, driverless, {{"copies", "3"}}}, {}, 0, std::nullopt, 0},
+      {"one copy over the user's three", {true, driverless, {{"copies", "3"}}}, {}, 1, colour, 0},
+      {"two copies by -o", {true, driverless, {{"copies", "1"}}}, {"copies=2"}, 0, std::nullopt, 0},
+      {"one side by -o over the user's two", {true, driverless, {{"sides", "two-sided-long-edge"}}},
+       {"sides=one-sided"}, 0, colour, 0},
+      {"two copies to a PostScript printer", {true, postScript, {{"copies", "1"}}}, {}, 2, std::nullopt, 2},
+      {"the user's pages per sheet", {true, postScript, {{"number-up", "2"}}}, {}, 1, std::nullopt, 0},
+      {"one page per sheet by -o over the user's two", {true, postScript, {{"number-up", "2"}}}, {"number-up=1"},
+       1, std::nullopt, 2},
+      {"no scheduler", {false, driverless, {}}, {}, 1, std::nullopt, 0},
+  };
+  for (const TCase& c : cases) {
+    const TQueueForm form = QueueFormFor(c.setup, c.options, c.copies, 600);
+    EXPECT_EQ(form.Pwg, c.pwg) << c.what;
+    EXPECT_EQ(form.PostScript, c.postScript) << c.what;
+  }
 }
 
 }  // namespace
