@@ -490,8 +490,8 @@ void TQtPrinter::BeginDoc() {
   // goes as PDF: both are fed upright, and only PDF pages are turned by
   // the scheduler.
   TQueueForm form;
-  if (fOutputFile.empty() && !fQueues.empty() && full.width() <= full.height())
-    form = QueueForm(QueueName(), JobOptions(), JobCopies(), dpi);
+  if (fOutputFile.empty() && !fQueues.empty())
+    form = QueueForm(QueueName(), JobOptions(), JobCopies(), dpi, full.width() <= full.height());
   std::unique_ptr<TJobCanvas> canvas;
   if (form.Pwg) {
     const QRect sheet = layout.fullRectPixels(dpi), area = layout.paintRectPixels(dpi);

@@ -246,12 +246,16 @@ int PostScriptLevelOf(const std::string& ppdText, const TOptionList& options) {
   return ppd.LanguageLevel;
 }
 
-TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi) {
-  return QueueFormFor(QueueSetup(queue), options, copies, dpi);
+TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi,
+                     bool upright) {
+  // A turned sheet goes as PDF, whatever the queue.
+  if (!upright) return {};
+  return QueueFormFor(QueueSetup(queue), options, copies, dpi, upright);
 }
 
-TQueueForm QueueFormFor(const TQueueSetup& setup, const std::vector<std::string>& options, int copies, int dpi) {
-  if (!setup.Known) return {};
+TQueueForm QueueFormFor(const TQueueSetup& setup, const std::vector<std::string>& options, int copies, int dpi,
+                        bool upright) {
+  if (!setup.Known || !upright) return {};
   TOptionList list;
   int count = 0;
   cups_option_t* parsed = nullptr;

@@ -41,11 +41,15 @@ struct TQueueForm {
 // lp's -o takes them ("name=value", several in one), with the user's
 // defaults for it (lpoptions) under them, asked of the scheduler with every
 // wait bounded; PDF when it does not answer. `copies` as the job asks for
-// them, 0 for the queue's default.
-TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi);
+// them, 0 for the queue's default. A sheet that is not `upright` (portrait)
+// goes as PDF: raster and PostScript are fed upright, and only PDF pages
+// are turned by the scheduler.
+TQueueForm QueueForm(const std::string& queue, const std::vector<std::string>& options, int copies, int dpi,
+                     bool upright);
 
 // The same for a queue whose setup is known: the job's copies first, then
 // its options, then the user's defaults, the first of a name holding.
-TQueueForm QueueFormFor(const TQueueSetup& setup, const std::vector<std::string>& options, int copies, int dpi);
+TQueueForm QueueFormFor(const TQueueSetup& setup, const std::vector<std::string>& options, int copies, int dpi,
+                        bool upright);
 
 }  // namespace ie

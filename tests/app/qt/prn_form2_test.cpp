@@ -15,7 +15,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -369,10 +371,22 @@ TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
     if (chosen > 0) qtPrinter->SetCopies(chosen);
     auto fixtures = SetPrinter(std::move(qtPrinter));
     RunDialog([&](TfiePrnForm2& f) {
+      const std::string line = std::string(queue) + " · Letter · " +
+                               (chosen > 0 ? std::to_string(chosen) : unchosen) + " × · stopped: paper jam";
       EXPECT_TRUE(f.QueueLabel->isVisible());
-      EXPECT_EQ(f.QueueLabel->text().toStdString(),
-                std::string(queue) + " · Letter · " + (chosen > 0 ? std::to_string(chosen) : unchosen) +
-                    " × · stopped: paper jam");
+      EXPECT_EQ(f.QueueLabel->text().toStdString(), line);
+      // Printer Setup shows the copies that will print, and taking it as it
+      // is changes nothing of them.
+      int shown = 0;
+      QTimer::singleShot(0, [&] {
+        if (auto* setup = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+          if (auto* copies = setup->findChild<QSpinBox*>(QStringLiteral("copies"))) shown = copies->value();
+          setup->accept();
+        }
+      });
+      f.Button4->click();
+      EXPECT_EQ(std::to_string(shown), chosen > 0 ? std::to_string(chosen) : unchosen);
+      EXPECT_EQ(f.QueueLabel->text().toStdString(), line);
     });
     SetPrinter(std::move(fixtures));
   }

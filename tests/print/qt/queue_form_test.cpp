@@ -145,6 +145,7 @@ TEST(QueueForm, TheJobsCopiesAndOptionsHoldOverTheUsersDefaults) {
     int copies;
     std::optional<TPwgForm> pwg;
     int postScript;
+    bool upright = true;
   } cases[] = {
       {"one copy", {true, driverless, {}}, {}, 1, colour, 0},
       {"two copies", {true, driverless, {}}, {}, 2, std::nullopt, 0},
@@ -159,9 +160,11 @@ TEST(QueueForm, TheJobsCopiesAndOptionsHoldOverTheUsersDefaults) {
       {"one page per sheet by -o over the user's two", {true, postScript, {{"number-up", "2"}}}, {"number-up=1"},
        1, std::nullopt, 2},
       {"no scheduler", {false, driverless, {}}, {}, 1, std::nullopt, 0},
+      {"a landscape sheet to a driverless printer", {true, driverless, {}}, {}, 1, std::nullopt, 0, false},
+      {"a landscape sheet to a PostScript printer", {true, postScript, {}}, {}, 1, std::nullopt, 0, false},
   };
   for (const TCase& c : cases) {
-    const TQueueForm form = QueueFormFor(c.setup, c.options, c.copies, 600);
+    const TQueueForm form = QueueFormFor(c.setup, c.options, c.copies, 600, c.upright);
     EXPECT_EQ(form.Pwg, c.pwg) << c.what;
     EXPECT_EQ(form.PostScript, c.postScript) << c.what;
   }
