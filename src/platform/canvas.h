@@ -92,6 +92,10 @@ class TCanvas {
   // take the data: whether the pixels are still what it decodes to. False
   // when this device cannot or they are not (the caller then draws the
   // pixels): most devices cannot.
+  // The device's rows down to `bottom` are being made (a reduced picture's
+  // strip is resampled before it is drawn): for a device that tells how
+  // its page goes. Nothing is drawn.
+  virtual void RowsMade(std::int64_t bottom) { (void)bottom; }
   virtual bool DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest, std::int32_t yDest,
                            std::int32_t destWidth, std::int32_t destHeight,
                            const std::function<bool()>& unchanged) {

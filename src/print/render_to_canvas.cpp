@@ -24,6 +24,8 @@ namespace {
 
 // No DIB handed to the device is larger than this.
 constexpr std::int64_t kMaxStripBytes = 41943040;  // 40 MiB
+// How many rows of a strip are resampled before the device hears of them.
+constexpr std::int32_t kRowsMadeAtOnce = 256;
 
 // Resampling a few million pixels is worth a second core.
 int ResampleThreads(TIEBitmap& image) {
@@ -131,7 +133,15 @@ void RenderFiltered(TIEBitmap& image, TCanvas& canvas, std::int32_t xDst, std::i
     const int threads = ResampleThreads(image);
     DrawStrips(canvas, xDst, yDst, dxDst, dyDst, strip, [&](std::int32_t y, std::int32_t rows) {
       TPackedDib dib = CopyBitmaptoDIBEx(dxDst, rows, [&](std::uint8_t* const* out) {
-        return ResampleExRows(image, dxDst, dyDst, y, y + rows, out, threads);
+        // A strip can take a second to make: it is made in pieces, each
+        // told to the device (the same rows as in one go).
+        for (std::int32_t done = 0; done < rows;) {
+          const std::int32_t n = std::min(rows - done, kRowsMadeAtOnce);
+          if (!ResampleExRows(image, dxDst, dyDst, y + done, y + done + n, out + done, threads)) return false;
+          done += n;
+          canvas.RowsMade(std::int64_t{yDst} + y + done);
+        }
+        return true;
       });
       if (correct && !dib.Empty()) CorrectDib(table, dib);
       return dib;

@@ -135,6 +135,7 @@ int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int3
       CheckTermination();
       const std::int64_t b1 = std::min(sy1, b0 + bandRows);
       const TPdfImage image = MakePdfImage(sx1 - sx0, b1 - b0, [&](std::int64_t y, std::uint8_t* bgr) {
+        if ((y & 255) == 0) StillDrawing();
         const std::uint8_t* row = dib->Row(b0 + y);
         for (std::int64_t x = xSrc + sx0; x < xSrc + sx1; ++x, bgr += 3) {
           const TRGBQuad q = dib->At(row, x);
@@ -172,6 +173,7 @@ int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int3
     if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
     drawn += n;
     const TPdfImage image = MakePdfImage(width, rows, [&](std::int64_t r, std::uint8_t* bgr) {
+      if ((r & 255) == 0) StillDrawing();
       const std::uint8_t* p = strip.ScanLine(static_cast<std::int32_t>(r));
       for (std::int64_t i = 0; i < width; ++i, p += 4, bgr += 3) bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
     }, f->pages->LosslessFilter());
@@ -244,6 +246,14 @@ void TPageCanvas::Write(const std::function<void(const unsigned char*, std::size
 
 void TPageCanvas::RowsDrawn(std::int64_t bottom) {
   f->rowsDrawn = std::max(f->rowsDrawn, bottom);
+  StillDrawing();
+}
+
+void TPageCanvas::RowsMade(std::int64_t bottom) {
+  RowsDrawn(std::clamp<std::int64_t>(bottom, 0, f->geometry.Height));
+}
+
+void TPageCanvas::StillDrawing() {
   if (OnRows) OnRows(f->rowsDrawn, f->geometry.Height);
 }
 

@@ -59,10 +59,15 @@ class TPageCanvas final : public TJobCanvas {
   void NewPage() override;
   // The document, as `pages` writes it.
   void Write(const std::function<void(const unsigned char*, std::size_t)>& write) override;
+  // Rows being made count as drawn for OnRows: a strip's image follows.
+  void RowsMade(std::int64_t bottom) override;
 
  private:
   // The page's rows are drawn down to `bottom`: OnRows hears of it.
   void RowsDrawn(std::int64_t bottom);
+  // A strip's image is still being made (it takes a while for a large
+  // one): OnRows hears again of the rows drawn so far.
+  void StillDrawing();
 
   struct TImpl;
   std::unique_ptr<TImpl> f;

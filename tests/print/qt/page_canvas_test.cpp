@@ -23,6 +23,7 @@
 #include "platform/bitmap.h"
 #include "platform/encoded_picture.h"
 #include "print/printer.h"
+#include "print/render_to_canvas.h"
 #include "print/qt/pdf_pages.h"
 #include "print/qt/pdf_reading.h"
 #include "print/qt/ps_pages.h"
@@ -333,6 +334,30 @@ bool Unescaped(const std::string& text, std::string& out) {
 // A long title of the bytes that grow most when escaped: the line stays
 // within PostScript's 255 characters, cut at a whole escape, keeping as
 // much of the title as fits.
+// A reduced picture tells how its page goes while its strip is made and
+// written, not once the strip is on the page: a long job's window shows
+// in time and answers. The rows told never go back.
+TEST(PageCanvas, AReductionTellsHowItGoesWithinItsStrip) {
+  const auto canvas = NewCanvas(Points(1200, 1000), 0);
+  std::vector<std::int64_t> told;
+  canvas->OnRows = [&](std::int64_t rows, std::int64_t total) {
+    EXPECT_EQ(total, 1000);
+    told.push_back(rows);
+  };
+  TIEBitmap picture;
+  ASSERT_TRUE(picture.Allocate(3000, 2500, ie24RGB));
+  picture.Fill(128);
+  RenderToCanvas(picture, *canvas, 0, 0, 1200, 1000, rfFastLinear, 1);
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_EQ(told.back(), 1000);
+  // One strip of 1000 rows: told as it is made, in pieces, and again
+  // while its image is written.
+  EXPECT_GE(std::count_if(told.begin(), told.end(), [](std::int64_t r) { return r > 0 && r < 1000; }), 3)
+      << ::testing::PrintToString(told);
+  EXPECT_GE(std::count(told.begin(), told.end(), 1000), 2) << ::testing::PrintToString(told);
+}
+
 TEST(PageCanvas, PostScriptTitleLineStaysWithinTheLimit) {
   const std::string e = "\xC3\xA9";
   std::string accents, mixed;
