@@ -86,8 +86,10 @@ check_platform() {
   [ ! -s "$dir/err" ] || fail "$platform: the main window wrote on standard error: $(cat "$dir/err")"
 }
 
-# X11: a virtual X server on a free display, without a window manager.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+# X11: a virtual X server on a free display, without a window manager. It
+# must not reset when its last client leaves (the default): a client that
+# connects meanwhile is refused ("could not connect to display").
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids+=($!)
 # The display's number, then a server that takes a connection on it
 # before anything is run there.
