@@ -68,6 +68,31 @@ TEST(Termination, ASignalIsNotedAndEndsTheWorkInOrdinaryCode) {
   }
 }
 
+// Within a wait that nothing looks at, a stop ends the process at once,
+// by the signal; before and after it, the signal is only noted. One that
+// came before the wait ends the process as the wait begins.
+TEST(Termination, AStopEndsTheProcessAtOnceWhereNothingLooks) {
+  for (const bool before : {false, true}) {
+    bool reached = false;
+    const int status = InChild(
+        [before](int mark) {
+          CatchTerminationSignals();
+          { const TStopEndsAtOnce unused; }
+          if (before) ::kill(::getpid(), SIGTERM);
+          if (before && TerminationSignal() != SIGTERM) return 1;
+          const TStopEndsAtOnce waiting;
+          if (::write(mark, "", 1) != 1) return 2;
+          ::kill(::getpid(), SIGTERM);
+          ::pause();  // a wait that looks at nothing
+          return 3;
+        },
+        &reached);
+    EXPECT_EQ(reached, !before);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "signal before the wait: " << before << ", exit " << WEXITSTATUS(status);
+  }
+}
+
 // Started with SIGHUP ignored (nohup), the process goes on ignoring it.
 TEST(Termination, AnIgnoredSignalStaysIgnored) {
   const int status = InChild([](int) {
