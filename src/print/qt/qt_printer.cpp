@@ -123,8 +123,8 @@ std::optional<QPageSize> BorderlessOf(const QPrinterInfo& info, const QPageSize&
 // paper, resolutions and options, read from its PPD) are bounded where they
 // go on the library's connection of this thread; those it asks on
 // connections of the library's own cannot be bounded from here, so a stop
-// signal ends the process at once meanwhile. Made only where no job is
-// under way, or its file has no name yet: nothing of it is left.
+// signal ends the process at once meanwhile. Made only where no job has
+// its file yet: nothing of a job is left.
 class TQtAsksTheScheduler {
  public:
   // EPrinter when a question went unanswered.
@@ -474,13 +474,6 @@ void TQtPrinter::BeginDoc() {
                    std::to_string(PageHeight()) + " device pixels at " + std::to_string(dpi) +
                    " dpi, at most " + std::to_string(kMaxPageSide) + " a side and 2^32 in all");
 
-  // Where the pages go: the file asked for, a new file in the documents
-  // folder, or a spool file that the queue gets at the end. Each gets its
-  // name only when the job is complete.
-  std::unique_ptr<TPdfOutput> output = fOutputFile == "-"    ? TPdfOutput::ToStandardOutput()
-                                       : !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
-                                       : fQueues.empty()      ? TPdfOutput::ToNewFile(Title)
-                                                              : TPdfOutput::ToSpool();
   // The sheet in points and where its printable area starts: the device
   // pixels count from there.
   const QRectF full = layout.fullRect(QPageLayout::Point), paint = layout.paintRect(QPageLayout::Point);
@@ -488,10 +481,21 @@ void TQtPrinter::BeginDoc() {
   // a PostScript printer's queue PostScript, when nothing asked of the job
   // needs the scheduler to render the pages. A turned (landscape) sheet
   // goes as PDF: both are fed upright, and only PDF pages are turned by
-  // the scheduler.
+  // the scheduler. Asked before the job has a file: Qt's questions about
+  // the queue may end the process at once on a stop signal.
   TQueueForm form;
-  if (fOutputFile.empty() && !fQueues.empty())
-    form = QueueForm(QueueName(), JobOptions(), JobCopies(), dpi, full.width() <= full.height());
+  std::vector<std::string> options;
+  if (fOutputFile.empty() && !fQueues.empty()) {
+    options = JobOptions();
+    form = QueueForm(QueueName(), options, JobCopies(), dpi, full.width() <= full.height());
+  }
+  // Where the pages go: the file asked for, a new file in the documents
+  // folder, or a spool file that the queue gets at the end. Each gets its
+  // name only when the job is complete.
+  std::unique_ptr<TPdfOutput> output = fOutputFile == "-"    ? TPdfOutput::ToStandardOutput()
+                                       : !fOutputFile.empty() ? TPdfOutput::ToFile(fOutputFile)
+                                       : fQueues.empty()      ? TPdfOutput::ToNewFile(Title)
+                                                              : TPdfOutput::ToSpool();
   std::unique_ptr<TJobCanvas> canvas;
   if (form.Pwg) {
     const QRect sheet = layout.fullRectPixels(dpi), area = layout.paintRectPixels(dpi);
@@ -532,6 +536,7 @@ void TQtPrinter::BeginDoc() {
     if (OnPageRows) OnPageRows(rows, total);
   };
   fPageNumber = 1;
+  fSentOptions = std::move(options);
   fOutput = std::move(output);
   fCanvas = std::move(canvas);
 }
@@ -582,7 +587,7 @@ void TQtPrinter::EndDoc() {
       return;
     }
     SchedulerIsThere();
-    const TQueueJob job{QueueName(), Title, fOutput->Handle(), JobCopies(), JobOptions(), fFormat};
+    const TQueueJob job{QueueName(), Title, fOutput->Handle(), JobCopies(), fSentOptions, fFormat};
     const std::string id = SubmitJob(job, SubmitTimeoutMs(fOutput->Handle()));
     Finish();
     if (OnJobQueued) OnJobQueued(id);

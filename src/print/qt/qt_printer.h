@@ -150,6 +150,7 @@ class TQtPrinter final : public TPrinter {
   std::unique_ptr<TPdfOutput> fOutput;
   std::unique_ptr<TJobCanvas> fCanvas;
   std::string fFormat;  // its document format, as the scheduler names it
+  std::vector<std::string> fSentOptions;  // its options for the queue
 };
 
 // Lists a printer's queues as soon as the scheduler answers, asking it on a
