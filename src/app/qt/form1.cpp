@@ -92,6 +92,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QWidget::setTabOrder(FileListBox1, DirectoryListBox1);
   QWidget::setTabOrder(DirectoryListBox1, SkinSelector1);
 
+  DirectoryListBox1->Model().OnChange = [this](TObject*) { DirectoryListBox1Change(); };
   auto& files = FileListBox1->Model();
   files.OnChange = [this](TObject*) { FileListBox1Change(); };
   files.OnClick = [this](TObject*) { FileListBox1Click(); };
@@ -106,7 +107,22 @@ TForm1::~TForm1() {
   delete ImageView1Widget;
 }
 
-void TForm1::FormCreate() { DirectoryListBox1->Model().SetDirectory(MapDrivePath(kDefaultFolder)); }
+void TForm1::FormCreate() {
+  const std::string folder = MapDrivePath(kDefaultFolder);
+  try {
+    DirectoryListBox1->Model().SetDirectory(folder);
+  } catch (const EInOutError& e) {
+    // The message as it stands, then the folder it looked for: the user
+    // can make it, or choose another.
+    throw Exception(std::string(e.what()) + ".\n\"" + ReadableFileName(folder) + "\"");
+  }
+}
+
+void TForm1::DirectoryListBox1Change() {
+  // The list of the new folder starts with nothing chosen: no picture of
+  // the old one stays beside it.
+  Image1->SetPicture(QImage());
+}
 
 void TForm1::FileListBox1Change() {
   Label1->setText(QString::fromStdString(FileListBox1->Model().FileName()));

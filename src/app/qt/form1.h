@@ -45,6 +45,7 @@ class TForm1 : public QWidget {
   TImageViewWidget* ImageView1Widget = nullptr;
 
   void FormCreate();
+  void DirectoryListBox1Change();
   void FileListBox1Change();
   void FileListBox1Click();
   void FileListBox1DblClick();

@@ -96,7 +96,9 @@ TEST_F(MainWindow, StartsOnTheDefaultFolder) {
 
 TEST_F(MainWindow, MissingDefaultFolderShowsOneBoxAndStaysOnStartFolder) {
   TForm1 form;
-  EXPECT_EQ(boxes, (std::vector<std::string>{"File not found."}));
+  // The box names the folder it looked for.
+  EXPECT_EQ(boxes, (std::vector<std::string>{"File not found.\n\"" + (dir.Path() / "Dalvo Quennet/04 Imagenes/").string() +
+                                              "\""}));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(form.DirectoryListBox1->Model().Directory(), fs::current_path().string());
@@ -130,6 +132,14 @@ TEST_F(MainWindow, ClickPreviewsAndErrorsKeepThePreviousPicture) {
   // An empty file gives an empty picture, no error.
   ClickRow(files, Row(files, "empty.bmp"));
   EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(form.Image1->Picture().isNull());
+
+  // Another folder: its list starts with nothing chosen, and no picture of
+  // the old one stays beside it.
+  ClickRow(files, Row(files, "tall.bmp"));
+  ASSERT_FALSE(form.Image1->Picture().isNull());
+  form.DirectoryListBox1->Model().SetDirectory((fs::canonical(folder) / "Sub").string());
+  EXPECT_EQ(form.Label1->text(), "");
   EXPECT_TRUE(form.Image1->Picture().isNull());
 }
 
