@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/job_canvas.h"
-#include "print/qt/page_writer.h"
+#include "print/pages/job_canvas.h"
+#include "print/pages/page_writer.h"
 
 namespace ie {
 

@@ -1,4 +1,4 @@
-#include "print/qt/page_canvas.h"
+#include "print/pages/page_canvas.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "platform/encoded_picture.h"
 #include "platform/termination.h"
 #include "print/printer.h"
-#include "print/qt/pdf_image.h"
+#include "print/pages/pdf_image.h"
 
 namespace ie {
 

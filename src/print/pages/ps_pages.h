@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/temp_files.h"
-#include "print/qt/page_writer.h"
+#include "print/pages/page_writer.h"
 
 namespace ie {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/color.h"
-#include "print/qt/pdf_image.h"
+#include "print/pages/pdf_image.h"
 
 namespace ie {
 

@@ -1,7 +1,7 @@
-#include "print/qt/pdf_pages.h"
+#include "print/pages/pdf_pages.h"
 
 #include "print/printer.h"
-#include "print/qt/pdf_document.h"
+#include "print/pages/pdf_document.h"
 
 namespace ie {
 

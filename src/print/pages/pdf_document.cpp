@@ -1,4 +1,4 @@
-#include "print/qt/pdf_document.h"
+#include "print/pages/pdf_document.h"
 
 // qpdf 11 without its old PointerHolder type.
 #define POINTERHOLDER_TRANSITION 4

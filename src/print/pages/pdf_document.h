@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/pdf_image.h"
+#include "print/pages/pdf_image.h"
 
 namespace ie {
 

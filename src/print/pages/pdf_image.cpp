@@ -1,4 +1,4 @@
-#include "print/qt/pdf_image.h"
+#include "print/pages/pdf_image.h"
 
 #include <tiffio.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "print/qt/ps_pages.h"
+#include "print/pages/ps_pages.h"
 
 #include <cerrno>
 #include <cmath>

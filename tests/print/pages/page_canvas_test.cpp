@@ -1,7 +1,7 @@
 // The page canvas's pages, PDF and PostScript, rasterised by Ghostscript
 // (the scheduler's own renderer), are the raster canvas's pixels, and hold
 // each picture in its narrowest exact form.
-#include "print/qt/page_canvas.h"
+#include "print/pages/page_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,10 @@
 #include "platform/bitmap.h"
 #include "platform/encoded_picture.h"
 #include "print/printer.h"
-#include "print/qt/pdf_pages.h"
-#include "print/qt/pdf_reading.h"
-#include "print/qt/ps_pages.h"
-#include "print/qt/random_dib.h"
+#include "print/pages/pdf_pages.h"
+#include "print/pages/pdf_reading.h"
+#include "print/pages/ps_pages.h"
+#include "print/pages/random_dib.h"
 
 namespace ie {
 namespace {

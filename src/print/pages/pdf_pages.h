@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/page_writer.h"
+#include "print/pages/page_writer.h"
 
 namespace ie {
 
