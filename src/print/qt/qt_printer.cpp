@@ -508,7 +508,7 @@ void TQtPrinter::BeginDoc() {
     canvas = std::make_unique<TPwgCanvas>(geometry, *form.Pwg, output->Folder(), output->Shown());
     fFormat = "image/pwg-raster";
   } else {
-    TPdfPageGeometry geometry;
+    TPageGeometry geometry;
     geometry.PaperWidth = full.width();
     geometry.PaperHeight = full.height();
     geometry.Left = paint.left();
