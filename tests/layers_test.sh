@@ -33,17 +33,22 @@ done < <(find "$src" -name '*.h' -o -name '*.cpp' | sort)
 # kind (not qpdf's <qpdf/...>).
 qt='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z0-9_]*[/>".]|q[a-z0-9_]*\.h>)'
 ours='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z_]+/)*qt/'
-while IFS= read -r file; do
-  rel=${file#"$src"/}; [ "$rel" != "$file" ] || rel=${file#"$tests"/}
-  case /$rel in */qt/*) continue ;; esac
-  while IFS= read -r line; do
-    echo "FAIL: $file is outside a qt/ folder and includes Qt: $line"
-    bad=1
-  done < <(grep -E "$qt" "$file" || true)
-  while IFS= read -r line; do
-    echo "FAIL: $file is outside a qt/ folder and includes the Qt layer: $line"
-    bad=1
-  done < <(grep -E "$ours" "$file" || true)
-done < <(find "$src" "$tests" -name '*.h' -o -name '*.cpp' | sort)
+# Prints each line matching the pattern in a file outside a qt/ folder.
+outside_qt() {
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rel=${file#"$src"/}; [ "$rel" != "$file" ] || rel=${file#"$tests"/}
+    case /$rel in */qt/*) continue ;; esac
+    echo "$file: ${hit#*:}"
+  done < <(grep -rEH --include='*.h' --include='*.cpp' -e "$1" "$src" "$tests" || true)
+}
+while IFS= read -r hit; do
+  echo "FAIL: outside a qt/ folder, includes Qt: $hit"
+  bad=1
+done < <(outside_qt "$qt")
+while IFS= read -r hit; do
+  echo "FAIL: outside a qt/ folder, includes the Qt layer: $hit"
+  bad=1
+done < <(outside_qt "$ours")
 [ "$bad" -eq 0 ] || exit 1
 echo "layers: 1 passed, 0 failed"
