@@ -34,14 +34,14 @@
 
 #include "platform/sysutils.h"
 #include "platform/termination.h"
+#include "print/cups/cups_scheduler.h"
+#include "print/cups/queue_form.h"
 #include "print/msg_language.h"
-#include "print/qt/cups_scheduler.h"
+#include "print/pages/page_canvas.h"
+#include "print/pages/pdf_pages.h"
+#include "print/pages/ps_pages.h"
+#include "print/pages/pwg_canvas.h"
 #include "print/qt/pdf_files.h"
-#include "print/qt/page_canvas.h"
-#include "print/qt/pwg_canvas.h"
-#include "print/qt/pdf_pages.h"
-#include "print/qt/ps_pages.h"
-#include "print/qt/queue_form.h"
 
 namespace ie {
 
@@ -512,7 +512,7 @@ void TQtPrinter::BeginDoc() {
     canvas = std::make_unique<TPwgCanvas>(geometry, *form.Pwg, output->Folder(), output->Shown());
     fFormat = "image/pwg-raster";
   } else {
-    TPdfPageGeometry geometry;
+    TPageGeometry geometry;
     geometry.PaperWidth = full.width();
     geometry.PaperHeight = full.height();
     geometry.Left = paint.left();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "print/printer.h"
-#include "print/qt/cups_scheduler.h"
+#include "print/cups/cups_scheduler.h"
 
 class QObject;
 class QPageSize;

@@ -1,7 +1,7 @@
 // The Qt printer: its PDF fallback, its paper and setup, and a failing job
 // is never left open.
 #include "print/qt/qt_printer.h"
-#include "print/qt/pdf_reading.h"
+#include "print/pages/pdf_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,11 @@
 #include "common/temp_dir.h"
 #include "image/iesettings.h"
 #include "platform/termination.h"
+#include "print/cups/cups_scheduler.h"
+#include "print/cups/silent_scheduler.h"
 #include "print/msg_language.h"
-#include "print/qt/cups_scheduler.h"
+#include "print/pages/random_dib.h"
 #include "print/qt/qt_messages.h"
-#include "print/qt/random_dib.h"
-#include "print/qt/silent_scheduler.h"
 
 namespace ie {
 namespace {

@@ -1,4 +1,4 @@
-#include "print/qt/ps_pages.h"
+#include "print/pages/ps_pages.h"
 
 #include <cerrno>
 #include <cmath>
@@ -45,7 +45,7 @@ std::string CommentLine(const std::string& name, const std::string& text) {
 
 }  // namespace
 
-TPsPages::TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const std::string& title,
+TPsPages::TPsPages(const TPageGeometry& geometry, int languageLevel, const std::string& title,
                    const std::string& creator, const std::string& folder, const std::string& shown)
     : fGeometry(geometry), fLevel(languageLevel < 3 ? 2 : 3), fShown(shown) {
   if ((fFile.Handle = OpenUnnamedFile(folder)) < 0)
@@ -71,7 +71,7 @@ void TPsPages::Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w
   if (fText.size() >= kFlushBytes) Flush();
 }
 
-void TPsPages::Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+void TPsPages::Place(const TPageImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
                      std::int64_t cw, std::int64_t ch) {
   const bool rgb = image.ColorSpace == pcsRgb;
   const std::string width = std::to_string(image.Width), height = std::to_string(image.Height);

@@ -1,6 +1,6 @@
 // The scheduler asked with bounded waits, and the hand-over of a job to a
 // queue: what the queue gets, and every way it can fail, naming the queue.
-#include "print/qt/cups_scheduler.h"
+#include "print/cups/cups_scheduler.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@
 #include "common/temp_dir.h"
 #include "platform/termination.h"
 #include "print/printer.h"
-#include "print/qt/silent_scheduler.h"
+#include "print/cups/silent_scheduler.h"
 
 namespace ie {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/temp_files.h"
-#include "print/qt/page_writer.h"
+#include "print/pages/page_writer.h"
 
 namespace ie {
 
@@ -19,15 +19,15 @@ namespace ie {
 // lossless images go LZW, which level 2 reads.
 class TPsPages final : public TPageWriter {
  public:
-  TPsPages(const TPdfPageGeometry& geometry, int languageLevel, const std::string& title,
+  TPsPages(const TPageGeometry& geometry, int languageLevel, const std::string& title,
            const std::string& creator, const std::string& folder, const std::string& shown);
 
-  TPdfFilter LosslessFilter() const override { return fLevel >= 3 ? pfFlate : pfLzw; }
+  TPageFilter LosslessFilter() const override { return fLevel >= 3 ? pfFlate : pfLzw; }
   // A printer renders the page at its own resolution: bands have no seams.
   bool BandsPictures() const override { return true; }
 
   void Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override;
-  void Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+  void Place(const TPageImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
              std::int64_t cw, std::int64_t ch) override;
   void EndPage() override;
   void Write(const std::function<void(const unsigned char*, std::size_t)>& write) override;
@@ -39,7 +39,7 @@ class TPsPages final : public TPageWriter {
   // Adds the data as ASCII85 lines, ended by its end-of-data mark.
   void AddAscii85(const std::string& data);
 
-  TPdfPageGeometry fGeometry;
+  TPageGeometry fGeometry;
   int fLevel;
   std::string fShown;
   TFileHandle fFile;

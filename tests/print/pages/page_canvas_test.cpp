@@ -1,7 +1,7 @@
 // The page canvas's pages, PDF and PostScript, rasterised by Ghostscript
 // (the scheduler's own renderer), are the raster canvas's pixels, and hold
 // each picture in its narrowest exact form.
-#include "print/qt/page_canvas.h"
+#include "print/pages/page_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@
 #include "platform/bitmap.h"
 #include "platform/encoded_picture.h"
 #include "print/printer.h"
+#include "print/pages/pdf_pages.h"
+#include "print/pages/pdf_reading.h"
+#include "print/pages/ps_pages.h"
+#include "print/pages/random_dib.h"
 #include "print/render_to_canvas.h"
-#include "print/qt/pdf_pages.h"
-#include "print/qt/pdf_reading.h"
-#include "print/qt/ps_pages.h"
-#include "print/qt/random_dib.h"
 
 namespace ie {
 namespace {
@@ -51,7 +51,7 @@ std::string LanguageName(int language) {
 // Every page of the document (PDF or PostScript) at `dpi`, as Ghostscript
 // renders it on paper of the geometry's size (PostScript leaves that to
 // the printer's setup).
-std::vector<TPage> Rasterise(const std::string& document, int dpi, const TPdfPageGeometry& paper) {
+std::vector<TPage> Rasterise(const std::string& document, int dpi, const TPageGeometry& paper) {
   const test::TempDir dir;
   const std::string in = dir.Write("page.doc", document);
   const std::string out = dir.File("page-%d.ppm");
@@ -90,11 +90,11 @@ std::string Document(TPageCanvas& canvas) {
 }
 
 // A page of W x H pixels at 72 dpi: one pixel a point, from the corner.
-TPdfPageGeometry Points(int w, int h) { return TPdfPageGeometry{double(w), double(h), 0, 0, w, h, 72, 72}; }
+TPageGeometry Points(int w, int h) { return TPageGeometry{double(w), double(h), 0, 0, w, h, 72, 72}; }
 
 // A canvas of pages of the geometry in the language, its data waiting in
 // the temporary folder.
-std::unique_ptr<TPageCanvas> NewCanvas(const TPdfPageGeometry& g, int language,
+std::unique_ptr<TPageCanvas> NewCanvas(const TPageGeometry& g, int language,
                                        std::int64_t strip = TPageCanvas::kStripBytes) {
   std::unique_ptr<TPageWriter> pages;
   if (language == 0) pages = std::make_unique<TPdfPages>(g, "test", "", "/tmp", "the test's file");
@@ -229,7 +229,7 @@ TEST(PageCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
       {"a lattice too fine: 1999 x 1499 to 3901 x 2923", 1999, 1499, 0, 1, 3901, 2923, 0, 0, 1999, 1499},
   };
   // A 600 dpi page, rendered at 600 dpi, as a printer's.
-  const TPdfPageGeometry geometry{W * 0.12, H * 0.12, 0, 0, W, H, 600, 600};
+  const TPageGeometry geometry{W * 0.12, H * 0.12, 0, 0, W, H, 600, 600};
   for (int language : kLanguages) {
   const auto canvas = NewCanvas(geometry, language);
   std::vector<std::unique_ptr<TBitmap>> want;
@@ -263,7 +263,7 @@ TEST(PageCanvas, LargeEnlargementsMakeTheRasterCanvasPixels) {
 // can image data), its pages counted at the end; images compressed as the
 // level allows.
 TEST(PageCanvas, PostScriptKeepsToItsStructure) {
-  const TPdfPageGeometry g = Points(300, 200);
+  const TPageGeometry g = Points(300, 200);
   const TDib photo(150, 100, 24, false);
   for (int language : {2, 3}) {
     TPageCanvas canvas(g, std::make_unique<TPsPages>(g, language, "a\n%%Page: 9 9\n(b)\\ \xC3\xA9", "", "/tmp", "x"));

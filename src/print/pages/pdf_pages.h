@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/page_writer.h"
+#include "print/pages/page_writer.h"
 
 namespace ie {
 
@@ -14,12 +14,12 @@ class TPdfDocument;
 // is told naming the output as `shown` ("file \"/home/ann/a.pdf\"").
 class TPdfPages final : public TPageWriter {
  public:
-  TPdfPages(const TPdfPageGeometry& geometry, const std::string& title, const std::string& creator,
+  TPdfPages(const TPageGeometry& geometry, const std::string& title, const std::string& creator,
             const std::string& folder, const std::string& shown);
   ~TPdfPages() override;
 
   void Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override;
-  void Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+  void Place(const TPageImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
              std::int64_t cw, std::int64_t ch) override;
   void EndPage() override;
   void Write(const std::function<void(const unsigned char*, std::size_t)>& write) override;
@@ -27,7 +27,7 @@ class TPdfPages final : public TPageWriter {
  private:
   void StartPage();
 
-  TPdfPageGeometry fGeometry;
+  TPageGeometry fGeometry;
   std::unique_ptr<TPdfDocument> fDocument;
   std::string fContent;
 };

@@ -1,4 +1,4 @@
-#include "print/qt/pdf_reading.h"
+#include "print/pages/pdf_reading.h"
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>

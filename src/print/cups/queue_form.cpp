@@ -1,4 +1,4 @@
-#include "print/qt/queue_form.h"
+#include "print/cups/queue_form.h"
 
 #include <cups/cups.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <utility>
 
-#include "print/qt/cups_scheduler.h"
+#include "print/cups/cups_scheduler.h"
 
 namespace ie {
 

@@ -1,7 +1,7 @@
 // Which queues take our own pages: a driverless printer's our raster, a
 // PostScript printer's our PostScript, when the job asks nothing that the
 // scheduler would carry out or do differently to them.
-#include "print/qt/queue_form.h"
+#include "print/cups/queue_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// A picture's pixels as a PDF image in the narrowest form that holds every
-// one of them exactly: 1-bit, grey or RGB, compressed losslessly.
+// A picture's pixels as an image of a page, encoded as PDF and PostScript
+// both carry it, in the narrowest form that holds every one of them
+// exactly: 1-bit, grey or RGB, compressed losslessly.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +13,15 @@ namespace ie {
 // Hands row y (0 = top) of a width-pixel image as blue, green, red bytes.
 using TBgrRows = std::function<void(std::int64_t y, std::uint8_t* bgr)>;
 
-enum TPdfColorSpace : std::uint8_t { pcsGray, pcsRgb };
+enum TPageColorSpace : std::uint8_t { pcsGray, pcsRgb };
 // LZW: for readers without Flate (PostScript level 2).
-enum TPdfFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct, pfLzw };
+enum TPageFilter : std::uint8_t { pfFlate, pfCcittG4, pfDct, pfLzw };
 
-struct TPdfImage {
+struct TPageImage {
   std::int64_t Width = 0, Height = 0;
-  TPdfColorSpace ColorSpace = pcsRgb;
+  TPageColorSpace ColorSpace = pcsRgb;
   int BitsPerComponent = 8;
-  TPdfFilter Filter = pfFlate;
+  TPageFilter Filter = pfFlate;
   // Flate rows each start with a PNG filter byte (predictor 15).
   bool PngRows = false;
   // DCT data of three components is YCbCr (else RGB).
@@ -32,15 +33,15 @@ struct TPdfImage {
 // The name of the filter that decodes the image's data ("/FlateDecode"),
 // and its parameters as a dictionary ("<< /K -1 ... >>"; empty for none),
 // as PDF and PostScript both write them.
-std::string DecodeFilterName(const TPdfImage& image);
-std::string DecodeParameters(const TPdfImage& image);
+std::string DecodeFilterName(const TPageImage& image);
+std::string DecodeParameters(const TPageImage& image);
 
 // The image in its narrowest exact form (a first pass over the rows tells
 // black and white, grey or colour), from a second pass over the rows,
 // compressed by `filter` (Flate or LZW); a black-and-white image goes
 // CCITT G4 when that is smaller, a photograph through PNG's Paeth filter
 // before Flate. Rows are asked for in any order, each two or three times.
-TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows,
-                       TPdfFilter filter = pfFlate);
+TPageImage MakePageImage(std::int64_t width, std::int64_t height, const TBgrRows& rows,
+                        TPageFilter filter = pfFlate);
 
 }  // namespace ie

@@ -1,4 +1,4 @@
-#include "print/qt/pdf_image.h"
+#include "print/pages/page_image.h"
 
 #include <tiffio.h>
 #include <zlib.h>
@@ -223,7 +223,7 @@ int PixelKind(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
 
 }  // namespace
 
-std::string DecodeFilterName(const TPdfImage& image) {
+std::string DecodeFilterName(const TPageImage& image) {
   switch (image.Filter) {
     case pfFlate: return "/FlateDecode";
     case pfLzw: return "/LZWDecode";
@@ -233,7 +233,7 @@ std::string DecodeFilterName(const TPdfImage& image) {
   return {};
 }
 
-std::string DecodeParameters(const TPdfImage& image) {
+std::string DecodeParameters(const TPageImage& image) {
   const bool rgb = image.ColorSpace == pcsRgb;
   switch (image.Filter) {
     case pfFlate:
@@ -251,9 +251,9 @@ std::string DecodeParameters(const TPdfImage& image) {
   return {};
 }
 
-TPdfImage MakePdfImage(std::int64_t width, std::int64_t height, const TBgrRows& rows, TPdfFilter filter) {
+TPageImage MakePageImage(std::int64_t width, std::int64_t height, const TBgrRows& rows, TPageFilter filter) {
   const bool flate = filter != pfLzw;
-  TPdfImage image;
+  TPageImage image;
   image.Width = width;
   image.Height = height;
   const int kind = PixelKind(width, height, rows);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/job_canvas.h"
+#include "print/pages/job_canvas.h"
 
 namespace ie {
 

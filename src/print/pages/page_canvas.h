@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/job_canvas.h"
-#include "print/qt/page_writer.h"
+#include "print/pages/job_canvas.h"
+#include "print/pages/page_writer.h"
 
 namespace ie {
 
@@ -35,7 +35,7 @@ class TPageCanvas final : public TJobCanvas {
   // Bytes of device pixels stretched here at a time.
   static constexpr std::int64_t kStripBytes = 8 << 20;
 
-  TPageCanvas(const TPdfPageGeometry& geometry, std::unique_ptr<TPageWriter> pages,
+  TPageCanvas(const TPageGeometry& geometry, std::unique_ptr<TPageWriter> pages,
               std::int64_t stripBytes = kStripBytes);
   ~TPageCanvas() override;
 

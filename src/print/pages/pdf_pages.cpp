@@ -1,7 +1,7 @@
-#include "print/qt/pdf_pages.h"
+#include "print/pages/pdf_pages.h"
 
 #include "print/printer.h"
-#include "print/qt/pdf_document.h"
+#include "print/pages/pdf_document.h"
 
 namespace ie {
 
@@ -22,7 +22,7 @@ auto AsPrinterError(F&& f, const std::string& context = {}) {
 
 }  // namespace
 
-TPdfPages::TPdfPages(const TPdfPageGeometry& geometry, const std::string& title, const std::string& creator,
+TPdfPages::TPdfPages(const TPageGeometry& geometry, const std::string& title, const std::string& creator,
                      const std::string& folder, const std::string& shown)
     : fGeometry(geometry),
       fDocument(AsPrinterError([&] { return std::make_unique<TPdfDocument>(title, creator, folder, shown); })) {
@@ -39,7 +39,7 @@ void TPdfPages::Fill(TColor color, std::int64_t x, std::int64_t y, std::int64_t 
   fContent += ColorNumbers(color) + " rg " + RectNumbers(x, y, w, h) + " re f\n";
 }
 
-void TPdfPages::Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+void TPdfPages::Place(const TPageImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
                       std::int64_t cw, std::int64_t ch) {
   const std::string name = AsPrinterError([&] { return fDocument->AddImage(image); });
   fContent += "q " + RectNumbers(cx, cy, cw, ch) + " re W n " + MatrixNumbers(m) + " cm " + name + " Do Q\n";

@@ -1,4 +1,4 @@
-#include "print/qt/pdf_document.h"
+#include "print/pages/pdf_document.h"
 
 // qpdf 11 without its old PointerHolder type.
 #define POINTERHOLDER_TRANSITION 4
@@ -91,7 +91,7 @@ TPdfDocument::TPdfDocument(const std::string& title, const std::string& creator,
 
 TPdfDocument::~TPdfDocument() = default;
 
-std::string TPdfDocument::AddImage(const TPdfImage& image) {
+std::string TPdfDocument::AddImage(const TPageImage& image) {
   QPDFObjectHandle stream = f->pdf.newStream();
   QPDFObjectHandle dict = QPDFObjectHandle::parse(
       "<< /Type /XObject /Subtype /Image /Interpolate false /Width " + std::to_string(image.Width) +

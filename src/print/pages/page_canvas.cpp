@@ -1,4 +1,4 @@
-#include "print/qt/page_canvas.h"
+#include "print/pages/page_canvas.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include "platform/bitmap.h"
 #include "platform/encoded_picture.h"
 #include "platform/termination.h"
+#include "print/pages/page_image.h"
 #include "print/printer.h"
-#include "print/qt/pdf_image.h"
 
 namespace ie {
 
@@ -40,7 +40,7 @@ std::optional<double> SourceShift(std::int64_t dest, std::int64_t src) {
 }  // namespace
 
 struct TPageCanvas::TImpl {
-  TPdfPageGeometry geometry;
+  TPageGeometry geometry;
   std::int64_t stripBytes;
   std::unique_ptr<TPageWriter> pages;
   std::unique_ptr<TBitmap> strip;
@@ -57,7 +57,7 @@ struct TPageCanvas::TImpl {
 
 };
 
-TPageCanvas::TPageCanvas(const TPdfPageGeometry& geometry, std::unique_ptr<TPageWriter> pages,
+TPageCanvas::TPageCanvas(const TPageGeometry& geometry, std::unique_ptr<TPageWriter> pages,
                          std::int64_t stripBytes)
     : f(std::make_unique<TImpl>()) {
   f->geometry = geometry;
@@ -134,7 +134,7 @@ int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int3
     for (std::int64_t b0 = sy0; b0 < sy1; b0 += bandRows) {
       CheckTermination();
       const std::int64_t b1 = std::min(sy1, b0 + bandRows);
-      const TPdfImage image = MakePdfImage(sx1 - sx0, b1 - b0, [&](std::int64_t y, std::uint8_t* bgr) {
+      const TPageImage image = MakePageImage(sx1 - sx0, b1 - b0, [&](std::int64_t y, std::uint8_t* bgr) {
         if ((y & 255) == 0) StillDrawing();
         const std::uint8_t* row = dib->Row(b0 + y);
         for (std::int64_t x = xSrc + sx0; x < xSrc + sx1; ++x, bgr += 3) {
@@ -172,7 +172,7 @@ int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int3
         destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, header, colors, usage, rop);
     if (n == 0) return drawn;  // a DIB the raster canvas refuses: nothing more to draw
     drawn += n;
-    const TPdfImage image = MakePdfImage(width, rows, [&](std::int64_t r, std::uint8_t* bgr) {
+    const TPageImage image = MakePageImage(width, rows, [&](std::int64_t r, std::uint8_t* bgr) {
       if ((r & 255) == 0) StillDrawing();
       const std::uint8_t* p = strip.ScanLine(static_cast<std::int32_t>(r));
       for (std::int64_t i = 0; i < width; ++i, p += 4, bgr += 3) bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
@@ -201,7 +201,7 @@ bool TPageCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest
   if (!unchanged()) return false;
   if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
   CheckTermination();
-  TPdfImage image;
+  TPageImage image;
   image.Width = picture.Width;
   image.Height = picture.Height;
   image.ColorSpace = picture.Components == 1 ? pcsGray : pcsRgb;

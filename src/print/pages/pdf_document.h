@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "print/qt/pdf_image.h"
+#include "print/pages/page_image.h"
 
 namespace ie {
 
@@ -25,7 +25,7 @@ class TPdfDocument {
   TPdfDocument& operator=(const TPdfDocument&) = delete;
 
   // Adds the image to the page being made; returns its name there ("/Im3").
-  std::string AddImage(const TPdfImage& image);
+  std::string AddImage(const TPageImage& image);
   // Ends the page being made: the paper in points, and what it draws.
   void AddPage(double width, double height, const std::string& content);
   // Every page so far, as a PDF file handed to `write` in pieces.

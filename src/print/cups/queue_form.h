@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "print/qt/cups_scheduler.h"
-#include "print/qt/pwg_canvas.h"
+#include "print/cups/cups_scheduler.h"
+#include "print/pages/pwg_canvas.h"
 
 namespace ie {
 

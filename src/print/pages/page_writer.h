@@ -11,14 +11,14 @@
 #include <string>
 
 #include "platform/color.h"
-#include "print/qt/pdf_image.h"
+#include "print/pages/page_image.h"
 
 namespace ie {
 
 // Where the device pixels lie on the sheet: the paper in points, the
 // printable area's top-left corner in points from the paper's, and that
 // area in device pixels.
-struct TPdfPageGeometry {
+struct TPageGeometry {
   double PaperWidth = 612, PaperHeight = 792;
   double Left = 0, Top = 0;
   int Width = 0, Height = 0;
@@ -29,7 +29,7 @@ class TPageWriter {
  public:
   virtual ~TPageWriter() = default;
   // How lossless images are best compressed for this reader.
-  virtual TPdfFilter LosslessFilter() const { return pfFlate; }
+  virtual TPageFilter LosslessFilter() const { return pfFlate; }
   // Whether a picture's own pixels go in bands of rows as the canvas's
   // strips do, so that no more than a strip of them waits in memory (where
   // they are not much compressed); else the picture goes in once.
@@ -39,7 +39,7 @@ class TPageWriter {
   // Draws the image, its unit square (first row at the top, v = 1) mapped
   // into device pixels by the matrix, inside the clip rectangle (left, top,
   // width, height), interpolation off.
-  virtual void Place(const TPdfImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
+  virtual void Place(const TPageImage& image, const std::array<double, 6>& m, std::int64_t cx, std::int64_t cy,
                      std::int64_t cw, std::int64_t ch) = 0;
   // Ends the page being made and starts a blank one.
   virtual void EndPage() = 0;
@@ -58,7 +58,7 @@ inline std::string PageNumber(double v) {
 
 // The six numbers of the page's transform, from device pixels counted from
 // the printable area's top-left corner, y down, to the paper's points.
-inline std::string PageTransform(const TPdfPageGeometry& g) {
+inline std::string PageTransform(const TPageGeometry& g) {
   return PageNumber(72.0 / g.DpiX) + " 0 0 " + PageNumber(-72.0 / g.DpiY) + " " + PageNumber(g.Left) + " " +
          PageNumber(g.PaperHeight - g.Top);
 }

@@ -1,4 +1,4 @@
-#include "print/qt/pwg_canvas.h"
+#include "print/pages/pwg_canvas.h"
 
 #include <cups/raster.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "print/qt/cups_scheduler.h"
+#include "print/cups/cups_scheduler.h"
 
 #include <cups/cups.h>
 #include <sys/mman.h>
