@@ -178,8 +178,8 @@ class TProgress {
 // Loads `name` into the view as the program loads: at full size, so that
 // the page is the one bmppage and the dialog's preview draw (a reduced
 // JPEG decode gives other pixels); TLoadError naming it and the reason
-// when no picture comes of it. The options and printer do not change it.
-void Load(TImageView& view, const std::string& name, const TOptions&, TPrinter&) {
+// when no picture comes of it.
+void Load(TImageView& view, const std::string& name) {
   TImageIO& io = *view.IO();
   try {
     io.LoadFromFile(name);
@@ -286,7 +286,7 @@ int Run(const TOptions& o) {
     CheckTermination();
     auto check = std::make_unique<TImageView>();
     check->Loaded();
-    Load(*check, input, o, printer);
+    Load(*check, input);
     CheckSomethingPrints(*check->IO(), input, o, printer);
     if (o.inputs.size() == 1) kept = std::move(check);
   }
@@ -306,7 +306,7 @@ int Run(const TOptions& o) {
       if (!view) {
         view = std::make_unique<TImageView>();
         view->Loaded();
-        Load(*view, o.inputs[i], o, printer);
+        Load(*view, o.inputs[i]);
       }
       view->IO()->PrintImage(&printer.Canvas(), m[1], m[0], m[2], m[3], v, h,
                             static_cast<TIESize>(o.size), o.specified[0], o.specified[1], o.gamma);
