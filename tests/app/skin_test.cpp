@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/skin_builtin.h"
@@ -140,6 +142,34 @@ TEST(SkinFile, BuiltInSkinsReadAndDiffer) {
     windows.push_back(*d.Find("Window"));
   }
   EXPECT_EQ(seen, kBuiltIn);
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines
+// define it: 1 (none) to 21 (black on white).
+double ContrastRatio(const TSkinColor& a, const TSkinColor& b) {
+  const auto luminance = [](const TSkinColor& c) {
+    const auto linear = [](std::uint8_t v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.R) + 0.7152 * linear(c.G) + 0.0722 * linear(c.B);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The highlighted entry of every list and drop-down, ours and Qt's
+// dialogs' alike (they take the palette), reads at 4.5:1 at least; so do
+// the windows' and lists' own texts.
+TEST(SkinFile, BuiltInSkinsAreReadable) {
+  EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21, 1e-9);
+  const std::pair<const char*, const char*> pairs[] = {
+      {"Highlight", "HighlightedText"}, {"Base", "Text"}, {"Window", "WindowText"}, {"Button", "ButtonText"}};
+  for (const TBuiltInSkin& s : BuiltInSkins()) {
+    const TSkinData d = ParseSkin(s.Text, s.Name);
+    for (const auto& [back, text] : pairs)
+      EXPECT_GE(ContrastRatio(*d.Find(back), *d.Find(text)), 4.5) << s.Name << ": " << text << " on " << back;
+  }
 }
 
 const char kGood[] =
