@@ -7,6 +7,7 @@
 #include "app/qt/error_box.h"
 #include "app/qt/file_list_widget.h"
 #include "app/qt/picture_box.h"
+#include "app/qt/prn_form2.h"
 #include "app/qt/skin_provider.h"
 #include "app/qt/skin_selector.h"
 #include "app/qt/skins.h"
@@ -141,6 +142,11 @@ void TForm1::FileListBox1DblClick() {
   const std::string name = FileListBox1->Model().FileName();
   if (name.empty()) return;
   TImageIO* io = ImageView1().IO();
+  if (!fUnitSet) {
+    // The first dialog offers the locale's unit; the user's choice then holds.
+    io->DialogsMeasureUnit = LocaleMeasureUnit();
+    fUnitSet = true;
+  }
   io->LoadFromFile(name);
   // The dialog must never open on a picture the user did not choose: the
   // previous one stays in the view when a load fails or finds no pixels.

@@ -52,6 +52,7 @@ class TForm1 : public QWidget {
 
  private:
   std::unique_ptr<TImageView> fImageView1;
+  bool fUnitSet = false;  // the dialogs' unit was set from the locale
 };
 
 }  // namespace ie

@@ -16,6 +16,7 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   TImageView view;
   view.Loaded();
   TImageIO& io = *view.IO();
+  io.DialogsMeasureUnit = LocaleMeasureUnit();
   bool ready = false;
   RunHandler([&] {
     job.Prepare(io);

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPushButton>
@@ -575,7 +576,15 @@ bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool Prin
     const QRect area = screen->availableGeometry();
     form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
   }
-  return form.exec() == QDialog::Accepted;
+  const bool accepted = form.exec() == QDialog::Accepted;
+  // A unit the user may choose is kept for the next time, chosen or not.
+  if (form.fDialogsMeasureUnit == ieduSelectableDefInches || form.fDialogsMeasureUnit == ieduSelectableDefCm)
+    io.DialogsMeasureUnit = form.fDialogsMeasureUnit;
+  return accepted;
+}
+
+TIEDialogsMeasureUnit LocaleMeasureUnit() {
+  return LocalePageSize().id() == QPageSize::Letter ? ieduSelectableDefInches : ieduSelectableDefCm;
 }
 
 void RegisterPrintPreviewDialog() {

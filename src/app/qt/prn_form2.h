@@ -151,4 +151,8 @@ bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool Prin
 // Makes the IO objects' DoPrintPreviewDialog show this dialog.
 void RegisterPrintPreviewDialog();
 
+// The unit a first print dialog offers, the user free to switch: inches
+// where the locale's paper is Letter, centimetres where it is A4.
+TIEDialogsMeasureUnit LocaleMeasureUnit();
+
 }  // namespace ie

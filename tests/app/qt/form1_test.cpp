@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +41,8 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     home = std::make_unique<ScopedEnv>("HOME", dir.Path().c_str());
+    // Letter paper, and so inches, whatever the machine's locale.
+    locale = std::make_unique<ScopedEnv>("LC_ALL", "C");
     SetErrorBoxHook([this](const QString& caption, const QString& text) {
       EXPECT_EQ(caption, "Imprimir Quennet BitMaps");
       boxes.push_back(text.toStdString());
@@ -72,7 +75,7 @@ class MainWindow : public ::testing::Test {
   }
 
   TempDir dir;
-  std::unique_ptr<ScopedEnv> home;
+  std::unique_ptr<ScopedEnv> home, locale;
   std::vector<std::string> boxes;
 };
 
@@ -272,6 +275,39 @@ TEST_F(MainWindow, DoubleClickLoadsThenOpensThePrintDialogThenUndoes) {
   EXPECT_EQ(spy.calls[1], "100x200 label:tall.bmp type:0 task:'' caption:''");
   EXPECT_EQ(form.ImageView1().IO(), io);
   EXPECT_TRUE(boxes.empty());
+}
+
+// The first dialog offers the unit of the locale's paper, and the user may
+// switch it; the choice holds for the next dialog.
+TEST_F(MainWindow, TheUnitFollowsTheLocalesPaperAndThenTheUser) {
+  MakeDefaultFolder();
+  const std::pair<const char*, int> locales[] = {{"de_DE.UTF-8", 1}, {"en_US.UTF-8", 0}};
+  for (const auto& [name, first] : locales) {
+    // The paper's locale alone: the dialog's words stay as they are.
+    ScopedEnv all("LC_ALL", nullptr), words("LC_MESSAGES", "C"), paper("LC_PAPER", name);
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<int> shown;
+    form.ImageView1().IO()->OnIOPreview = [&](TObject*, TfiePrnForm2* dialog) {
+      QTimer::singleShot(0, dialog, [&, dialog] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->ComboBox1->currentIndex() >= 0; }, 5000));
+        EXPECT_TRUE(dialog->GroupBox6->isVisible()) << name;
+        shown.push_back(dialog->ComboBox2->currentIndex());
+        // As the user picks the other unit.
+        dialog->ComboBox2->setCurrentIndex(1 - dialog->ComboBox2->currentIndex());
+        emit dialog->ComboBox2->activated(dialog->ComboBox2->currentIndex());
+        dialog->reject();
+      });
+    };
+    auto* files = form.FileListBox1;
+    const QRect r = files->visualItemRect(files->item(Row(files, "tall.bmp")));
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, r.center());
+      QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{first, 1 - first})) << name;
+  }
 }
 
 // The whole road: a double-click opens the real dialog, modal over the main
