@@ -282,7 +282,9 @@ TEST_F(MainWindow, DoubleClickLoadsThenOpensThePrintDialogThenUndoes) {
 TEST_F(MainWindow, TheUnitFollowsTheLocalesPaperAndThenTheUser) {
   MakeDefaultFolder();
   const std::pair<const char*, int> locales[] = {{"de_DE.UTF-8", 1}, {"en_US.UTF-8", 0}};
-  for (const auto& [name, first] : locales) {
+  for (const auto& entry : locales) {
+    const char* const name = entry.first;
+    const int first = entry.second;
     // The paper's locale alone: the dialog's words stay as they are.
     ScopedEnv all("LC_ALL", nullptr), words("LC_MESSAGES", "C"), paper("LC_PAPER", name);
     TForm1 form;
