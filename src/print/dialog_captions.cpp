@@ -8,6 +8,10 @@ bool IsCentimetreUnit(TIEDialogsMeasureUnit Unit) {
   return Unit == ieduCm || Unit == ieduSelectableDefCm;
 }
 
+bool IsSelectableUnit(TIEDialogsMeasureUnit Unit) {
+  return Unit == ieduSelectableDefInches || Unit == ieduSelectableDefCm;
+}
+
 TDialogCaption ApplyCaptionRule(const TCaptionRule& Rule, TMsgLanguage Lang) {
   // Texts are appended piece by piece here: g++ 12 at -O3 reports a false
   // overlap in the inlined operator+ of a pointer and a string.

@@ -17,6 +17,8 @@ enum TIEDialogsMeasureUnit : std::uint8_t {
 };
 
 bool IsCentimetreUnit(TIEDialogsMeasureUnit Unit);
+// A unit the dialog lets the user switch.
+bool IsSelectableUnit(TIEDialogsMeasureUnit Unit);
 
 // One text for one control: its caption, or item Item of a list (Item >= 0).
 // A list item is replaced in place, so the list's selection stays.

@@ -328,8 +328,7 @@ void TfiePrnForm2::FormActivate() {
     TFlagScope loading(activating);
     LoadParameters();
     if (ComboBox1->currentIndex() < 0) ComboBox1->setCurrentIndex(iesFITTOPAGE);
-    const bool selectable =
-        fDialogsMeasureUnit == ieduSelectableDefInches || fDialogsMeasureUnit == ieduSelectableDefCm;
+    const bool selectable = IsSelectableUnit(fDialogsMeasureUnit);
     GroupBox6->setVisible(selectable);
     if (selectable) ComboBox2->setCurrentIndex(fDialogsMeasureUnit == ieduSelectableDefCm ? 1 : 0);
   }
@@ -578,8 +577,7 @@ bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool Prin
   }
   const bool accepted = form.exec() == QDialog::Accepted;
   // A unit the user may choose is kept for the next time, chosen or not.
-  if (form.fDialogsMeasureUnit == ieduSelectableDefInches || form.fDialogsMeasureUnit == ieduSelectableDefCm)
-    io.DialogsMeasureUnit = form.fDialogsMeasureUnit;
+  if (IsSelectableUnit(form.fDialogsMeasureUnit)) io.DialogsMeasureUnit = form.fDialogsMeasureUnit;
   return accepted;
 }
 
