@@ -25,8 +25,6 @@ TJobProgress::TJobProgress(QWidget* parent, int pages, TMsgLanguage language)
 
 TJobProgress::~TJobProgress() = default;
 
-bool TJobProgress::Shown() const { return fDialog && fDialog->isVisible(); }
-
 void TJobProgress::Close() {
   fClosed = true;
   fDialog.reset();

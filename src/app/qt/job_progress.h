@@ -37,9 +37,6 @@ class TJobProgress {
   // follows, such as a message about the job, has the screen to itself).
   void Close();
 
-  // Whether the window is on the screen.
-  bool Shown() const;
-
   // How long a job runs before its window shows (tests show it at once).
   static int ShowAfterMs;
 
