@@ -83,7 +83,9 @@ TEST(Termination, AStopEndsTheProcessAtOnceWhereNothingLooks) {
           const TStopEndsAtOnce waiting;
           if (::write(mark, "", 1) != 1) return 2;
           ::kill(::getpid(), SIGTERM);
-          ::pause();  // a wait that looks at nothing
+          // A wait that looks at nothing; bounded, so that a stop that is
+          // only noted fails the test rather than holding it.
+          ::sleep(5);
           return 3;
         },
         &reached);
