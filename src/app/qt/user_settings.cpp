@@ -20,7 +20,8 @@ bool LooksDamaged(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError || bytes.contains('\0')) return true;
   QStringDecoder utf8(QStringDecoder::Utf8);
-  (void)utf8.decode(bytes);
+  // The decoder's answer is lazy: only its conversion to text decodes.
+  const QString text = utf8.decode(bytes);
   return utf8.hasError();
 }
 
