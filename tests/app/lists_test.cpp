@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "app/directory_list.h"
 #include "app/file_list.h"
 #include "app/name_match.h"
 #include "common/temp_dir.h"
+#include "io/file_formats.h"
 #include "platform/sysutils.h"
 
 namespace ie {
@@ -102,6 +104,141 @@ TEST(FileList, ClickChangeAndDoubleClickOrder) {
   r.Attach(l);
   l.Click(0);
   EXPECT_EQ(r.log, (std::vector<std::string>{"click:" + x, "change:" + x}));
+}
+
+// The two lists the main window offers: BMP pictures alone, or every kind
+// the print command reads, whatever the letter case of the extension.
+TEST(FileList, ChoicesListBmpOrEveryPrintableKind) {
+  TempDir dir;
+  for (const char* n : {"a.BMP", "b.png", "c.JPG", "d.jpeg", "e.Tif", "f.TIFF", "g.gif", "h.WebP",
+                        "i.txt", "j.pcx", "k.bmpx", "l.png.txt", "noext"})
+    Touch(dir.Path() / n);
+  TFileListBox l;
+  l.SetDirectory(dir.Path().string());
+  l.Shown();
+  ASSERT_EQ(kFileListChoices[0].Mask, std::string("*.Bmp")) << "the first start lists as before";
+  l.SetMask(kFileListChoices[0].Mask);
+  EXPECT_EQ(l.Items(), (std::vector<std::string>{"a.BMP"}));
+  l.SetMask(kFileListChoices[1].Mask);
+  EXPECT_EQ(l.Items(), (std::vector<std::string>{"a.BMP", "b.png", "c.JPG", "d.jpeg", "e.Tif", "f.TIFF",
+                                                 "g.gif", "h.WebP"}));
+
+  // Every extension listed is one the program has a reader for.
+  if (FileFormatCount() == 0) RegisterInternalFormats();
+  for (const auto& part : SplitMask(kFileListChoices[1].Mask)) {
+    ASSERT_EQ(part.rfind("*.", 0), 0u) << part;
+    const TIEFileFormatInfo* row = FindFileFormatByExtension(part.substr(2));
+    ASSERT_NE(row, nullptr) << part;
+    EXPECT_TRUE(HasInternalReader(row->FileType)) << part;
+  }
+}
+
+// Ctrl and Shift choose several files beside the current one; the current
+// item's notifications stay those of a single-choice list.
+TEST(FileList, SeveralFilesChosen) {
+  TempDir dir;
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) Touch(dir.Path() / n);
+  TFileListBox l;
+  l.SetMask("*.bmp");
+  l.SetDirectory(dir.Path().string());
+  l.Shown();
+  Recorder r;
+  r.Attach(l);
+  const auto file = [&](const char* n) { return dir.File(n); };
+
+  l.Click(1);
+  l.Click(3, TSelectHow::Toggle);
+  EXPECT_EQ(l.Selected(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(l.ItemIndex(), 3);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"click:" + file("b.bmp"), "change:" + file("b.bmp"),
+                                             "click:" + file("d.bmp"), "change:" + file("d.bmp")}));
+  // Shift runs from the last plain or Ctrl click, by mouse or by key.
+  l.Click(0, TSelectHow::Extend);
+  EXPECT_EQ(l.Selected(), (std::vector<int>{0, 1, 2, 3}));
+  l.KeySelect(4, TSelectHow::Extend);
+  EXPECT_EQ(l.Selected(), (std::vector<int>{3, 4}));
+  // Ctrl with a key moves only the current item; Ctrl+Space toggles it.
+  l.KeySelect(0, TSelectHow::Keep);
+  EXPECT_EQ(l.Selected(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(l.FileName(), file("a.bmp"));
+  l.ToggleCurrent();
+  EXPECT_EQ(l.Selected(), (std::vector<int>{0, 3, 4}));
+  EXPECT_EQ(l.ChosenFiles(), (std::vector<std::string>{file("a.bmp"), file("d.bmp"), file("e.bmp")}));
+
+  // A plain key chooses the one item, as before.
+  l.KeySelect(2);
+  EXPECT_EQ(l.Selected(), (std::vector<int>{2}));
+  // Ctrl+A chooses all and leaves the current item and its notifications be.
+  r.log.clear();
+  l.SelectAll();
+  EXPECT_EQ(l.Selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(l.ItemIndex(), 2);
+  EXPECT_TRUE(r.log.empty());
+  // Another list starts with nothing chosen.
+  l.SetMask("*.BMP");
+  EXPECT_TRUE(l.Selected().empty());
+  EXPECT_TRUE(l.ChosenFiles().empty());
+}
+
+// A double-click on one of several chosen files acts on all of them, though
+// its first press and release are a plain click on one.
+TEST(FileList, DoubleClickOnAChoiceKeepsTheChoice) {
+  TempDir dir;
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) Touch(dir.Path() / n);
+  TFileListBox l;
+  l.SetMask("*.bmp");
+  l.SetDirectory(dir.Path().string());
+  l.Shown();
+  std::vector<std::vector<std::string>> printed;
+  l.OnDblClick = [&](TObject*) { printed.push_back(l.ChosenFiles()); };
+  const std::vector<std::string> all = {dir.File("a.bmp"), dir.File("b.bmp"), dir.File("c.bmp")};
+
+  l.SelectAll();
+  l.Click(1);
+  EXPECT_EQ(l.Selected().size(), 3u) << "kept while the button is down";
+  EXPECT_EQ(l.FileName(), all[1]) << "the current file follows the press";
+  l.Release(1);
+  EXPECT_EQ(l.Selected(), (std::vector<int>{1}));
+  l.DoubleClick(1);
+  l.Release(1);
+  EXPECT_EQ(printed, (std::vector<std::vector<std::string>>{all}));
+  EXPECT_EQ(l.Selected().size(), 3u);
+
+  // A click and release narrow the choice for good once anything else
+  // happens: then a double-click is on the one file.
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"another click", [&] { l.Click(2); }, {all[2]}},
+      {"a key", [&] { l.KeySelect(1); }, {all[1]}},
+      {"nothing", [] {}, all},
+  };
+  for (const auto& c : cases) {
+    l.SelectAll();
+    l.Click(1);
+    l.Release(1);
+    c.between();
+    printed.clear();
+    l.DoubleClick(l.ItemIndex());
+    EXPECT_EQ(printed, (std::vector<std::vector<std::string>>{c.want})) << c.what;
+  }
+
+  // Enter acts on the choice, or on the current file when none is chosen;
+  // with neither it does nothing.
+  printed.clear();
+  l.KeySelect(0);
+  l.Click(2, TSelectHow::Toggle);
+  l.Activate();
+  l.ToggleCurrent();
+  l.Click(0, TSelectHow::Toggle);
+  ASSERT_TRUE(l.Selected().empty());
+  l.Activate();
+  EXPECT_EQ(printed, (std::vector<std::vector<std::string>>{{all[0], all[2]}, {all[0]}}));
+  l.SetMask("*.none");
+  l.Activate();
+  EXPECT_EQ(printed.size(), 2u);
 }
 
 TEST(FileList, FileNameAtRootAndBelow) {
