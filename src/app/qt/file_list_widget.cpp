@@ -9,7 +9,8 @@
 namespace ie {
 
 TFileListWidget::TFileListWidget(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // The model decides what is chosen; the view only shows it.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformItemSizes(true);
   setFrameShape(QFrame::Box);
   fClock.start();
@@ -29,14 +30,34 @@ void TFileListWidget::SyncFromModel() {
     clear();
     for (const auto& name : items) addItem(QString::fromStdString(name));
   }
+  QItemSelection chosen;
+  for (int row : fModel.Selected()) chosen.select(model()->index(row, 0), model()->index(row, 0));
+  selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
   if (fModel.ItemIndex() >= 0) {
-    setCurrentRow(fModel.ItemIndex());
+    setCurrentRow(fModel.ItemIndex(), QItemSelectionModel::NoUpdate);
     scrollToItem(item(fModel.ItemIndex()));
   } else {
-    clearSelection();
-    setCurrentRow(-1);
+    setCurrentRow(-1, QItemSelectionModel::NoUpdate);
   }
 }
+
+namespace {
+
+// Ctrl toggles, Shift extends, as in any file manager's list.
+TSelectHow ClickHow(Qt::KeyboardModifiers m) {
+  if (m & Qt::ShiftModifier) return TSelectHow::Extend;
+  if (m & Qt::ControlModifier) return TSelectHow::Toggle;
+  return TSelectHow::Only;
+}
+
+// With a key, Ctrl moves only the current item.
+TSelectHow KeyHow(Qt::KeyboardModifiers m) {
+  if (m & Qt::ShiftModifier) return TSelectHow::Extend;
+  if (m & Qt::ControlModifier) return TSelectHow::Keep;
+  return TSelectHow::Only;
+}
+
+}  // namespace
 
 void TFileListWidget::showEvent(QShowEvent* e) {
   QListWidget::showEvent(e);
@@ -46,7 +67,18 @@ void TFileListWidget::showEvent(QShowEvent* e) {
 void TFileListWidget::mousePressEvent(QMouseEvent* e) {
   const int row = indexAt(e->position().toPoint()).row();
   setFocus(Qt::MouseFocusReason);
-  if (e->button() == Qt::LeftButton && row >= 0) RunHandler([this, row] { fModel.Click(row); });
+  const TSelectHow how = ClickHow(e->modifiers());
+  if (e->button() == Qt::LeftButton && row >= 0) RunHandler([this, row, how] { fModel.Click(row, how); });
+}
+
+void TFileListWidget::mouseReleaseEvent(QMouseEvent* e) {
+  const int row = indexAt(e->position().toPoint()).row();
+  if (e->button() == Qt::LeftButton) RunHandler([this, row] { fModel.Release(row); });
+}
+
+void TFileListWidget::mouseMoveEvent(QMouseEvent* e) {
+  // Dragging would choose items behind the model's back.
+  if (e->buttons() == Qt::NoButton) QListWidget::mouseMoveEvent(e);
 }
 
 void TFileListWidget::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -60,6 +92,15 @@ int TFileListWidget::PageRows() const {
 }
 
 void TFileListWidget::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::SelectAll)) {
+    RunHandler([this] { fModel.SelectAll(); });
+    return;
+  }
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  if (ctrl && e->key() == Qt::Key_Space) {
+    RunHandler([this] { fModel.ToggleCurrent(); });
+    return;
+  }
   const int cur = fModel.ItemIndex();
   const int last = static_cast<int>(fModel.Items().size()) - 1;
   int target = -2;
@@ -73,10 +114,15 @@ void TFileListWidget::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Backspace:
       RunHandler([this] { fModel.Backspace(); });
       return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      RunHandler([this] { fModel.Activate(); });
+      return;
     default: break;
   }
   if (target != -2) {
-    RunHandler([this, target] { fModel.KeySelect(target); });
+    const TSelectHow how = KeyHow(e->modifiers());
+    RunHandler([this, target, how] { fModel.KeySelect(target, how); });
     return;
   }
   const QString text = e->text();

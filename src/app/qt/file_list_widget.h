@@ -1,5 +1,6 @@
-// The file list on screen: draws the model's items and hands clicks, keys
-// and typing to it, each as one handler run.
+// The file list on screen: draws the model's items and its choice, and hands
+// clicks (Ctrl and Shift among them), keys and typing to it, each as one
+// handler run.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,7 +20,9 @@ class TFileListWidget : public QListWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:

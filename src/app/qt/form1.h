@@ -1,7 +1,10 @@
-// The main window: the folder list, the *.Bmp file list, the path line and
-// the proportional preview, with their four handlers.
+// The main window: the folder list, the file list with its choice of what
+// it lists, the path line and the proportional preview, with their
+// handlers. It grows from its first size, and keeps its size, folder and
+// list choice in the user's settings.
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
@@ -34,6 +37,8 @@ class TForm1 : public QWidget {
   QFrame* Panel2 = nullptr;
   QFrame* Panel3 = nullptr;
   TFileListWidget* FileListBox1 = nullptr;
+  // What the file list lists: BMP pictures, or every kind that prints.
+  QComboBox* FilterComboBox1 = nullptr;
   TDirectoryListWidget* DirectoryListBox1 = nullptr;
   // Works on the program's skin manager, when there is one.
   TSkinSelector* SkinSelector1 = nullptr;
@@ -49,10 +54,23 @@ class TForm1 : public QWidget {
   void FileListBox1Change();
   void FileListBox1Click();
   void FileListBox1DblClick();
+  void FilterComboBox1Change();
+
+  // The window's size (and the smallest it may take) and how each part
+  // grows beyond it.
+  static constexpr int kBaseWidth = 743, kBaseHeight = 477;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void PlaceControls();
+  void SaveSettings();
+
   std::unique_ptr<TImageView> fImageView1;
   bool fUnitSet = false;  // the dialogs' unit was set from the locale
+  std::string fSavedFolder;   // the folder of the last run, "" for none
+  bool fFolderShown = false;  // the folder list holds a folder worth keeping
 };
 
 }  // namespace ie

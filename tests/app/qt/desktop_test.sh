@@ -2,7 +2,8 @@
 # The program under real window systems: X11 (a virtual X server) and
 # Wayland (a headless Weston). Under each, with Qt's platform plugin for it,
 # the GUI tests of the program given files and of the main window's
-# double-click open the dialog and print (any message Qt logs fails them),
+# double-click, on one file and on several chosen ones, open the dialog and
+# print (any message Qt logs fails the first),
 # and the program itself starts on a picture, opens its dialog and stays
 # quiet on standard error; under X it is also driven by keys to print.
 #
@@ -42,7 +43,7 @@ wait_for() {
 check_platform() {
   local platform=$1 rc=0
   QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR="$dir/run" "$tests" \
-    --gtest_filter='PrintFilesCommandTest.*:MainWindow.DoubleClickOpensTheDialogAndOkPrints' \
+    --gtest_filter='PrintFilesCommandTest.*:MainWindow.DoubleClickOpensTheDialogAndOkPrints:MainWindow.SeveralChosenFilesPrintAsOneJobInListOrder' \
     >"$dir/log" 2>&1 || { cat "$dir/log"; fail "$platform: the GUI tests failed"; }
   # The program itself, without a runtime folder of the session: it must
   # find its own without a warning. It opens the dialog at once.

@@ -3,11 +3,13 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +19,8 @@
 #include "app/qt/form1.h"
 #include "app/qt/picture_box.h"
 #include "app/qt/prn_form2.h"
+#include "app/qt/skin_selector.h"
+#include "app/qt/user_settings.h"
 #include "common/bmp_min.h"
 #include "common/bmp_writer.h"
 #include "common/temp_dir.h"
@@ -41,6 +45,8 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     home = std::make_unique<ScopedEnv>("HOME", dir.Path().c_str());
+    // The window keeps its choices here, never in the user's own settings.
+    config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir.Path() / "config").c_str());
     // Letter paper, and so inches, whatever the machine's locale.
     locale = std::make_unique<ScopedEnv>("LC_ALL", "C");
     SetErrorBoxHook([this](const QString& caption, const QString& text) {
@@ -67,6 +73,10 @@ class MainWindow : public ::testing::Test {
     const QRect r = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
   }
+  static void CtrlClickRow(QListWidget* list, int row) {
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+  }
   static int Row(TFileListWidget* list, const std::string& name) {
     const auto& items = list->Model().Items();
     for (size_t i = 0; i < items.size(); ++i)
@@ -74,8 +84,31 @@ class MainWindow : public ::testing::Test {
     return -1;
   }
 
+  // Runs `open`, which brings up the print dialog, and `drive` on the dialog
+  // once it has loaded its controls (a dialog still open after it is
+  // cancelled); answers how many dialogs came.
+  static int WithDialog(const std::function<void()>& open, const std::function<void(TfiePrnForm2&)>& drive) {
+    int dialogs = 0, waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* form = qobject_cast<TfiePrnForm2*>(QApplication::activeModalWidget());
+      if (form && form->isVisible() && form->ComboBox1->currentIndex() >= 0) {
+        ++dialogs;
+        drive(*form);
+        if (form->isVisible()) form->reject();
+      } else if (++waited > 500) {
+        poll.stop();
+        ADD_FAILURE() << "the dialog did not become ready";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      }
+    });
+    poll.start(20);
+    open();
+    return dialogs;
+  }
+
   TempDir dir;
-  std::unique_ptr<ScopedEnv> home, locale;
+  std::unique_ptr<ScopedEnv> home, config, locale;
   std::vector<std::string> boxes;
 };
 
@@ -274,6 +307,11 @@ TEST_F(MainWindow, DoubleClickLoadsThenOpensThePrintDialogThenUndoes) {
   ASSERT_EQ(spy.calls.size(), 2u);
   EXPECT_EQ(spy.calls[1], "100x200 label:tall.bmp type:0 task:'' caption:''");
   EXPECT_EQ(form.ImageView1().IO(), io);
+  // Enter on the one chosen file does what its double-click does.
+  QTest::keyClick(files, Qt::Key_Return);
+  ASSERT_EQ(spy.calls.size(), 3u);
+  EXPECT_EQ(spy.calls[2], spy.calls[1]);
+  EXPECT_TRUE(spy.sameIO);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -432,6 +470,217 @@ TEST_F(MainWindow, TypeAheadAndBackspaceInAnEmptyList) {
   EXPECT_TRUE(boxes.empty());
   QTest::keyClick(files, Qt::Key_Backspace);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Unknown picture file extension (.)"}));
+}
+
+// An even grey, the same in every channel whatever the pixel layout.
+void WriteGreyPng(const fs::path& p, int level) {
+  QImage img(6, 4, QImage::Format_RGB32);
+  img.fill(QColor(level, level, level));
+  ASSERT_TRUE(img.save(QString::fromStdString(p.string())));
+}
+
+int PageCentre(const TBitmap& page) { return page.ScanLine(page.Height() / 2)[3 * (page.Width() / 2)]; }
+
+TEST_F(MainWindow, TheListShowsBmpOrAllPicturesAndTheChoiceIsKept) {
+  const fs::path folder = dir.Path() / "Dalvo Quennet" / "04 Imagenes";
+  fs::create_directories(folder);
+  Write(folder / "a.BMP", test::TinyBmp24(4, 2, 0, 0, 255));
+  WriteGreyPng(folder / "b.png", 90);
+  Write(folder / "c.JPG", "x");
+  Write(folder / "d.txt", "x");
+  const std::vector<std::string> all = {"a.BMP", "b.png", "c.JPG"};
+  {
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.FilterComboBox1->currentText(), "BMP pictures") << "the first start's list";
+    EXPECT_EQ(form.FileListBox1->Model().Items(), std::vector<std::string>{"a.BMP"});
+    ClickRow(form.FileListBox1, 0);
+    ASSERT_FALSE(form.Image1->Picture().isNull());
+    // As the user picks the other list with the keyboard.
+    QTest::keyClick(form.FilterComboBox1, Qt::Key_Down);
+    EXPECT_EQ(form.FilterComboBox1->currentText(), "All pictures");
+    EXPECT_EQ(form.FileListBox1->Model().Items(), all);
+    // The new list starts with nothing chosen, and nothing of the old one shows.
+    EXPECT_EQ(form.Label1->text(), "");
+    EXPECT_TRUE(form.Image1->Picture().isNull());
+    ClickRow(form.FileListBox1, 1);
+    EXPECT_EQ(form.Image1->Picture().size(), QSize(6, 4));
+  }
+  TForm1 again;
+  EXPECT_EQ(again.FilterComboBox1->currentText(), "All pictures");
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.FileListBox1->Model().Items(), all);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Files chosen with Ctrl print as the program given them does: one dialog,
+// one job, a page each in list order, whatever order they were chosen in.
+TEST_F(MainWindow, SeveralChosenFilesPrintAsOneJobInListOrder) {
+  const fs::path folder = dir.Path() / "Dalvo Quennet" / "04 Imagenes";
+  fs::create_directories(folder);
+  Write(folder / "a.bmp", test::TinyBmp24(30, 20, 40, 40, 40));
+  WriteGreyPng(folder / "b.png", 120);
+  Write(folder / "c.bmp", test::TinyBmp24(20, 30, 200, 200, 200));
+  Write(folder / "d.bmp", test::TinyBmp24(20, 20, 250, 250, 250));
+  auto raster = std::make_unique<TRasterPrinter>(8.5, 11, 40, 40);
+  TRasterPrinter* printer = raster.get();
+  auto previous = SetPrinter(std::move(raster));
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.FilterComboBox1->setCurrentIndex(1);
+  auto* files = form.FileListBox1;
+  ASSERT_EQ(files->Model().Items(), (std::vector<std::string>{"a.bmp", "b.png", "c.bmp", "d.bmp"}));
+
+  ClickRow(files, 2);
+  CtrlClickRow(files, 0);
+  CtrlClickRow(files, 1);
+  EXPECT_EQ(files->Model().Selected(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(files->selectedItems().size(), 3) << "the list shows the choice";
+  // The preview follows the file clicked last.
+  EXPECT_EQ(form.Image1->Picture().pixelColor(0, 0), QColor(120, 120, 120));
+
+  std::string tip;
+  const int dialogs = WithDialog(
+      [&] {
+        // A double-click on one of them: its first press and release come first.
+        ClickRow(files, 1);
+        const QRect r = files->visualItemRect(files->item(1));
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, r.center());
+      },
+      [&](TfiePrnForm2& dialog) {
+        tip = dialog.ImageView1Widget->toolTip().toStdString();
+        dialog.Button1->click();
+      });
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(tip.starts_with("1 of 3: a.bmp\n")) << tip;
+  ASSERT_EQ(printer->Pages().size(), 3u);
+  const int want[] = {40, 120, 200};
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(PageCentre(*printer->Pages()[i]), want[i], 2) << "page " << i + 1;
+
+  // Ctrl+A then Enter: every file, in one dialog again.
+  files->setFocus();
+  QTest::keyClick(files, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(files->Model().Selected().size(), 4u);
+  EXPECT_EQ(WithDialog([&] { QTest::keyClick(files, Qt::Key_Return); },
+                       [&](TfiePrnForm2& dialog) { tip = dialog.ImageView1Widget->toolTip().toStdString(); }),
+            1);
+  EXPECT_TRUE(tip.starts_with("1 of 4: a.bmp\n")) << tip;
+  EXPECT_EQ(printer->Pages().size(), 3u) << "cancelled: nothing more printed";
+  EXPECT_TRUE(boxes.empty());
+  SetPrinter(std::move(previous));
+}
+
+TEST_F(MainWindow, ThePartsGrowWithTheWindowAndTheFirstSizeIsTheSmallest) {
+  MakeDefaultFolder();
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.size(), QSize(743, 477));
+  const auto places = [&] {
+    return std::vector<QRect>{form.DirectoryListBox1->geometry(), form.FilterComboBox1->geometry(),
+                              form.FileListBox1->geometry(), form.Image1->geometry(),
+                              form.Panel3->geometry(), form.Label1->geometry()};
+  };
+  const std::vector<QRect> first = places();
+  // The first size keeps the first look.
+  EXPECT_EQ(form.Panel2->geometry(), QRect(234, 0, 501, 449));
+  EXPECT_EQ(first[3], QRect(4, 4, 493, 441));
+  EXPECT_EQ(first[4], QRect(0, 448, 735, 33));
+  ClickRow(form.FileListBox1, Row(form.FileListBox1, "wide.BMP"));
+  EXPECT_EQ(form.Image1->PictureRect(), QRect(0, 0, 493, 246));
+
+  form.resize(800, 600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == QSize(800, 600); }));
+  const std::vector<QRect> grown = places();
+  for (size_t i : {0u, 2u, 3u}) {
+    EXPECT_GT(grown[i].width(), first[i].width()) << i;
+    EXPECT_GT(grown[i].height(), first[i].height()) << i;
+  }
+  EXPECT_GT(form.Image1->PictureRect().width(), 493);
+  // The path line stays at the bottom, across the window.
+  EXPECT_EQ(form.height() - grown[4].y(), 477 - first[4].y());
+  EXPECT_EQ(form.width() - grown[4].width(), 743 - first[4].width());
+  EXPECT_EQ(form.width() - grown[5].width(), 743 - first[5].width());
+  // Every part stays inside the window.
+  for (QWidget* w : {static_cast<QWidget*>(form.FileListBox1), static_cast<QWidget*>(form.Image1),
+                     static_cast<QWidget*>(form.SkinSelector1)}) {
+    const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(form.rect().contains(r)) << w->metaObject()->className();
+  }
+
+  // Smaller than the first size it cannot get.
+  form.resize(400, 300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == QSize(743, 477); }));
+  EXPECT_EQ(places(), first);
+}
+
+TEST_F(MainWindow, SizeFolderAndListAreKeptForTheNextWindow) {
+  const fs::path folder = fs::canonical(MakeDefaultFolder());
+  const fs::path sub = folder / "Sub";
+  {
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(780, 560);
+    // Into Sub as the user goes there.
+    auto* dirs = form.DirectoryListBox1;
+    const int row = static_cast<int>(dirs->Model().Items().size()) - 1;
+    QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, dirs->visualItemRect(dirs->item(row)).center());
+    ASSERT_EQ(dirs->Model().Directory(), sub.string());
+    form.FilterComboBox1->setCurrentIndex(1);
+  }
+  {
+    TForm1 form;
+    EXPECT_EQ(form.size(), QSize(780, 560));
+    EXPECT_EQ(form.DirectoryListBox1->Model().Directory(), sub.string());
+    EXPECT_EQ(form.FileListBox1->Model().Directory(), sub.string());
+    EXPECT_EQ(form.FilterComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form.FileListBox1->Model().Mask(), kFileListChoices[1].Mask);
+    form.show();
+    form.showMaximized();
+  }
+  {
+    TForm1 form;
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form.normalGeometry().size(), QSize(780, 560)) << "the size it comes back to";
+  }
+  // A kept folder that is gone: the default one, without a word.
+  fs::remove_all(sub);
+  {
+    TForm1 form;
+    EXPECT_EQ(form.DirectoryListBox1->Model().Directory(), folder.string());
+  }
+  EXPECT_TRUE(boxes.empty());
+  // Neither there: the box, each time; the folder the start fell back on is
+  // not kept in the default's place.
+  fs::remove_all(dir.Path() / "Dalvo Quennet");
+  for (int i = 0; i < 2; ++i) {
+    TForm1 form;
+    EXPECT_EQ(form.DirectoryListBox1->Model().Directory(), fs::current_path().string());
+  }
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+// A size kept from a larger screen, or a damaged one, still gives a window
+// that fits and is no smaller than the first size.
+TEST_F(MainWindow, AKeptSizeFitsTheScreen) {
+  MakeDefaultFolder();
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  for (const char* kept : {"16000x12000", "100x100", "wide"}) {
+    {
+      TUserSettings settings;
+      settings.SetText("MainWindow/Size", kept);
+      ASSERT_TRUE(settings.Save());
+    }
+    TForm1 form;
+    EXPECT_LE(form.width(), std::max(743, screen.width())) << kept;
+    EXPECT_LE(form.height(), std::max(477, screen.height())) << kept;
+    EXPECT_GE(form.width(), 743) << kept;
+    EXPECT_GE(form.height(), 477) << kept;
+  }
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ class Skins : public ::testing::Test {
  protected:
   void SetUp() override {
     home = std::make_unique<ScopedEnv>("HOME", dir.Path().c_str());
+    // The main window keeps its settings here, not in the user's.
+    config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir.Path() / "config").c_str());
     originalStyle = QApplication::style()->name();
     originalWindow = QApplication::palette().color(QPalette::Window);
     folder = dir.Path() / "Dalvo Quennet" / "04 Imagenes" / "Skins";
@@ -111,7 +113,7 @@ class Skins : public ::testing::Test {
   }
 
   TempDir dir;
-  std::unique_ptr<ScopedEnv> home;
+  std::unique_ptr<ScopedEnv> home, config;
   fs::path folder;
   QString originalStyle;
   QColor originalWindow;
