@@ -560,6 +560,11 @@ TEST_F(MainWindow, SeveralChosenFilesPrintAsOneJobInListOrder) {
   const int want[] = {40, 120, 200};
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(PageCentre(*printer->Pages()[i]), want[i], 2) << "page " << i + 1;
 
+  // A plain click on one of them chooses it alone.
+  ClickRow(files, 2);
+  EXPECT_EQ(files->Model().Selected(), std::vector<int>{2});
+  EXPECT_EQ(files->selectedItems().size(), 1);
+
   // Ctrl+A then Enter: every file, in one dialog again.
   files->setFocus();
   QTest::keyClick(files, Qt::Key_A, Qt::ControlModifier);
