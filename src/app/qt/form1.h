@@ -56,8 +56,7 @@ class TForm1 : public QWidget {
   void FileListBox1DblClick();
   void FilterComboBox1Change();
 
-  // The window's size (and the smallest it may take) and how each part
-  // grows beyond it.
+  // The window's first size, which is also the smallest it may take.
   static constexpr int kBaseWidth = 743, kBaseHeight = 477;
 
  protected:
