@@ -53,10 +53,15 @@ struct TPrintDialogRequest {
   std::string TaskName;
   bool PrintAnnotations = false;
   std::string Caption;
+  // The printer is to be reset, and the runner does it (see below).
+  bool ResetPrinter = false;
 };
 using TPrintPreviewDialogRunner =
     std::function<bool(TImageIO& io, TIEDialogType DialogType, const TPrintDialogRequest& request)>;
-void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner);
+// `resetsPrinter`: the runner resets the printer itself, as its dialog
+// shows (a printer whose queues are asked over the network need not hold
+// the dialog up); otherwise the reset comes before it.
+void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner, bool resetsPrinter = false);
 
 class TImageIO : public TObject, public TIOParamsOwner {
  public:

@@ -332,18 +332,43 @@ void TfiePrnForm2::FormActivate() {
     GroupBox6->setVisible(selectable);
     if (selectable) ComboBox2->setCurrentIndex(fDialogsMeasureUnit == ieduSelectableDefCm ? 1 : 0);
   }
-  UpdateQueueLine();
+  // While the queues are being asked for, the line waits for them.
+  if (!fQueueWatch) UpdateQueueLine();
   printpreview(this);
+}
+
+void TfiePrnForm2::ResetPrinterWhileShown() {
+  auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
+  if (qtPrinter == nullptr) return ResetPrinter(Printer());
+  qtPrinter->UseFileUntilListed();
+  fQueueWatch = std::make_unique<TQueueWatch>(*qtPrinter, true);
+  fQueueWatch->OnDone = [this](const TQueueFacts& facts) {
+    if (!facts.Listed) return;
+    auto* printer = dynamic_cast<TQtPrinter*>(&Printer());
+    if (printer == nullptr) return;
+    ShowQueueLine(facts.State, printer->CopiesSent(facts.DefaultCopies));
+    // The queue's own paper, now known, shapes the page.
+    if (!activating && !fInActivate && isVisible()) Guard([this] { printpreview(this); });
+  };
+}
+
+void TfiePrnForm2::FinishQueueListing() {
+  if (fQueueWatch && !fQueueWatch->Done()) fQueueWatch->Finish();
 }
 
 void TfiePrnForm2::UpdateQueueLine() {
   auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
   if (qtPrinter == nullptr) return QueueLabel->hide();
+  ShowQueueLine(qtPrinter->QueueStatus(), qtPrinter->CopiesSent());
+}
+
+void TfiePrnForm2::ShowQueueLine(const TQueueState& state, int copies) {
+  auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
+  if (qtPrinter == nullptr) return QueueLabel->hide();
   // "queue · A4 · 2 × · stopped: paper jam"; the PDF file has no state.
   const std::string queue = qtPrinter->PrintsToFile() ? std::string("PDF") : qtPrinter->QueueName();
-  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(qtPrinter->CopiesSent()) + " ×";
-  const TQueueState state = qtPrinter->QueueStatus();
-  if (state.Known) {
+  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(copies) + " ×";
+  if (state.Known && !qtPrinter->PrintsToFile()) {
     line += " · " + DialogNote(state.Stopped ? dnStopped : dnReady, fLanguage);
     if (state.Stopped && !state.Reason.empty()) line += ": " + state.Reason;
   }
@@ -401,6 +426,8 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   const TPrintValues v = ReadPrintValues(Controls(), fDialogsMeasureUnit, DecimalSeparator());
   TBusyCursor busy;
   if (Sender == Button1) {
+    // The job goes where the scheduler's answer puts it.
+    FinishQueueListing();
     TPrinter& printer = Printer();
     // Without a task name the job is named after the picture's file.
     printer.Title = !fTaskName.empty()            ? fTaskName
@@ -512,6 +539,7 @@ void TfiePrnForm2::OkClicked() {
 }
 
 void TfiePrnForm2::Button4Click() {
+  FinishQueueListing();
   Printer().Setup();
   UpdateQueueLine();
   printpreview(Button4);
@@ -559,8 +587,9 @@ void TfiePrnForm2::SetDialogFont(const TIEFont& font) {
 }
 
 bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
-                            const std::string& Caption) {
+                            const std::string& Caption, bool resetPrinter) {
   TfiePrnForm2 form(QApplication::activeWindow());
+  if (resetPrinter) form.ResetPrinterWhileShown();
   form.io = &io;
   form.fDialogsMeasureUnit = io.DialogsMeasureUnit;
   form.SetLanguage(io.MsgLanguage);
@@ -589,8 +618,9 @@ void RegisterPrintPreviewDialog() {
   SetPrintPreviewDialogRunner(
       [](TImageIO& io, TIEDialogType, const TPrintDialogRequest& request) {
         return ShowPrintPreviewDialog(io, request.TaskName, request.PrintAnnotations,
-                                      request.Caption);
-      });
+                                      request.Caption, request.ResetPrinter);
+      },
+      true);
 }
 
 }  // namespace ie

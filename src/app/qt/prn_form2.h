@@ -30,6 +30,9 @@ class TImageView;
 class TImageViewWidget;
 class TIOPrintPreviewParams;
 class TPrinter;
+class TQueueWatch;
+struct TQueueFacts;
+struct TQueueState;
 class TUpDown;
 struct TIEFont;
 
@@ -135,6 +138,18 @@ class TfiePrnForm2 : public QDialog {
   void UpdatePreviewNotes(const TPrintValues& v);
   // The queue line, from the printer (asks the scheduler, with its bound).
   void UpdateQueueLine();
+  void ShowQueueLine(const TQueueState& state, int copies);
+  // The printer's reset, asked in the background as the dialog shows; OK
+  // and Printer Setup wait for it.
+  std::unique_ptr<TQueueWatch> fQueueWatch;
+  void FinishQueueListing();
+
+ public:
+  // Resets the printer as the dialog shows: a Qt printer's queues are
+  // listed in the background and the queue line fills in when they arrive.
+  void ResetPrinterWhileShown();
+
+ private:
 
   std::unique_ptr<TImageView> fImageView1;
   // FormActivate runs when the dialog is first activated after it is shown;
@@ -145,8 +160,9 @@ class TfiePrnForm2 : public QDialog {
 
 // Shows the print preview dialog for an IO object, modally; true when the
 // image was printed with OK.
+// `resetPrinter`: the printer is reset as the dialog shows.
 bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
-                            const std::string& Caption);
+                            const std::string& Caption, bool resetPrinter = false);
 
 // Makes the IO objects' DoPrintPreviewDialog show this dialog.
 void RegisterPrintPreviewDialog();

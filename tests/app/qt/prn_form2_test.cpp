@@ -26,6 +26,7 @@
 #include "app/qt/prn_form2.h"
 #include "app/qt/up_down.h"
 #include "common/recording_printer.h"
+#include "print/cups/silent_scheduler.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
@@ -373,7 +374,8 @@ TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
     RunDialog([&](TfiePrnForm2& f) {
       const std::string line = std::string(queue) + " · Letter · " +
                                (chosen > 0 ? std::to_string(chosen) : unchosen) + " × · stopped: paper jam";
-      EXPECT_TRUE(f.QueueLabel->isVisible());
+      // The queues are asked for as the dialog shows; the line follows.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f.QueueLabel->isVisible(); }, 10'000));
       EXPECT_EQ(f.QueueLabel->text().toStdString(), line);
       // Printer Setup shows the copies that will print, and taking it as it
       // is changes nothing of them.
@@ -390,6 +392,46 @@ TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
     });
     SetPrinter(std::move(fixtures));
   }
+}
+
+// The dialog shows and draws its page while the scheduler has not answered;
+// the queue line fills in when it does. OK waits for the answer: from a
+// scheduler that never gives one, the error names it and the dialog stays.
+TEST_F(PrintDialog, TheQueuesAreAskedForWhileTheDialogShows) {
+  const int oldTimeout = SchedulerTimeoutMs();
+  SetSchedulerTimeoutMs(1500);
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "no scheduler: the PDF file" : "a scheduler that never answers");
+    std::unique_ptr<test::SilentScheduler> silent;
+    std::unique_ptr<test::ScopedCupsServer> none;
+    if (answers)
+      none = std::make_unique<test::ScopedCupsServer>("/nonexistent/cups.sock");
+    else
+      silent = std::make_unique<test::SilentScheduler>();
+    // As the program starts: a printer that has asked nothing yet.
+    auto fixtures = SetPrinter(std::make_unique<TQtPrinter>(false));
+    RunDialog([&](TfiePrnForm2& f) {
+      TBitmap expected;
+      io->PreviewPrintImage(expected, f.ImageView1().Width(), f.ImageView1().Height(), nullptr, 1, 1, 1, 1,
+                            ievpCENTER, iehpCENTER, iesFITTOPAGE, 1, 1, 1);
+      EXPECT_TRUE(SameBitmap(*f.ImageView1().Bitmap(), expected)) << "the page is drawn at once";
+      if (!answers) {
+        EXPECT_FALSE(f.QueueLabel->isVisible());
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("does not answer"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(f.isVisible());
+        boxes.clear();
+        return;
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return f.QueueLabel->isVisible(); }, 10'000));
+      EXPECT_TRUE(f.QueueLabel->text().startsWith(QStringLiteral("PDF · Letter")) &&
+                  f.QueueLabel->text().endsWith(QStringLiteral(" · 1 ×")))
+          << f.QueueLabel->text().toStdString();
+    });
+    SetPrinter(std::move(fixtures));
+  }
+  SetSchedulerTimeoutMs(oldTimeout);
 }
 
 TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {
