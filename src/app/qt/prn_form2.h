@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "print/msg_language.h"
 #include "print/print_dialog_model.h"
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -63,8 +66,13 @@ class TfiePrnForm2 : public QDialog {
   QComboBox* ComboBox1 = nullptr;
   QComboBox* ComboBox2 = nullptr;
   TImageViewWidget* ImageView1Widget = nullptr;
-  // Over the preview's foot: shown when the printer will cut the picture.
+  // Over the preview's foot: shown when the printer will cut the picture,
+  // or when it prints at a low resolution.
   QLabel* CutNoteLabel = nullptr;
+  // Under the preview: the printed size and the resolution.
+  QLabel* SizeLabel = nullptr;
+  // In the size box, with the specified size: typing one side sets the other.
+  QCheckBox* KeepShapeBox = nullptr;
   // Over the preview's head: the queue, its paper, the copies and its state.
   QLabel* QueueLabel = nullptr;
   QPushButton* Button1 = nullptr;
@@ -120,6 +128,8 @@ class TfiePrnForm2 : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // The running job's progress window, while OK prints.
@@ -133,6 +143,14 @@ class TfiePrnForm2 : public QDialog {
   bool Guard(F&& handler);
   void OkClicked();
   void SetSizeFieldsShown(bool shown);
+  // The preview takes the room the dialog has beyond its smallest size.
+  void PlacePreview();
+  // The number fields as wide as their longest usual value needs.
+  void FitFields();
+  // With the shape kept: the other side follows the side `index` (Edit5 or
+  // Edit6, 4 or 5) the user changed.
+  void KeepShapeFrom(int index);
+  TDialogImage PictureFacts() const;
   QWidget* ControlNamed(const std::string& name);
   // The preview's tooltip (the printed size) and the note on a cut picture.
   void UpdatePreviewNotes(const TPrintValues& v);
@@ -155,6 +173,9 @@ class TfiePrnForm2 : public QDialog {
   // FormActivate runs when the dialog is first activated after it is shown;
   // returning from its own setup dialog or error box is not a new activation.
   bool fActivatedSinceShow = false;
+  bool fKeepingShape = false;  // one side is being set from the other
+  // A resize redraws the page once it rests.
+  QTimer fResized;
   bool fInActivate = false;
 };
 
@@ -163,6 +184,15 @@ class TfiePrnForm2 : public QDialog {
 // `resetPrinter`: the printer is reset as the dialog shows.
 bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
                             const std::string& Caption, bool resetPrinter = false);
+
+// What the dialogs share beyond the settings record, and the program keeps
+// between runs: the dialog's size (invalid: its smallest) and whether the
+// specified size keeps the picture's shape.
+struct TPrintDialogState {
+  QSize Size;
+  bool KeepShape = false;
+};
+TPrintDialogState& PrintDialogState();
 
 // Makes the IO objects' DoPrintPreviewDialog show this dialog.
 void RegisterPrintPreviewDialog();
