@@ -7,6 +7,7 @@
 #include "app/qt/error_box.h"
 #include "app/qt/file_list_widget.h"
 #include "app/qt/picture_box.h"
+#include "app/qt/print_choices.h"
 #include "app/qt/prn_form2.h"
 #include "app/qt/skin_provider.h"
 #include "app/qt/skin_selector.h"
@@ -143,8 +144,10 @@ void TForm1::FileListBox1DblClick() {
   if (name.empty()) return;
   TImageIO* io = ImageView1().IO();
   if (!fUnitSet) {
-    // The first dialog offers the locale's unit; the user's choice then holds.
+    // The first dialog offers the locale's unit, or the one the user
+    // switched to in an earlier run, with the choices kept then.
     io->DialogsMeasureUnit = LocaleMeasureUnit();
+    LoadPrintChoices(*io);
     fUnitSet = true;
   }
   io->LoadFromFile(name);
@@ -153,6 +156,7 @@ void TForm1::FileListBox1DblClick() {
   if (!HasLoadedPicture(*io))
     throw EInvalidGraphic("Bitmap image is not valid");
   io->DoPrintPreviewDialog(iedtDialog, "", false, "");
+  SavePrintChoices(*io);
   ImageView1().Proc()->Undo(false);
 }
 

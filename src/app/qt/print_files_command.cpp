@@ -3,6 +3,7 @@
 #include "app/print_files.h"
 #include "app/program_args.h"
 #include "app/qt/error_box.h"
+#include "app/qt/print_choices.h"
 #include "app/qt/prn_form2.h"
 #include "io/imageio.h"
 #include "view/image_view.h"
@@ -17,6 +18,7 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   view.Loaded();
   TImageIO& io = *view.IO();
   io.DialogsMeasureUnit = LocaleMeasureUnit();
+  LoadPrintChoices(io);
   bool ready = false;
   RunHandler([&] {
     job.Prepare(io);
@@ -37,6 +39,7 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     printed = io.DoPrintPreviewDialog(iedtDialog, "", false, "");
     shown = true;
   });
+  if (shown) SavePrintChoices(io);
   return shown ? job.ExitStatus(printed) : kExitFailed;
 }
 

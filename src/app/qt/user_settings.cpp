@@ -20,7 +20,7 @@ bool LooksDamaged(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError || bytes.contains('\0')) return true;
   QStringDecoder utf8(QStringDecoder::Utf8);
-  (void)utf8.decode(bytes);
+  const QString text = utf8.decode(bytes);
   return utf8.hasError();
 }
 

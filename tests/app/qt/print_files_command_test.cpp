@@ -16,6 +16,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QProgressDialog>
@@ -102,6 +105,9 @@ class PrintFilesCommandTest : public ::testing::Test {
 
   TempDir dir;
   ScopedEnv english{"LC_ALL", "C"};
+  // The settings file of each test's own.
+  TempDir configDir;
+  ScopedEnv config{"XDG_CONFIG_HOME", configDir.Path().string().c_str()};
   fs::path pdf = dir.Path() / "job.pdf";
   std::vector<std::string> boxes, written;
   int dialogs = 0;
@@ -126,6 +132,86 @@ TEST_F(PrintFilesCommandTest, OkPrintsEveryFileOnePageEachInOneJob) {
   EXPECT_EQ(written, std::vector<std::string>{pdf.string()});
   EXPECT_EQ(PdfPages(pdf), 3);
   EXPECT_TRUE(boxes.empty());
+}
+
+// The dialog's choices last from one run to the next: the record (margins,
+// position, size mode and size), the unit switched to, the dialog's size
+// and its shape lock. A damaged settings file is set aside with one line
+// on standard error, and the defaults apply.
+TEST_F(PrintFilesCommandTest, TheChoicesLastBetweenRunsAndADamagedFileIsSetAside) {
+  const std::string photo = Picture("photo.bmp", 300, 200);
+  PrintDialogState() = TPrintDialogState{};
+  EXPECT_EQ(Run({photo}, [&](TfiePrnForm2& form) {
+              EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefInches) << "the C locale's paper is Letter";
+              form.ComboBox2->setCurrentIndex(1);
+              emit form.ComboBox2->activated(1);
+              form.Edit1->setText(QStringLiteral("0.5"));
+              form.SpeedButtons[0]->click();
+              form.ComboBox1->setCurrentIndex(iesSPECIFIEDSIZE);
+              emit form.ComboBox1->activated(iesSPECIFIEDSIZE);
+              form.KeepShapeBox->setChecked(true);
+              form.Edit5->setText(QStringLiteral("12"));
+              form.resize(760, 500);
+              form.Button1->click();
+            }),
+            kExitPrinted);
+  // The next run, as a new process would start.
+  PrintDialogState() = TPrintDialogState{};
+  const auto same = [&](TfiePrnForm2& form) {
+    EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefCm);
+    EXPECT_EQ(form.Edit1->text(), "0.5");
+    EXPECT_TRUE(form.SpeedButtons[0]->isChecked());
+    EXPECT_EQ(form.ComboBox1->currentIndex(), iesSPECIFIEDSIZE);
+    EXPECT_EQ(form.Edit5->text(), "12");
+    EXPECT_TRUE(form.KeepShapeBox->isChecked());
+    EXPECT_EQ(form.size(), QSize(760, 500));
+  };
+  EXPECT_EQ(Run({photo}, same), kExitCancelled);
+
+  const fs::path file = configDir.Path() / "quennet-bitmaps/settings.ini";
+  ASSERT_TRUE(fs::exists(file));
+  const std::string kept = test::ReadFile(file);
+  // Cancelled, the choices stay as they were.
+  PrintDialogState() = TPrintDialogState{};
+  EXPECT_EQ(Run({photo}, same), kExitCancelled);
+
+  // Bytes no text holds; a text that is no UTF-8.
+  for (const std::string& damage : {std::string("[PrintDialog]\nMarginTop=0.5\0\x01\x02", 30), std::string("\xff\xfe[\x80")}) {
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << damage;
+    }
+    PrintDialogState() = TPrintDialogState{};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({photo}, [&](TfiePrnForm2& form) {
+                EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefInches);
+                EXPECT_EQ(form.Edit1->text(), "1");
+                EXPECT_EQ(form.ComboBox1->currentIndex(), iesFITTOPAGE);
+                EXPECT_FALSE(form.KeepShapeBox->isChecked());
+                EXPECT_EQ(form.size(), QSize(662, 354));
+              }),
+              kExitCancelled);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("set aside"), std::string::npos) << err;
+    EXPECT_EQ(test::ReadFile(file.string() + ".damaged"), damage);
+  }
+  // Values out of their range read as their defaults.
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "[PrintDialog]\nMarginTop=1e300\nPosition=12\nSizeMode=3\nGamma=nan\nUnit=furlong\nSize=5x5\n";
+  }
+  PrintDialogState() = TPrintDialogState{};
+  EXPECT_EQ(Run({photo}, [&](TfiePrnForm2& form) {
+              EXPECT_EQ(form.Edit1->text(), "1");
+              EXPECT_TRUE(form.SpeedButtons[ppCenter]->isChecked());
+              EXPECT_EQ(form.ComboBox1->currentIndex(), iesSPECIFIEDSIZE);
+              EXPECT_EQ(form.Edit7->text(), "1");
+              EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefInches);
+              EXPECT_EQ(form.size(), QSize(662, 354));
+            }),
+            kExitCancelled);
+  PrintDialogState() = TPrintDialogState{};
 }
 
 // What a file manager's "Open with" runs for a photo or a screenshot.
