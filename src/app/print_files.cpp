@@ -60,14 +60,22 @@ void TPrintFiles::Prepare(TImageIO& io) {
   for (std::size_t i = 1; i < fFiles.size(); ++i) TLoadedFile check(fFiles[i]);
 }
 
-std::string TPrintFiles::PreviewNote(TMsgLanguage lang) const {
-  if (fFiles.size() < 2) return "";
-  const std::string name = std::filesystem::path(fFiles.front()).filename().string();
-  const std::string count = std::to_string(fFiles.size());
+std::string TPrintFiles::PreviewNote(TMsgLanguage lang, int page) const {
+  if (fFiles.size() < 2 || page < 1 || page > static_cast<int>(fFiles.size())) return "";
+  const std::string name = std::filesystem::path(fFiles[static_cast<std::size_t>(page - 1)]).filename().string();
+  return PageOf(page, static_cast<int>(fFiles.size()), lang) + ": " + name;
+}
+
+std::string TPrintFiles::PageOf(int page, int pages, TMsgLanguage lang) {
   if (lang == msSystem) lang = CurrentSystemMsgLanguage();
   // The word table has no phrase for it; other languages get the figures.
-  if (lang == msEnglish) return "1 of " + count + ": " + name;
-  return "1/" + count + ": " + name;
+  if (lang == msEnglish) return std::to_string(page) + " of " + std::to_string(pages);
+  return std::to_string(page) + "/" + std::to_string(pages);
+}
+
+void TPrintFiles::LoadPage(TImageIO& io, int page) const {
+  if (page < 1 || page > static_cast<int>(fFiles.size())) throw EInvalidGraphic("No such page");
+  LoadPictureFile(io, fFiles[static_cast<std::size_t>(page - 1)]);
 }
 
 void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {

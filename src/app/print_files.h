@@ -32,9 +32,17 @@ class TPrintFiles {
   // small to show in the dialog.
   void Prepare(TImageIO& io);
 
-  // The preview's note while several files wait: "1 of 12: holiday.png"
-  // (other languages "1/12: holiday.png"); empty for one file.
-  std::string PreviewNote(TMsgLanguage lang) const;
+  // The preview's note while several files wait, for page `page`: "1 of
+  // 12: holiday.png" (other languages "1/12: holiday.png"); empty for one
+  // file.
+  std::string PreviewNote(TMsgLanguage lang, int page = 1) const;
+
+  // "2 of 12" (other languages "2/12"): which page of how many.
+  static std::string PageOf(int page, int pages, TMsgLanguage lang);
+
+  // Loads page `page`'s picture (from 1) into io, for the preview; raises
+  // naming the file when no picture came of it.
+  void LoadPage(TImageIO& io, int page) const;
 
   // One job on printer: first's picture, then each further file loaded in
   // turn on a page of its own, with the same values. An error aborts the

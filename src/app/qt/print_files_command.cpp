@@ -26,8 +26,18 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   });
   if (!ready) return kExitFailed;
 
+  // The picture of the page the preview shows, past the first.
+  TImageView pageView;
+  pageView.Loaded();
   io.OnIOPreview = [&](TObject*, TfiePrnForm2* form) {
     form->PreviewNote = job.PreviewNote(form->fLanguage);
+    form->PageCount = static_cast<int>(job.Files().size());
+    form->PagePicture = [&job, &io, &pageView](int page) -> TImageIO& {
+      if (page == 1) return io;
+      job.LoadPage(*pageView.IO(), page);
+      return *pageView.IO();
+    };
+    form->PageNote = [&job, form](int page) { return job.PreviewNote(form->fLanguage, page); };
     form->JobPages = static_cast<int>(job.Files().size());
     form->OnPrint = [&job, &io, form](TPrinter& printer, const TPrintValues& v) {
       job.OnLoading = [form](int page) { form->JobPageLoading(page); };

@@ -64,7 +64,7 @@ class TFlagScope {
 // name of its own, so that every dialog shows the same nine pixmaps: Qt
 // caches what it draws of an icon by the pixmap's identity, and new ones at
 // every opening would leave new entries there each time.
-QPixmap PagePicture(int row, int column) {
+QPixmap PositionPicture(int row, int column) {
   const QString key = QStringLiteral("quennet-position-%1-%2").arg(row).arg(column);
   if (QPixmap cached; QPixmapCache::find(key, &cached)) return cached;
   QImage img(16, 16, QImage::Format_ARGB32);
@@ -203,7 +203,7 @@ void TfiePrnForm2::Build() {
     b->setAutoExclusive(true);
     // Speed buttons take no keyboard focus.
     b->setFocusPolicy(Qt::NoFocus);
-    b->setIcon(PagePicture(row, column));
+    b->setIcon(PositionPicture(row, column));
     b->setIconSize(QSize(16, 16));
     SpeedButtons[i] = b;
   }
@@ -272,6 +272,18 @@ void TfiePrnForm2::Build() {
   SizeLabel->setAutoFillBackground(true);
   SizeLabel->setStyleSheet(lineLook);
   SizeLabel->hide();
+  PreviousPageButton = new QToolButton(GroupBox5);
+  PreviousPageButton->setObjectName(QStringLiteral("PreviousPage"));
+  PreviousPageButton->setArrowType(Qt::LeftArrow);
+  NextPageButton = new QToolButton(GroupBox5);
+  NextPageButton->setObjectName(QStringLiteral("NextPage"));
+  NextPageButton->setArrowType(Qt::RightArrow);
+  PageLabel = new QLabel(GroupBox5);
+  PageLabel->setObjectName(QStringLiteral("PageLine"));
+  PageLabel->setAlignment(Qt::AlignCenter);
+  PageLabel->setAutoFillBackground(true);
+  PageLabel->setStyleSheet(lineLook);
+  for (QWidget* w : std::initializer_list<QWidget*>{PreviousPageButton, NextPageButton, PageLabel}) w->hide();
   PlacePreview();
 
   Button1 = Make<QPushButton>(this, "Button1", 16, 320, 75, 25);
@@ -320,6 +332,8 @@ void TfiePrnForm2::Wire() {
   connect(&fResized, &QTimer::timeout, this, [this] {
     if (isVisible() && fActivatedSinceShow && !fInActivate) Guard([&] { printpreview(this); });
   });
+  connect(PreviousPageButton, &QToolButton::clicked, this, [this] { Guard([&] { ShowPage(fPage - 1); }); });
+  connect(NextPageButton, &QToolButton::clicked, this, [this] { Guard([&] { ShowPage(fPage + 1); }); });
   connect(Button1, &QPushButton::clicked, this, &TfiePrnForm2::OkClicked);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button4, &QPushButton::clicked, this, [this] { Guard([&] { Button4Click(); }); });
@@ -370,9 +384,31 @@ void TfiePrnForm2::FormActivate() {
     GroupBox6->setVisible(selectable);
     if (selectable) ComboBox2->setCurrentIndex(fDialogsMeasureUnit == ieduSelectableDefCm ? 1 : 0);
   }
+  UpdatePaging();
   // While the queues are being asked for, the line waits for them.
   if (!fQueueWatch) UpdateQueueLine();
   printpreview(this);
+}
+
+void TfiePrnForm2::ShowPage(int page) {
+  if (page < 1 || page > PageCount || page == fPage) return;
+  // A page that does not load raises before anything changes.
+  TImageIO* source = page == 1 || !PagePicture ? io : &PagePicture(page);
+  fPage = page;
+  fPageSource = source == io ? nullptr : source;
+  UpdatePaging();
+  printpreview(this);
+}
+
+void TfiePrnForm2::UpdatePaging() {
+  const bool paged = PageCount > 1 && PagePicture;
+  for (QWidget* w : std::initializer_list<QWidget*>{PreviousPageButton, NextPageButton, PageLabel})
+    w->setVisible(paged);
+  if (!paged) return;
+  PageLabel->setText(Q(TPrintFiles::PageOf(fPage, PageCount, fLanguage)));
+  PreviousPageButton->setEnabled(fPage > 1);
+  NextPageButton->setEnabled(fPage < PageCount);
+  PlacePreview();
 }
 
 void TfiePrnForm2::ResetPrinterWhileShown() {
@@ -512,7 +548,7 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   // high-density screens.
   const double ratio = ImageView1Widget->devicePixelRatioF();
   TImageView& view = ImageView1();
-  io->PreviewPrintImage(*view.Bitmap(), static_cast<std::int32_t>(std::lround(view.Width() * ratio)),
+  PageSource().PreviewPrintImage(*view.Bitmap(), static_cast<std::int32_t>(std::lround(view.Width() * ratio)),
                         static_cast<std::int32_t>(std::lround(view.Height() * ratio)), nullptr,
                         v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom, v.VerticalPos,
                         v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
@@ -526,10 +562,11 @@ void TfiePrnForm2::JobPageLoading(int page) {
 }
 
 void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
-  TIEBitmap* image = io->IEBitmap();
+  TImageIO& source = PageSource();
+  TIEBitmap* image = source.IEBitmap();
   if (image == nullptr) return;
   const TInchRect printed =
-      io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+      source.PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
   std::string notes;
   if (PrintedBoxIsCut(printed, Printer())) notes = DialogNote(dnCut, fLanguage);
@@ -542,7 +579,8 @@ void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
   SizeLabel->setText(Q(size));
   SizeLabel->setVisible(!size.empty());
   std::string tip = size;
-  if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;
+  const std::string note = PageNote ? PageNote(fPage) : PreviewNote;
+  if (!note.empty()) tip = note + (tip.empty() ? "" : "\n") + tip;
   ImageView1Widget->setToolTip(Q(tip));
 }
 
@@ -610,7 +648,12 @@ void TfiePrnForm2::PlacePreview() {
   ImageView1Widget->setGeometry(2, 15, viewW, viewH);
   QueueLabel->setGeometry(6, 19, viewW - 8, 18);
   SizeLabel->setGeometry(6, 15 + viewH - 22, viewW - 8, 18);
-  CutNoteLabel->setGeometry(6, SizeLabel->y() - 46, viewW - 8, 44);
+  // Paging above the size line, centred.
+  const int pagingY = SizeLabel->y() - 24, middle = 2 + viewW / 2;
+  PageLabel->setGeometry(middle - 40, pagingY + 1, 80, 20);
+  PreviousPageButton->setGeometry(middle - 64, pagingY, 22, 22);
+  NextPageButton->setGeometry(middle + 42, pagingY, 22, 22);
+  CutNoteLabel->setGeometry(6, (PageCount > 1 ? pagingY : SizeLabel->y()) - 46, viewW - 8, 44);
 }
 
 void TfiePrnForm2::FitFields() {

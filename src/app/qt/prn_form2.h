@@ -97,6 +97,18 @@ class TfiePrnForm2 : public QDialog {
   std::function<void(TPrinter& printer, const TPrintValues& v)> OnPrint;
   // A first line for the preview's tooltip, saying which picture it shows.
   std::string PreviewNote;
+  // A job of several pages: the preview pages through them, each shown as
+  // it will print. PagePicture gives the IO object holding page `page`'s
+  // picture (page 1: io) and PageNote the tooltip's first line for it.
+  int PageCount = 1;
+  std::function<TImageIO&(int page)> PagePicture;
+  std::function<std::string(int page)> PageNote;
+  // Under the preview, with several pages: previous, "2 of 6", next.
+  QToolButton* PreviousPageButton = nullptr;
+  QToolButton* NextPageButton = nullptr;
+  QLabel* PageLabel = nullptr;
+  int PageShown() const { return fPage; }
+  void ShowPage(int page);
   // The pages OK prints, for the job's progress window.
   int JobPages = 1;
   // Page `page`'s picture loads during the job (OnPrint tells it): the
@@ -174,6 +186,11 @@ class TfiePrnForm2 : public QDialog {
   // returning from its own setup dialog or error box is not a new activation.
   bool fActivatedSinceShow = false;
   bool fKeepingShape = false;  // one side is being set from the other
+  int fPage = 1;
+  // The picture of the page shown (io for the first).
+  TImageIO* fPageSource = nullptr;
+  TImageIO& PageSource() const { return fPageSource != nullptr ? *fPageSource : *io; }
+  void UpdatePaging();
   // A resize redraws the page once it rests.
   QTimer fResized;
   bool fInActivate = false;

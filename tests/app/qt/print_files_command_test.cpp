@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QComboBox>
@@ -26,6 +28,10 @@
 #include <QTimer>
 
 #include "app/program_args.h"
+#include "app/print_files.h"
+#include "platform/bitmap.h"
+#include "view/image_view.h"
+#include "io/imageio.h"
 #include "app/qt/error_box.h"
 #include "app/qt/job_progress.h"
 #include "app/qt/print_files_command.h"
@@ -212,6 +218,56 @@ TEST_F(PrintFilesCommandTest, TheChoicesLastBetweenRunsAndADamagedFileIsSetAside
             }),
             kExitCancelled);
   PrintDialogState() = TPrintDialogState{};
+}
+
+// A job of several pictures pages through the preview: each page as it will
+// print, its number and its file named; the job still prints them all.
+TEST_F(PrintFilesCommandTest, ThePreviewPagesThroughTheJob) {
+  const std::vector<std::string> files = {Picture("wide.bmp", 60, 20), Picture("tall.bmp", 10, 50),
+                                          Picture("square.bmp", 30, 30)};
+  const auto preview = [](TfiePrnForm2& form, const std::string& file) {
+    TImageView reference;
+    reference.Loaded();
+    LoadPictureFile(*reference.IO(), file);
+    TBitmap expected;
+    reference.IO()->PreviewPrintImage(expected, form.ImageView1().Width(), form.ImageView1().Height(), nullptr,
+                                      0.5, 1, 1, 1, ievpCENTER, iehpCENTER, iesFITTOPAGE, 1, 1, 1);
+    const TBitmap& shown = *form.ImageView1().Bitmap();
+    if (shown.Width() != expected.Width() || shown.Height() != expected.Height()) return false;
+    for (int y = 0; y < shown.Height(); ++y)
+      if (std::memcmp(shown.ScanLine(y), expected.ScanLine(y), static_cast<std::size_t>(shown.Width()) * shown.BitsPerPixel() / 8) != 0)
+        return false;
+    return true;
+  };
+  const int rc = Run(files, [&](TfiePrnForm2& form) {
+    form.Edit2->setText(QStringLiteral("0.5"));
+    EXPECT_TRUE(form.PageLabel->isVisible());
+    EXPECT_EQ(form.PageLabel->text(), "1 of 3");
+    EXPECT_FALSE(form.PreviousPageButton->isEnabled());
+    EXPECT_TRUE(preview(form, files[0]));
+    form.NextPageButton->click();
+    EXPECT_EQ(form.PageLabel->text(), "2 of 3");
+    EXPECT_TRUE(form.ImageView1Widget->toolTip().startsWith(QStringLiteral("2 of 3: tall.bmp\n")));
+    EXPECT_TRUE(preview(form, files[1])) << "the second page, as it will print";
+    form.NextPageButton->click();
+    EXPECT_EQ(form.PageLabel->text(), "3 of 3");
+    EXPECT_FALSE(form.NextPageButton->isEnabled());
+    EXPECT_TRUE(preview(form, files[2]));
+    form.PreviousPageButton->click();
+    form.PreviousPageButton->click();
+    EXPECT_EQ(form.PageLabel->text(), "1 of 3");
+    EXPECT_TRUE(preview(form, files[0]));
+    form.NextPageButton->click();
+    form.Button1->click();
+  });
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_TRUE(boxes.empty());
+  // One picture has no pages to turn.
+  Run({files[0]}, [&](TfiePrnForm2& form) {
+    EXPECT_FALSE(form.PageLabel->isVisible());
+    EXPECT_FALSE(form.NextPageButton->isVisible());
+  });
 }
 
 // What a file manager's "Open with" runs for a photo or a screenshot.
