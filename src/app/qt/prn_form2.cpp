@@ -381,10 +381,8 @@ void TfiePrnForm2::SetSizeFieldsShown(bool shown) {
 }
 
 void TfiePrnForm2::LoadParameters() {
-  TIEBitmap* image = io->IEBitmap();
   const TIOParamsVals& p = io->Params();
-  const TDialogImage d{image != nullptr ? image->Width() : 0, image != nullptr ? image->Height() : 0,
-                       p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
+  const TDialogImage d{io->PictureWidth(), io->PictureHeight(), p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
   TPrnFormControls c = Controls();
   LoadDialogControls(*fPrintPreviewParams, d, fDialogsMeasureUnit, DecimalSeparator(), c);
   ShowControls(c);
@@ -464,6 +462,10 @@ void TfiePrnForm2::JobPageLoading(int page) {
   if (fJobProgress) fJobProgress->Loading(page);
 }
 
+void TfiePrnForm2::JobPageWaiting(int page) {
+  if (fJobProgress) fJobProgress->Rows(page, 0, 0);
+}
+
 void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
   TIEBitmap* image = io->IEBitmap();
   if (image == nullptr) return;
@@ -472,7 +474,7 @@ void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
   CutNoteLabel->setText(Q(DialogNote(dnCut, fLanguage)));
   CutNoteLabel->setVisible(PrintedBoxIsCut(printed, Printer()));
-  std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
+  std::string tip = PrintedSizeText(printed, io->PictureWidth(), io->PictureHeight(),
                                     fDialogsMeasureUnit, fLanguage, DecimalSeparator());
   if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;
   ImageView1Widget->setToolTip(Q(tip));
