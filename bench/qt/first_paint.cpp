@@ -24,9 +24,6 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -41,6 +38,10 @@
 #include <QImage>
 
 #include "common/temp_dir.h"
+
+// Last: Xlib's macros (Status, None, Bool) clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -68,8 +69,8 @@ std::vector<std::uint8_t> PhotoPixels(int w, int h) {
   return rgb;
 }
 
-test::TempDir& Dir() {
-  static test::TempDir dir;
+ie::test::TempDir& Dir() {
+  static ie::test::TempDir dir;
   return dir;
 }
 
