@@ -47,6 +47,10 @@ bool TImageIO::DoPrintPreviewDialog(TIEDialogType DialogType, const std::string&
 TPrintSource TImageIO::PrintSource() {
   TPrintSource src;
   src.Image = EnsureTargetImage(0) ? IEBitmap() : nullptr;
+  if (fStandIn) {
+    src.Width = fParams->Width;
+    src.Height = fParams->Height;
+  }
   // Loading pushes the image's resolution into the view, so the view's is
   // the one printing uses when there is a view.
   src.DpiX = fParams->ExactDpiX(fView != nullptr ? fView->DPIX() : fParams->DpiX());

@@ -561,6 +561,10 @@ void TfiePrnForm2::JobPageLoading(int page) {
   if (fJobProgress) fJobProgress->Loading(page);
 }
 
+void TfiePrnForm2::JobPageWaiting(int page) {
+  if (fJobProgress) fJobProgress->Rows(page, 0, 0);
+}
+
 void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
   TImageIO& source = PageSource();
   TIEBitmap* image = source.IEBitmap();
@@ -570,11 +574,11 @@ void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
   std::string notes;
   if (PrintedBoxIsCut(printed, Printer())) notes = DialogNote(dnCut, fLanguage);
-  if (PrintsAtLowResolution(printed, image->Width(), image->Height()))
+  if (PrintsAtLowResolution(printed, source.PictureWidth(), source.PictureHeight()))
     notes += (notes.empty() ? "" : "\n") + DialogNote(dnLowResolution, fLanguage);
   CutNoteLabel->setText(Q(notes));
   CutNoteLabel->setVisible(!notes.empty());
-  const std::string size = PrintedSizeText(printed, image->Width(), image->Height(),
+  const std::string size = PrintedSizeText(printed, source.PictureWidth(), source.PictureHeight(),
                                            fDialogsMeasureUnit, fLanguage, DecimalSeparator());
   SizeLabel->setText(Q(size));
   SizeLabel->setVisible(!size.empty());
@@ -610,10 +614,9 @@ void TfiePrnForm2::UpDownClick(int index, bool up) {
 }
 
 TDialogImage TfiePrnForm2::PictureFacts() const {
-  TIEBitmap* image = io->IEBitmap();
+  // A stand-in of the picture tells the whole picture's size.
   const TIOParamsVals& p = io->Params();
-  return TDialogImage{image != nullptr ? image->Width() : 0, image != nullptr ? image->Height() : 0,
-                      p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
+  return TDialogImage{io->PictureWidth(), io->PictureHeight(), p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
 }
 
 void TfiePrnForm2::KeepShapeFrom(int index) {

@@ -114,6 +114,9 @@ class TfiePrnForm2 : public QDialog {
   // Page `page`'s picture loads during the job (OnPrint tells it): the
   // progress window shows and answers meanwhile.
   void JobPageLoading(int page);
+  // The job waits for page `page`'s picture, loading elsewhere: the
+  // progress window shows and answers as for rows; EAbort once cancelled.
+  void JobPageWaiting(int page);
 
   // --- Handlers and methods.
   void SetLanguage(TMsgLanguage l);

@@ -23,6 +23,9 @@
 #include <QToolButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QImage>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -362,16 +365,58 @@ TEST_F(PrintFilesCommandTest, CancelPrintsNothing) {
   EXPECT_TRUE(written.empty());
 }
 
+// A further file loads while the dialog shows: when it fails, the dialog
+// closes with its name in the error box, whether OK waits for it or not; a
+// first file that gives no picture keeps the dialog from opening.
 TEST_F(PrintFilesCommandTest, AFileThatDoesNotLoadIsNamedAndNothingPrints) {
   const std::string bad = dir.Write("bad.png", "not a picture");
-  const int rc = Run({Picture("a.bmp", 30, 20), bad}, [](TfiePrnForm2& form) {
+  const struct {
+    std::vector<std::string> files;
+    bool opens;
+  } cases[] = {{{Picture("a.bmp", 30, 20), bad}, true}, {{bad, Picture("b.bmp", 30, 20)}, false}};
+  for (const auto& c : cases) {
+    boxes.clear();
+    dialogs = 0;
+    const int rc = Run(c.files, [](TfiePrnForm2& form) { form.Button1->click(); });
+    EXPECT_EQ(rc, kExitFailed);
+    EXPECT_LE(dialogs, c.opens ? 1 : 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(bad), std::string::npos) << boxes[0];
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+// A large JPEG: the dialog opens on a reduced decode, laid out as the whole
+// picture (its printed size reckons with every pixel), and OK prints once
+// the whole picture is there, a note over the preview meanwhile.
+TEST_F(PrintFilesCommandTest, ALargeJpegShowsAStandInAndOkPrintsTheWholePicture) {
+  QImage big(2400, 1600, QImage::Format_RGB888);
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+  const std::string jpeg = dir.File("large.jpg");
+  ASSERT_TRUE(big.save(QString::fromStdString(jpeg), "JPEG", 90));
+  std::string standInTip, wholeTip;
+  const int rc = Run({jpeg, Picture("b.bmp", 30, 20)}, [&](TfiePrnForm2& form) {
+    standInTip = form.ImageView1Widget->toolTip().toStdString();
+    // The note goes once every file has loaded; the whole picture is then
+    // in the preview.
+    auto* note = form.ImageView1Widget->findChild<QLabel*>(QStringLiteral("LoadingNote"));
+    ASSERT_NE(note, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (note->isVisible() && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(note->isVisible());
+    wholeTip = form.ImageView1Widget->toolTip().toStdString();
     form.Button1->click();
   });
-  EXPECT_EQ(rc, kExitFailed);
-  EXPECT_EQ(dialogs, 0);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find(bad), std::string::npos) << boxes[0];
-  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(dialogs, 1);
+  // The printed size and its pixels per inch, as the whole picture gives them.
+  EXPECT_EQ(standInTip, wholeTip);
+  EXPECT_FALSE(standInTip.empty());
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
