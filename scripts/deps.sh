@@ -9,7 +9,8 @@ pkgs=(build-essential cmake ninja-build clang-14 libclang-rt-14-dev
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils img2pdf qt6-translations-l10n
       cups-ipp-utils cups-filters avahi-daemon dbus python3
       pkg-config libspng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev liblcms2-dev
-      libpng-dev libturbojpeg0-dev python3-pil qt6-image-formats-plugins libqpdf-dev zlib1g-dev ghostscript)
+      libpng-dev libturbojpeg0-dev python3-pil qt6-image-formats-plugins libqpdf-dev zlib1g-dev ghostscript
+      libx11-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -50,24 +50,130 @@ void LoadPictureFile(TImageIO& io, const std::string& name) {
 
 TPrintFiles::TPrintFiles(std::vector<std::string> files) : fFiles(std::move(files)) {}
 
+namespace {
+
+// The dialog shows nothing of a picture of one pixel (it does not open).
+void CheckShownPicture(TImageIO& io, const std::string& name) {
+  TIEBitmap* image = io.IEBitmap();
+  if (image == nullptr || (io.PictureWidth() <= 1 && io.PictureHeight() <= 1))
+    throw EInvalidGraphic("\"" + name + "\" is too small to print (1 x 1 pixel)");
+}
+
+}  // namespace
+
 void TPrintFiles::Prepare(TImageIO& io) {
   if (fFiles.empty()) return;
   LoadPictureFile(io, fFiles.front());
-  // The dialog shows nothing of a picture of one pixel (it does not open).
-  TIEBitmap* image = io.IEBitmap();
-  if (image == nullptr || (image->Width() <= 1 && image->Height() <= 1))
-    throw EInvalidGraphic("\"" + fFiles.front() + "\" is too small to print (1 x 1 pixel)");
+  CheckShownPicture(io, fFiles.front());
   for (std::size_t i = 1; i < fFiles.size(); ++i) TLoadedFile check(fFiles[i]);
 }
 
-std::string TPrintFiles::PreviewNote(TMsgLanguage lang) const {
-  if (fFiles.size() < 2) return "";
-  const std::string name = std::filesystem::path(fFiles.front()).filename().string();
-  const std::string count = std::to_string(fFiles.size());
+void TPrintFiles::PrepareFirst(TImageIO& io, std::int32_t fitWidth, std::int32_t fitHeight) {
+  if (fFiles.empty()) return;
+  io.LoadStandInFromFile(fFiles.front(), fitWidth, fitHeight);
+  if (!HasLoadedPicture(io))
+    throw EInvalidGraphic("\"" + fFiles.front() + "\" is not a picture that can be printed");
+  CheckShownPicture(io, fFiles.front());
+}
+
+std::string TPrintFiles::LoadingNote(std::size_t file, TMsgLanguage lang) const {
+  if (lang == msSystem) lang = CurrentSystemMsgLanguage();
+  // As PreviewNote: the word table has no phrase for it.
+  const bool english = lang == msEnglish;
+  if (fFiles.size() < 2) return english ? "Loading\u2026" : "\u2026";
+  const std::string n = std::to_string(file), count = std::to_string(fFiles.size());
+  return english ? "Loading " + n + " of " + count + "\u2026" : "\u2026 " + n + "/" + count;
+}
+
+TBackgroundLoads::TBackgroundLoads(std::vector<std::string> files, bool wholeFirst, std::function<void()> onChange)
+    : fFiles(std::move(files)), fWholeFirst(wholeFirst), fOnChange(std::move(onChange)) {
+  // The first file is in the dialog already, whole or as a stand-in.
+  fState.Done = fWholeFirst || fFiles.empty() ? 0 : 1;
+  fState.Finished = fState.Done >= fFiles.size();
+}
+
+TBackgroundLoads::~TBackgroundLoads() {
+  fStop = true;
+  if (fThread.joinable()) fThread.join();
+}
+
+void TBackgroundLoads::Start() {
+  if (fThread.joinable() || fState.Finished) return;
+  fThread = std::thread([this] { Run(); });
+}
+
+TBackgroundLoads::TState TBackgroundLoads::State() const {
+  std::lock_guard<std::mutex> hold(fLock);
+  return fState;
+}
+
+bool TBackgroundLoads::TakeFirst(TImageIO& io) {
+  std::unique_ptr<TImageIO> first;
+  {
+    std::lock_guard<std::mutex> hold(fLock);
+    first = std::move(fFirst);
+  }
+  if (!first) return false;
+  io.TakePicture(*first);
+  return true;
+}
+
+void TBackgroundLoads::Run() {
+  std::size_t next = 0;
+  {
+    std::lock_guard<std::mutex> hold(fLock);
+    next = fState.Done;
+  }
+  for (; next < fFiles.size() && !fStop; ++next) {
+    std::exception_ptr error;
+    std::unique_ptr<TImageIO> loaded;
+    try {
+      // A picture of the thread's own, which a stop ends between rows.
+      auto io = std::make_unique<TImageIO>();
+      io->OnProgress = [this, raw = io.get()](TObject*, std::int32_t) {
+        if (fStop) raw->SetAborting(true);
+      };
+      LoadPictureFile(*io, fFiles[next]);
+      if (next == 0) {
+        io->OnProgress = nullptr;
+        loaded = std::move(io);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (fStop) break;
+    {
+      std::lock_guard<std::mutex> hold(fLock);
+      if (error) {
+        fState.Error = error;
+        fState.Finished = true;
+      } else {
+        fState.Done = next + 1;
+        fState.Finished = fState.Done == fFiles.size();
+        if (loaded) fFirst = std::move(loaded);
+      }
+    }
+    if (fOnChange) fOnChange();
+    if (error) return;
+  }
+}
+
+std::string TPrintFiles::PreviewNote(TMsgLanguage lang, int page) const {
+  if (fFiles.size() < 2 || page < 1 || page > static_cast<int>(fFiles.size())) return "";
+  const std::string name = std::filesystem::path(fFiles[static_cast<std::size_t>(page - 1)]).filename().string();
+  return PageOf(page, static_cast<int>(fFiles.size()), lang) + ": " + name;
+}
+
+std::string TPrintFiles::PageOf(int page, int pages, TMsgLanguage lang) {
   if (lang == msSystem) lang = CurrentSystemMsgLanguage();
   // The word table has no phrase for it; other languages get the figures.
-  if (lang == msEnglish) return "1 of " + count + ": " + name;
-  return "1/" + count + ": " + name;
+  if (lang == msEnglish) return std::to_string(page) + " of " + std::to_string(pages);
+  return std::to_string(page) + "/" + std::to_string(pages);
+}
+
+void TPrintFiles::LoadPage(TImageIO& io, int page) const {
+  if (page < 1 || page > static_cast<int>(fFiles.size())) throw EInvalidGraphic("No such page");
+  LoadPictureFile(io, fFiles[static_cast<std::size_t>(page - 1)]);
 }
 
 void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {

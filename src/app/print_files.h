@@ -3,8 +3,15 @@
 // page laid out with the dialog's values for its own picture.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "print/msg_language.h"
@@ -32,9 +39,28 @@ class TPrintFiles {
   // small to show in the dialog.
   void Prepare(TImageIO& io);
 
-  // The preview's note while several files wait: "1 of 12: holiday.png"
-  // (other languages "1/12: holiday.png"); empty for one file.
-  std::string PreviewNote(TMsgLanguage lang) const;
+  // What the dialog needs at once: the first file's stand-in in io, decoded
+  // no larger than fills fitWidth x fitHeight pixels (the whole picture
+  // where no reader reduces it cheaply). Raises as Prepare does for the
+  // first file; the whole picture and the further files are left to
+  // TBackgroundLoads.
+  void PrepareFirst(TImageIO& io, std::int32_t fitWidth, std::int32_t fitHeight);
+
+  // "Loading 2 of 12…" (other languages "… 2/12") while file `file` (from
+  // 1) loads; "Loading…" ("…") for one file.
+  std::string LoadingNote(std::size_t file, TMsgLanguage lang) const;
+
+  // The preview's note while several files wait, for page `page`: "1 of
+  // 12: holiday.png" (other languages "1/12: holiday.png"); empty for one
+  // file.
+  std::string PreviewNote(TMsgLanguage lang, int page = 1) const;
+
+  // "2 of 12" (other languages "2/12"): which page of how many.
+  static std::string PageOf(int page, int pages, TMsgLanguage lang);
+
+  // Loads page `page`'s picture (from 1) into io, for the preview; raises
+  // naming the file when no picture came of it.
+  void LoadPage(TImageIO& io, int page) const;
 
   // One job on printer: first's picture, then each further file loaded in
   // turn on a page of its own, with the same values. An error aborts the
@@ -54,6 +80,50 @@ class TPrintFiles {
  private:
   std::vector<std::string> fFiles;
   bool fFailed = false;
+};
+
+// The loads the print command leaves to a thread of their own while the
+// dialog shows: the whole first picture when the dialog has only its
+// stand-in, then each further file in turn (each released before the
+// next), so that a file that cannot be printed is named before OK prints.
+// The thread loads into objects of its own; the caller's picture changes
+// only in TakeFirst, on the caller's thread.
+class TBackgroundLoads {
+ public:
+  // `onChange` is called on the loading thread after each file and once at
+  // the end: it must only pass the news to the caller's thread.
+  TBackgroundLoads(std::vector<std::string> files, bool wholeFirst, std::function<void()> onChange);
+  // Stops the load under way and waits for the thread.
+  ~TBackgroundLoads();
+  TBackgroundLoads(const TBackgroundLoads&) = delete;
+  TBackgroundLoads& operator=(const TBackgroundLoads&) = delete;
+
+  // Starts the thread; once only.
+  void Start();
+  bool Started() const { return fThread.joinable(); }
+
+  struct TState {
+    std::size_t Done = 0;      // files loaded, in order
+    bool Finished = false;     // no load is left
+    std::exception_ptr Error;  // the first file that did not load, named
+  };
+  TState State() const;
+
+  // Moves the whole first picture into io once it has loaded; false before,
+  // after, or when there is none to wait for.
+  bool TakeFirst(TImageIO& io);
+
+ private:
+  void Run();
+
+  std::vector<std::string> fFiles;
+  bool fWholeFirst;
+  std::function<void()> fOnChange;
+  std::atomic<bool> fStop{false};
+  mutable std::mutex fLock;
+  TState fState;
+  std::unique_ptr<TImageIO> fFirst;  // loaded, not yet taken
+  std::thread fThread;
 };
 
 // The name a job of these pictures goes by in the queue (and the PDF file

@@ -117,6 +117,11 @@ class TIOParamsVals {
   // box, so no pixel is decoded that the page cannot show; its resolution
   // shrinks with it. Kept by ResetInfo.
   std::int32_t LoadFitWidth = 0, LoadFitHeight = 0;
+  // With LoadFitWidth x LoadFitHeight: the reduced picture only stands in
+  // for the whole one (a preview while that loads), so Width, Height and
+  // the resolution stay the whole picture's and the container alone is
+  // smaller. Kept by ResetInfo.
+  bool LoadStandIn = false;
 
   // Fields of other format families that the setters above write, kept so
   // that those setters mean what they say.

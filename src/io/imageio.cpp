@@ -1,5 +1,6 @@
 #include "io/imageio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -128,6 +129,7 @@ void TImageIO::FailWithoutReader() {
 }
 
 void TImageIO::LoadFromFile(const std::string& FileName) {
+  fStandIn = false;
   if (fIEBitmap == nullptr) return;
   if (FileName.empty()) return FailWithoutReader();
   // Neither internet addresses nor video files have a loader here.
@@ -145,6 +147,64 @@ void TImageIO::LoadFromFile(const std::string& FileName) {
       return FailWithoutReader();
   }
   LoadThroughRegistry(*row, FileName);
+}
+
+void TImageIO::LoadStandInFromFile(const std::string& FileName, std::int32_t fitWidth, std::int32_t fitHeight) {
+  TIOParamsVals& p = *fParams;
+  struct TRestore {
+    TIOParamsVals& p;
+    std::int32_t w, h;
+    ~TRestore() {
+      p.LoadFitWidth = w;
+      p.LoadFitHeight = h;
+      p.LoadStandIn = false;
+    }
+  } restore{p, p.LoadFitWidth, p.LoadFitHeight};
+  p.LoadFitWidth = std::max(1, fitWidth);
+  p.LoadFitHeight = std::max(1, fitHeight);
+  p.LoadStandIn = true;
+  LoadFromFile(FileName);
+  fStandIn = !fAborting && fIEBitmap != nullptr && !fIEBitmap->IsEmpty() &&
+             (fIEBitmap->Width() != p.Width || fIEBitmap->Height() != p.Height);
+}
+
+std::int32_t TImageIO::PictureWidth() const {
+  if (fStandIn) return fParams->Width;
+  return fIEBitmap != nullptr ? fIEBitmap->Width() : 0;
+}
+
+std::int32_t TImageIO::PictureHeight() const {
+  if (fStandIn) return fParams->Height;
+  return fIEBitmap != nullptr ? fIEBitmap->Height() : 0;
+}
+
+void TImageIO::TakePicture(TImageIO& from) {
+  if (&from == this || fIEBitmap == nullptr || from.fIEBitmap == nullptr) return;
+  if (fIEBitmap->EncapsulatedFromTBitmap()) {
+    // A view's platform bitmap stays the view's: the pixels are copied in.
+    fIEBitmap->Assign(from.fIEBitmap);
+    from.fIEBitmap->FreeImage(true);
+  } else {
+    from.fIEBitmap->SwitchTo(*fIEBitmap);
+  }
+  TIOParamsVals& p = *fParams;
+  const TIOParamsVals& q = *from.fParams;
+  p.FileName = q.FileName;
+  p.FileType = q.FileType;
+  p.Width = q.Width;
+  p.Height = q.Height;
+  p.OriginalWidth = q.OriginalWidth;
+  p.OriginalHeight = q.OriginalHeight;
+  p.BitsPerSample = q.BitsPerSample;
+  p.SamplesPerPixel = q.SamplesPerPixel;
+  p.SetExactDpi(q.ExactDpiX(q.DpiX()), q.ExactDpiY(q.DpiY()));
+  p.Encoded = q.Encoded;
+  from.fParams->Encoded.reset();
+  fAborting = false;
+  fStandIn = false;
+  fProgress.Reason.clear();
+  ApplyViewDPI();
+  Update();
 }
 
 void TImageIO::LoadThroughRegistry(const TIEFileFormatInfo& row, const std::string& FileName) {
@@ -189,6 +249,7 @@ void TImageIO::LoadFromFileBMP(const std::string& FileName) {
 void TImageIO::LoadFromStreamBMP(TStream& Stream) { ReadBMPIntoImage(Stream); }
 
 void TImageIO::ReadBMPIntoImage(TStream& Stream) {
+  fStandIn = false;
   fAborting = false;
   fProgress.Reason.clear();
   fProgress.Aborting = &fAborting;
@@ -231,6 +292,9 @@ void TImageIO::FixMissingDPI() {
 void TImageIO::AdjustDPI() {
   if (!EnsureTargetImage(0)) return;
   TIOParamsVals& p = *fParams;
+  // A stand-in (fewer pixels than the picture) is only shown: the whole
+  // picture is the one resampled.
+  if (fIEBitmap->Width() != p.Width || fIEBitmap->Height() != p.Height) return;
   const std::int32_t dx = p.DpiX(), dy = p.DpiY();
   if (dx == dy || dx < 1 || dy < 1) return;
   if (fIEBitmap->Width() < 1 || fIEBitmap->Height() < 1 || p.Width < 1 || p.Height < 1) return;

@@ -53,10 +53,15 @@ struct TPrintDialogRequest {
   std::string TaskName;
   bool PrintAnnotations = false;
   std::string Caption;
+  // The printer is to be reset, and the runner does it (see below).
+  bool ResetPrinter = false;
 };
 using TPrintPreviewDialogRunner =
     std::function<bool(TImageIO& io, TIEDialogType DialogType, const TPrintDialogRequest& request)>;
-void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner);
+// `resetsPrinter`: the runner resets the printer itself, as its dialog
+// shows (a printer whose queues are asked over the network need not hold
+// the dialog up); otherwise the reset comes before it.
+void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner, bool resetsPrinter = false);
 
 class TImageIO : public TObject, public TIOParamsOwner {
  public:
@@ -94,6 +99,24 @@ class TImageIO : public TObject, public TIOParamsOwner {
   // Chooses the reader by the name's extension. Failure shows in Aborting;
   // a file that cannot be opened raises EFOpenError.
   virtual void LoadFromFile(const std::string& FileName);
+  // A stand-in for the file's picture, to show while the whole one loads:
+  // decoded no larger than it takes to fill fitWidth x fitHeight pixels
+  // where the reader can reduce cheaply (a JPEG at 1/2, 1/4 or 1/8 of its
+  // size), else the whole picture. The colours, orientation and alpha are
+  // as a full load gives them, and so are the parameters (the whole
+  // picture's size and resolution), so that the page is laid out as for
+  // the whole picture. IsStandIn tells whether fewer pixels were decoded.
+  void LoadStandInFromFile(const std::string& FileName, std::int32_t fitWidth, std::int32_t fitHeight);
+  // Whether the container holds a reduced stand-in (until the next load).
+  bool IsStandIn() const { return fStandIn; }
+  // The picture's size in pixels: the container's, or for a stand-in the
+  // whole picture's.
+  std::int32_t PictureWidth() const;
+  std::int32_t PictureHeight() const;
+  // Takes the picture that `from` loaded, its pixels and what a load tells
+  // of them, in place of this one's (a stand-in gives way to the whole
+  // picture loaded elsewhere); `from` is left without a picture.
+  void TakePicture(TImageIO& from);
   // A BMP file whatever its extension.
   void LoadFromFileBMP(const std::string& FileName);
   // BMP data from the stream's position.
@@ -213,6 +236,7 @@ class TImageIO : public TObject, public TIOParamsOwner {
   TBitmap* fAttachedBitmap = nullptr;
   TColor fBackground = 0;
   bool fAborting = false;
+  bool fStandIn = false;
   // The handler decoders report to: NotifyProgress.
   TIEProgressEvent fProgressHandler;
   TProgressRec fProgress;

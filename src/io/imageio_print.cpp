@@ -20,26 +20,37 @@ TPrintPreviewDialogRunner& DialogRunner() {
   return runner;
 }
 
+bool& RunnerResetsPrinter() {
+  static bool resets = false;
+  return resets;
+}
+
 }  // namespace
 
-void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner) {
+void SetPrintPreviewDialogRunner(TPrintPreviewDialogRunner runner, bool resetsPrinter) {
   DialogRunner() = std::move(runner);
+  RunnerResetsPrinter() = resetsPrinter && DialogRunner();
 }
 
 bool TImageIO::DoPrintPreviewDialog(TIEDialogType DialogType, const std::string& TaskName,
                                     bool PrintAnnotations, const std::string& Caption) {
-  if (ResetPrinter) ie::ResetPrinter(Printer());
+  const bool runnerResets = ResetPrinter && RunnerResetsPrinter();
+  if (ResetPrinter && !runnerResets) ie::ResetPrinter(Printer());
   if (!EnsureTargetImage(0)) return false;
   if (fIEBitmap->Width() <= 1 && fIEBitmap->Height() <= 1) return false;
   if (DialogType != iedtDialog && DialogType != iedtMaxi) return false;
   // The larger variant has no window of its own here: it shows the same one.
   if (!DialogRunner()) return false;
-  return DialogRunner()(*this, DialogType, TPrintDialogRequest{TaskName, PrintAnnotations, Caption});
+  return DialogRunner()(*this, DialogType, TPrintDialogRequest{TaskName, PrintAnnotations, Caption, runnerResets});
 }
 
 TPrintSource TImageIO::PrintSource() {
   TPrintSource src;
   src.Image = EnsureTargetImage(0) ? IEBitmap() : nullptr;
+  if (fStandIn) {
+    src.Width = fParams->Width;
+    src.Height = fParams->Height;
+  }
   // Loading pushes the image's resolution into the view, so the view's is
   // the one printing uses when there is a view.
   src.DpiX = fParams->ExactDpiX(fView != nullptr ? fView->DPIX() : fParams->DpiX());

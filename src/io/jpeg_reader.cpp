@@ -257,7 +257,7 @@ void Choose(TJpegJob& job) noexcept {
   }
   c.scale_num = 1;
   c.scale_denom = denom;
-  if (denom > 1) {
+  if (denom > 1 && !p.LoadStandIn) {
     // The same natural size from fewer pixels.
     const auto scaled = [&](double dpi, std::int32_t def) { return (dpi > 0 ? dpi : def) / denom; };
     load.dpiX = scaled(load.dpiX, IEDefaultDpi().X);
@@ -341,8 +341,11 @@ bool Prepare(TJpegJob& job) noexcept {
     // beyond that ends the decode with its error.
     const std::int64_t container = static_cast<std::int64_t>(load.bitmap.RowLen()) * h;
     c.mem->max_memory_to_use = static_cast<long>(std::max<std::int64_t>(PictureLoadLimit() - container, 1));
-    SetPictureParams(load.params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8,
-                     c.num_components, load.dpiX, load.dpiY);
+    // A stand-in reports the whole picture, as its full load will.
+    const bool standIn = load.params.LoadStandIn;
+    SetPictureParams(load.params, static_cast<std::int32_t>(standIn ? c.image_width : w),
+                     static_cast<std::int32_t>(standIn ? c.image_height : h), 8, c.num_components, load.dpiX,
+                     load.dpiY);
     load.params.OriginalWidth = static_cast<std::int32_t>(c.image_width);
     load.params.OriginalHeight = static_cast<std::int32_t>(c.image_height);
     load.oneRowAtATime = load.bitmap.Location() == ieFile || !load.cmyk.empty();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -112,8 +113,10 @@ bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientat
     return false;
   }
   if (orientation >= 5 && orientation <= 8) {
-    params.Width = params.OriginalWidth = bitmap.Width();
-    params.Height = params.OriginalHeight = bitmap.Height();
+    // Swapped rather than read from the container, which holds fewer
+    // pixels than the picture when the load was reduced.
+    std::swap(params.Width, params.Height);
+    std::swap(params.OriginalWidth, params.OriginalHeight);
     params.SetExactDpi(params.ExactDpiY(params.DpiY()), params.ExactDpiX(params.DpiX()));
   }
   return true;

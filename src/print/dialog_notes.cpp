@@ -79,9 +79,59 @@ constexpr TNotes kAndMore = {
     "%1 és további %2",
 };
 
+constexpr TNotes kKeepShape = {
+    "Keep the picture's shape",
+    "Mantieni le proporzioni dell'immagine",
+    "Seitenverhältnis des Bildes beibehalten",
+    "Mantener la forma de la imagen",
+    "Conserver les proportions de l'image",
+    "Manter as proporções da imagem",
+    "Διατήρηση των αναλογιών της εικόνας",
+    "Сохранять пропорции изображения",
+    "Verhoudingen van de afbeelding behouden",
+    "Behåll bildens proportioner",
+    "Zachowaj proporcje obrazu",
+    "画像の縦横比を保つ",
+    "Zachovat poměr stran obrázku",
+    "Säilytä kuvan mittasuhteet",
+    "حفظ تناسب تصویر",
+    "保持图像比例",
+    "保持圖像比例",
+    "Bevar billedets proportioner",
+    "Resmin oranlarını koru",
+    "그림 비율 유지",
+    "A kép arányainak megtartása",
+};
+
+constexpr TNotes kLowResolution = {
+    "Fewer than 150 pixels per inch: the print may look soft.",
+    "Meno di 150 pixel per pollice: la stampa potrebbe risultare sfocata.",
+    "Weniger als 150 Pixel pro Zoll: Der Druck kann unscharf wirken.",
+    "Menos de 150 píxeles por pulgada: la impresión puede verse borrosa.",
+    "Moins de 150 pixels par pouce : l'impression risque d'être floue.",
+    "Menos de 150 pixels por polegada: a impressão pode ficar desfocada.",
+    "Λιγότερα από 150 εικονοστοιχεία ανά ίντσα: η εκτύπωση μπορεί να φαίνεται θολή.",
+    "Меньше 150 пикселей на дюйм: отпечаток может выглядеть нечётким.",
+    "Minder dan 150 pixels per inch: de afdruk kan onscherp ogen.",
+    "Färre än 150 bildpunkter per tum: utskriften kan bli oskarp.",
+    "Mniej niż 150 pikseli na cal: wydruk może być nieostry.",
+    "1インチあたり150ピクセル未満です。印刷がぼやけて見える場合があります。",
+    "Méně než 150 pixelů na palec: výtisk může být neostrý.",
+    "Alle 150 kuvapistettä tuumalla: tuloste voi näyttää epäterävältä.",
+    "کمتر از ۱۵۰ پیکسل در هر اینچ: چاپ ممکن است تار به نظر برسد.",
+    "每英寸不足 150 像素：打印效果可能模糊。",
+    "每英寸不足 150 像素：列印效果可能模糊。",
+    "Færre end 150 pixels pr. tomme: udskriften kan se uskarp ud.",
+    "İnç başına 150 pikselden az: baskı bulanık görünebilir.",
+    "인치당 150픽셀 미만: 인쇄물이 흐리게 보일 수 있습니다.",
+    "Hüvelykenként kevesebb mint 150 képpont: a nyomat elmosódottnak tűnhet.",
+};
+
 const TNotes& Notes(TDialogNote note) {
   switch (note) {
     case dnAndMore: return kAndMore;
+    case dnKeepShape: return kKeepShape;
+    case dnLowResolution: return kLowResolution;
     case dnReady: return kReady;
     case dnStopped: return kStopped;
     case dnJobWaits: return kJobWaits;

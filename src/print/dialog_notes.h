@@ -15,7 +15,12 @@ enum TDialogNote {
   dnStopped,    // the queue is stopped (its reason follows)
   dnJobWaits,   // a job sent to a stopped queue waits there
   dnAndMore,    // a job's name: "%1 and %2 more" (its first picture, how many more)
+  dnKeepShape,  // the specified size keeps the picture's proportions
+  dnLowResolution,  // the picture prints at fewer than kLowResolutionPpi pixels per inch
 };
+
+// Below this many pixels per inch a print looks soft, and the dialog says so.
+constexpr double kLowResolutionPpi = 150;
 
 // The note in `language` (msSystem: the locale's; English for msUser),
 // UTF-8.

@@ -1,7 +1,9 @@
 #include "print/print_dialog_model.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "print/dialog_notes.h"
 #include "print/tolerant_float.h"
 
 namespace ie {
@@ -101,6 +103,21 @@ std::string PrintedSizeText(const TInchRect& Printed, std::int32_t ImageWidth,
   // its abbreviation.
   if (lang == msEnglish) return size + " at " + ppi + " pixels per inch";
   return size + " (" + ppi + " " + GetWord(143, lang) + ")";
+}
+
+std::string OtherSideText(const std::string& Typed, bool WidthTyped, const TDialogImage& Image,
+                          char DecimalSep) {
+  const double side = TolerantStrToFloat(Typed, 0, DecimalSep);
+  if (!(side > 0) || !std::isfinite(side) || Image.Width <= 0 || Image.Height <= 0 || !(Image.DpiX > 0) ||
+      !(Image.DpiY > 0))
+    return "";
+  const double across = Image.Width / Image.DpiX, down = Image.Height / Image.DpiY;
+  return FormatDialogNumber(WidthTyped ? side * down / across : side * across / down, DecimalSep);
+}
+
+bool PrintsAtLowResolution(const TInchRect& Printed, std::int32_t ImageWidth, std::int32_t ImageHeight) {
+  if (!(Printed.Width > 0 && Printed.Height > 0)) return false;
+  return ImageWidth / Printed.Width < kLowResolutionPpi || ImageHeight / Printed.Height < kLowResolutionPpi;
 }
 
 }  // namespace ie

@@ -86,4 +86,15 @@ std::string PrintedSizeText(const TInchRect& Printed, std::int32_t ImageWidth,
                             std::int32_t ImageHeight, TIEDialogsMeasureUnit Unit,
                             TMsgLanguage Lang, char DecimalSep);
 
+// With the picture's shape kept: the other side of the specified size when
+// one side is typed (`widthTyped`: the width), from the picture's printed
+// proportions (pixels over resolution), formatted; "" when the typed text is
+// no positive number or the picture has no size.
+std::string OtherSideText(const std::string& Typed, bool WidthTyped, const TDialogImage& Image,
+                          char DecimalSep);
+
+// Whether the picture prints at fewer pixels per inch, across or down, than
+// a sharp print needs (kLowResolutionPpi).
+bool PrintsAtLowResolution(const TInchRect& Printed, std::int32_t ImageWidth, std::int32_t ImageHeight);
+
 }  // namespace ie

@@ -35,8 +35,8 @@ TInchRect ImageBox(const TPrintSource& src, int dpiX, int dpiY, double pageWidth
                    double MarginBottom, int VerticalPos, int HorizontalPos, int Size,
                    double SpecWidth, double SpecHeight) {
   TImageLayoutInput in;
-  in.ImageWidth = src.Image->Width();
-  in.ImageHeight = src.Image->Height();
+  in.ImageWidth = src.Width > 0 ? src.Width : src.Image->Width();
+  in.ImageHeight = src.Height > 0 ? src.Height : src.Image->Height();
   in.ImageDpiX = src.DpiX;
   in.ImageDpiY = src.DpiY;
   in.DpiX = dpiX;

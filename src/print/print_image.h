@@ -28,6 +28,10 @@ struct TPrintSource {
   double DpiX = 0, DpiY = 0;
   TResampleFilter FilterOnSubsampling = rfFastLinear;
   std::shared_ptr<const TEncodedPicture> Encoded;
+  // The size in pixels the layout reckons with, 0: the image's own. A
+  // stand-in (a reduced decode shown while the whole picture loads) is laid
+  // out as the picture it stands for, its fewer pixels stretched over it.
+  std::int32_t Width = 0, Height = 0;
 };
 
 // The image laid out on the current page of `canvas` (none: the global

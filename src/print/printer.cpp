@@ -20,10 +20,14 @@ std::unique_ptr<TPrinter>& Current() {
 }  // namespace
 
 void ResetPrinter(TPrinter& printer) {
+  KeepJobValues(printer, [&] { printer.ResetToDefaults(); });
+}
+
+void KeepJobValues(TPrinter& printer, const std::function<void()>& reset) {
   const int copies = printer.Copies;
   const TPrinterOrientation orientation = printer.Orientation;
   std::string title = printer.Title;
-  printer.ResetToDefaults();
+  reset();
   printer.Copies = copies;
   printer.Orientation = orientation;
   printer.Title = std::move(title);

@@ -3,6 +3,7 @@
 // pages as bitmaps, can stand behind it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
 // The same printer selected again with its own defaults (paper, resolution,
 // options), keeping the job's Copies, Orientation and Title.
 void ResetPrinter(TPrinter& printer);
+// Runs `reset` on printer, keeping the job's Copies, Orientation and Title.
+void KeepJobValues(TPrinter& printer, const std::function<void()>& reset);
 
 // Runs `body` between BeginDoc and EndDoc; an error on the way, EndDoc's
 // own included, aborts the job and goes on to the caller, so that no job is

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "common/bmp_min.h"
 #include "common/bmp_writer.h"
 #include "common/temp_dir.h"
+#include "image/iebitmap.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
@@ -181,6 +184,96 @@ TEST_F(PrintFiles, AFileThatDoesNotLoadIsNamedAndNothingPrints) {
   job.Print(printer, *view.IO(), TPrintValues{});
   EXPECT_EQ(printer.Pages().size(), 3u);
   EXPECT_EQ(job.ExitStatus(false), kExitCancelled);
+}
+
+// The loads the dialog leaves to a thread: each file in turn, the first
+// one's whole picture handed over on the caller's thread, the first file
+// that does not load named.
+TEST_F(PrintFiles, BackgroundLoadsCheckEveryFileAndHandOverTheWholeFirst) {
+  const std::string jpeg = std::string(IE_TEST_PICTURES) + "/detail_400x300.jpg";
+  const std::string good = Picture("good.bmp", 8, 6, 0x123456, 72);
+  const std::string bad = dir.Write("bad.bmp", "not a bitmap at all");
+  const std::string missing = dir.File("missing.png");
+  struct Case {
+    std::vector<std::string> files;
+    std::size_t done;   // loaded before the end
+    std::string named;  // the file of the error, if any
+  } cases[] = {
+      {{jpeg}, 1, ""},
+      {{jpeg, good, good}, 3, ""},
+      {{jpeg, good, bad, good}, 2, bad},
+      {{jpeg, missing}, 1, missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.files.size()) + " files, error " + c.named);
+    TPrintFiles job(c.files);
+    TImageView view;
+    view.Loaded();
+    job.PrepareFirst(*view.IO(), 100, 100);
+    ASSERT_TRUE(view.IO()->IsStandIn());
+    std::mutex m;
+    std::condition_variable told;
+    int changes = 0;
+    TBackgroundLoads loads(c.files, true, [&] {
+      std::lock_guard<std::mutex> hold(m);
+      ++changes;
+      told.notify_all();
+    });
+    EXPECT_FALSE(loads.TakeFirst(*view.IO())) << "nothing loaded yet";
+    loads.Start();
+    {
+      std::unique_lock<std::mutex> hold(m);
+      told.wait(hold, [&] { return loads.State().Finished; });
+    }
+    const TBackgroundLoads::TState s = loads.State();
+    EXPECT_EQ(s.Done, c.done);
+    EXPECT_EQ(s.Error != nullptr, !c.named.empty());
+    if (s.Error) {
+      try {
+        std::rethrow_exception(s.Error);
+      } catch (const Exception& e) {
+        EXPECT_NE(std::strstr(e.what(), c.named.c_str()), nullptr) << e.what();
+      }
+    }
+    // Each file told, the error's too.
+    EXPECT_EQ(changes, static_cast<int>(s.Done) + (s.Error ? 1 : 0));
+    ASSERT_TRUE(loads.TakeFirst(*view.IO()));
+    EXPECT_FALSE(view.IO()->IsStandIn());
+    EXPECT_EQ(view.IO()->IEBitmap()->Width(), 400);
+    EXPECT_FALSE(loads.TakeFirst(*view.IO())) << "handed over once";
+  }
+  // A first picture the dialog has whole already is not loaded again; a
+  // stop before the end (the dialog closed) waits for the thread.
+  TBackgroundLoads none({good}, false, [] { ADD_FAILURE() << "nothing to load"; });
+  EXPECT_TRUE(none.State().Finished);
+  none.Start();
+  EXPECT_FALSE(none.Started());
+  TBackgroundLoads stopped({jpeg, jpeg, jpeg}, true, nullptr);
+  stopped.Start();
+  EXPECT_TRUE(stopped.Started());
+}
+
+TEST_F(PrintFiles, PrepareFirstRefusesWhatTheDialogCannotShow) {
+  const std::string dot = Picture("dot.bmp", 1, 1, 0xffffff, 72);
+  const std::string bad = dir.Write("bad.jpg", "not a picture");
+  for (const std::string& name : {dot, bad}) {
+    TPrintFiles job({name, Picture("good.bmp", 8, 6, 0x123456, 72)});
+    TImageView view;
+    view.Loaded();
+    try {
+      job.PrepareFirst(*view.IO(), 100, 100);
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::strstr(e.what(), name.c_str()), nullptr) << e.what();
+    }
+  }
+}
+
+TEST_F(PrintFiles, LoadingNote) {
+  const std::vector<std::string> three(3, "a.png");
+  EXPECT_EQ(TPrintFiles(three).LoadingNote(2, msEnglish), "Loading 2 of 3\u2026");
+  EXPECT_EQ(TPrintFiles(three).LoadingNote(1, msGerman), "\u2026 1/3");
+  EXPECT_EQ(TPrintFiles({"a.png"}).LoadingNote(1, msEnglish), "Loading\u2026");
 }
 
 TEST_F(PrintFiles, PreviewNote) {

@@ -22,6 +22,7 @@
 #include "image/iebitmap.h"
 #include "image/ieparams.h"
 #include "image/pixel_convert.h"
+#include "image/pixel_hash.h"
 #include "io/file_formats.h"
 #include "io/imageio.h"
 #include "io/picture_load.h"
@@ -31,6 +32,7 @@
 #include "platform/cpu_features.h"
 #include "platform/encoded_picture.h"
 #include "platform/stream.h"
+#include "print/print_layout.h"
 #include "print/raster_printer.h"
 
 namespace ie {
@@ -731,6 +733,139 @@ TEST(PictureReadersDamage, BadFilesEndTheLoadWithTheLibrarysReasonAndPrintNothin
   io.LoadFromFile(kDir + "/huge.png");
   EXPECT_EQ(io.IEBitmap()->Width(), 2);
   EXPECT_EQ(capture.Finish(), "");
+}
+
+// A stand-in: a picture decoded at a reduced scale for the print dialog's
+// preview while the whole one loads. The page must be laid out exactly as
+// for the whole picture, from the same colours, turned the same way.
+// Two previews of one size: the largest and the mean difference of any
+// sample, and the pixels that are paper in one and not in the other.
+struct TDifference {
+  int Max = 0;
+  double Mean = 0;
+  std::int64_t PaperOnlyInOne = 0;
+};
+TDifference Compare(TBitmap& a, TBitmap& b) {
+  TDifference d;
+  std::int64_t sum = 0, n = 0;
+  const auto paper = [](const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; };
+  for (std::int32_t y = 0; y < a.Height(); ++y) {
+    const std::uint8_t* ra = a.ScanLine(y);
+    const std::uint8_t* rb = b.ScanLine(y);
+    for (std::int32_t x = 0; x < a.Width(); ++x) {
+      d.PaperOnlyInOne += paper(ra + 3 * x) != paper(rb + 3 * x);
+      for (int i = 3 * x; i < 3 * x + 3; ++i, ++n) {
+        const int v = std::abs(ra[i] - rb[i]);
+        d.Max = std::max(d.Max, v);
+        sum += v;
+      }
+    }
+  }
+  d.Mean = n > 0 ? static_cast<double>(sum) / static_cast<double>(n) : 0;
+  return d;
+}
+
+TEST(StandIn, LaysThePageOutAsTheWholePictureWithItsColours) {
+  TRegistry registry;
+  // 203 x 150 shown, stored turned a quarter with a profile and 150 dpi: to
+  // fill 60 pixels it decodes at 1/2, to fill 30 at 1/4, each side rounded
+  // up. A PNG has no cheap reduction: it loads whole.
+  const struct {
+    const char* file;
+    std::int32_t fit, width, height;
+  } cases[] = {{"standin_orient6_icc.jpg", 60, 102, 75},
+               {"standin_orient6_icc.jpg", 30, 51, 38},
+               {"standin_orient6_icc.jpg", 400, 203, 150},
+               {"natural600x400.png", 30, 600, 400}};
+  TRasterPrinter printer(8.5, 11, TPaperArea{0.25, 0.25, 8, 10.5}, 100, 100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " fit " + std::to_string(c.fit));
+    TImageIO whole, standIn;
+    whole.LoadFromFile(kDir + "/" + c.file);
+    standIn.LoadStandInFromFile(kDir + "/" + c.file, c.fit, c.fit);
+    ASSERT_FALSE(whole.Aborting()) << whole.LoadFailure();
+    ASSERT_FALSE(standIn.Aborting()) << standIn.LoadFailure();
+    EXPECT_EQ(standIn.IEBitmap()->Width(), c.width);
+    EXPECT_EQ(standIn.IEBitmap()->Height(), c.height);
+    const bool reduced = c.width != whole.IEBitmap()->Width();
+    EXPECT_EQ(standIn.IsStandIn(), reduced);
+    // What the dialog reckons with is the whole picture's.
+    EXPECT_EQ(standIn.PictureWidth(), whole.IEBitmap()->Width());
+    EXPECT_EQ(standIn.PictureHeight(), whole.IEBitmap()->Height());
+    EXPECT_EQ(standIn.Params().Width, whole.Params().Width);
+    EXPECT_EQ(standIn.Params().Height, whole.Params().Height);
+    EXPECT_EQ(standIn.Params().ExactDpiX(standIn.Params().DpiX()), whole.Params().ExactDpiX(whole.Params().DpiX()));
+    EXPECT_EQ(standIn.Params().ExactDpiY(standIn.Params().DpiY()), whole.Params().ExactDpiY(whole.Params().DpiY()));
+    // The load's hint is the load's alone.
+    EXPECT_EQ(standIn.Params().LoadFitWidth, 0);
+    EXPECT_FALSE(standIn.Params().LoadStandIn);
+
+    for (const int size : {iesNORMAL, iesFITTOPAGE, iesFITTOPAGESTRETCH, iesSPECIFIEDSIZE}) {
+      SCOPED_TRACE("size mode " + std::to_string(size));
+      const auto box = [&](TImageIO& io) {
+        return io.PrintedBox(&printer, 0.5, 1, 0.75, 0.3, ievpBOTTOM, iehpRIGHT, static_cast<TIESize>(size), 3, 2);
+      };
+      const TInchRect a = box(whole), b = box(standIn);
+      EXPECT_EQ(a.X, b.X);
+      EXPECT_EQ(a.Y, b.Y);
+      EXPECT_EQ(a.Width, b.Width);
+      EXPECT_EQ(a.Height, b.Height);
+      // The same picture at the same place: the picture (none of whose
+      // colours is white) covers the same pixels, and differs only as a
+      // reduced decode does, most at its edges; a turn or other colours
+      // would differ by far more.
+      TBitmap pa, pb;
+      const auto preview = [&](TImageIO& io, TBitmap& dest) {
+        io.PreviewPrintImage(dest, 200, 200, &printer, 0.5, 1, 0.75, 0.3, ievpBOTTOM, iehpRIGHT,
+                             static_cast<TIESize>(size), 3, 2, 1);
+      };
+      preview(whole, pa);
+      preview(standIn, pb);
+      ASSERT_EQ(pa.Width(), pb.Width());
+      ASSERT_EQ(pa.Height(), pb.Height());
+      const TDifference d = Compare(pa, pb);
+      EXPECT_EQ(d.PaperOnlyInOne, 0);
+      EXPECT_LE(d.Max, 64);
+      EXPECT_LT(d.Mean, 1.5);
+    }
+  }
+}
+
+TEST(StandIn, GivesWayToTheWholePictureLoadedElsewhere) {
+  TRegistry registry;
+  const std::string file = kDir + "/detail_400x300.jpg";
+  TImageIO standIn, loader, reference;
+  standIn.LoadStandInFromFile(file, 100, 100);
+  ASSERT_TRUE(standIn.IsStandIn());
+  ASSERT_EQ(standIn.IEBitmap()->Width(), 100);
+  loader.LoadFromFile(file);
+  reference.LoadFromFile(file);
+  ASSERT_NE(loader.Params().Encoded, nullptr);
+
+  standIn.TakePicture(loader);
+  EXPECT_FALSE(standIn.IsStandIn());
+  EXPECT_EQ(standIn.IEBitmap()->Width(), 400);
+  EXPECT_EQ(standIn.IEBitmap()->Height(), 300);
+  EXPECT_EQ(PixelHash(*standIn.IEBitmap()), PixelHash(*reference.IEBitmap()));
+  // The file's own data goes with the pixels, for a device that takes it.
+  EXPECT_NE(standIn.Params().Encoded, nullptr);
+  EXPECT_EQ(loader.Params().Encoded, nullptr);
+  EXPECT_TRUE(loader.IEBitmap()->IsEmpty());
+  // A next load of any kind ends the stand-in state.
+  standIn.LoadStandInFromFile(file, 100, 100);
+  EXPECT_TRUE(standIn.IsStandIn());
+  standIn.LoadFromFile(file);
+  EXPECT_FALSE(standIn.IsStandIn());
+  EXPECT_EQ(standIn.PictureWidth(), 400);
+}
+
+TEST(StandIn, AFileThatDoesNotLoadLeavesNoStandIn) {
+  TRegistry registry;
+  TImageIO io;
+  io.LoadStandInFromFile(kDir + "/ends_early.jpg", 1, 1);
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_FALSE(io.IsStandIn());
+  EXPECT_FALSE(io.Params().LoadStandIn);
 }
 
 }  // namespace

@@ -197,3 +197,40 @@ TEST(PrintDialogModel, PrintedSizeInTheUnitAndTheLanguage) {
 
 }  // namespace
 }  // namespace ie
+
+namespace ie {
+namespace {
+
+// Typing one side with the shape kept gives the other from the picture's
+// printed proportions, its resolution included; nothing for text that is
+// no positive size.
+TEST(PrintDialogModel, OtherSideKeepsThePicturesShape) {
+  const TDialogImage photo{3000, 2000, 300, 300};
+  const TDialogImage tallPixels{1000, 1000, 200, 100};  // 5 x 10 inches
+  struct Case {
+    TDialogImage Image;
+    std::string Typed;
+    bool Width;
+    char Sep;
+    std::string Other;
+  } cases[] = {
+      {photo, "6", true, '.', "4"},       {photo, "4", false, '.', "6"},
+      {photo, "10,16", true, ',', "6,773"}, {tallPixels, "2", true, '.', "4"},
+      {tallPixels, "2", false, '.', "1"}, {photo, "", true, '.', ""},
+      {photo, "-3", true, '.', ""},       {photo, "0", false, '.', ""},
+      {TDialogImage{0, 2000, 300, 300}, "6", true, '.', ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OtherSideText(c.Typed, c.Width, c.Image, c.Sep), c.Other) << c.Typed << (c.Width ? " wide" : " high");
+}
+
+TEST(PrintDialogModel, LowResolutionIsBelow150PixelsPerInchEitherWay) {
+  EXPECT_FALSE(PrintsAtLowResolution(TInchRect{0, 0, 10, 6.667}, 3000, 2000));
+  EXPECT_FALSE(PrintsAtLowResolution(TInchRect{0, 0, 20, 13.33}, 3000, 2000));
+  EXPECT_TRUE(PrintsAtLowResolution(TInchRect{0, 0, 20.1, 4}, 3000, 2000));
+  EXPECT_TRUE(PrintsAtLowResolution(TInchRect{0, 0, 4, 14}, 3000, 2000));
+  EXPECT_FALSE(PrintsAtLowResolution(TInchRect{0, 0, 0, 0}, 3000, 2000)) << "nothing prints";
+}
+
+}  // namespace
+}  // namespace ie

@@ -10,6 +10,7 @@
 #include "app/qt/error_box.h"
 #include "app/qt/file_list_widget.h"
 #include "app/qt/picture_box.h"
+#include "app/qt/print_choices.h"
 #include "app/qt/print_files_command.h"
 #include "app/qt/prn_form2.h"
 #include "app/qt/skin_provider.h"
@@ -235,16 +236,20 @@ void TForm1::FileListBox1DblClick() {
   const std::string& name = files.front();
   TImageIO* io = ImageView1().IO();
   if (!fUnitSet) {
-    // The first dialog offers the locale's unit; the user's choice then holds.
+    // The first dialog offers the locale's unit, unless the user switched.
     io->DialogsMeasureUnit = LocaleMeasureUnit();
     fUnitSet = true;
   }
+  // The choices as the last dialog left them, of this run or an earlier
+  // one, and whether it printed one file or several.
+  LoadPrintChoices(*io);
   io->LoadFromFile(name);
   // The dialog must never open on a picture the user did not choose: the
   // previous one stays in the view when a load fails or finds no pixels.
   if (!HasLoadedPicture(*io))
     throw EInvalidGraphic("Bitmap image is not valid");
   io->DoPrintPreviewDialog(iedtDialog, "", false, "");
+  SavePrintChoices(*io);
   ImageView1().Proc()->Undo(false);
 }
 

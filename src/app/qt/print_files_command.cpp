@@ -1,13 +1,99 @@
 #include "app/qt/print_files_command.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QObject>
+#include <QTimer>
+
 #include "app/print_files.h"
 #include "app/program_args.h"
 #include "app/qt/error_box.h"
+#include "app/qt/print_choices.h"
 #include "app/qt/prn_form2.h"
 #include "io/imageio.h"
+#include "platform/bitmap.h"
+#include "platform/sysutils.h"
 #include "view/image_view.h"
+#include "view/qt/image_view_widget.h"
 
 namespace ie {
+
+namespace {
+
+// What the stand-in of the first picture must fill: twice the dialog's
+// preview (about 310 x 330 pixels), so that it is sharp on a screen of
+// double density too.
+constexpr std::int32_t kStandInFit = 800;
+
+// Whether to say on standard error when the first preview is painted (for
+// the benchmark that times the program from its start to that moment).
+bool TraceFirstPaint() {
+  const char* v = std::getenv("QUENNET_TRACE_FIRST_PAINT");
+  return v != nullptr && *v != 0 && std::string(v) != "0";
+}
+
+// Watches the dialog's preview: tells once when it was first painted with
+// the page drawn, and keeps a note of the loads still under way over its
+// foot. A child of the dialog, so it goes with it.
+class TPreviewWatch final : public QObject {
+ public:
+  TPreviewWatch(TfiePrnForm2& form, std::function<void()> onFirstPaint)
+      : QObject(&form), fForm(form), fOnFirstPaint(std::move(onFirstPaint)) {
+    fNote = new QLabel(form.ImageView1Widget);
+    fNote->setObjectName(QStringLiteral("LoadingNote"));
+    fNote->setAutoFillBackground(true);
+    fNote->setAlignment(Qt::AlignCenter);
+    fNote->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;"));
+    fNote->hide();
+    form.ImageView1Widget->installEventFilter(this);
+  }
+
+  void SetNote(const std::string& text) {
+    fNote->setText(QString::fromStdString(text));
+    Place();
+    fNote->setVisible(!text.empty());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize) Place();
+    // The paint that shows the page (the view is painted once before the
+    // first preview is drawn); told once that paint is done.
+    if (e->type() == QEvent::Paint && !fPainted && fForm.ComboBox1->currentIndex() >= 0 &&
+        fForm.ImageView1().Bitmap()->Width() > 1) {
+      fPainted = true;
+      QTimer::singleShot(0, this, [this] {
+        if (TraceFirstPaint()) {
+          std::fputs("first preview painted\n", stderr);
+          std::fflush(stderr);
+        }
+        if (fOnFirstPaint) fOnFirstPaint();
+      });
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void Place() {
+    const QWidget* view = fForm.ImageView1Widget;
+    fNote->setGeometry(4, view->height() - 24, view->width() - 8, 18);
+  }
+
+  TfiePrnForm2& fForm;
+  std::function<void()> fOnFirstPaint;
+  QLabel* fNote = nullptr;
+  bool fPainted = false;
+};
+
+}  // namespace
 
 int PrintFilesCommand(const std::vector<std::string>& files) {
   TPrintFiles job(files);
@@ -17,18 +103,92 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   view.Loaded();
   TImageIO& io = *view.IO();
   io.DialogsMeasureUnit = LocaleMeasureUnit();
+  LoadPrintChoices(io);
+  // The dialog opens on a quick stand-in of the first picture; the whole
+  // picture and the further files load meanwhile.
   bool ready = false;
   RunHandler([&] {
-    job.Prepare(io);
+    job.PrepareFirst(io, kStandInFit, kStandInFit);
     ready = true;
   });
   if (!ready) return kExitFailed;
 
-  io.OnIOPreview = [&](TObject*, TfiePrnForm2* form) {
-    form->PreviewNote = job.PreviewNote(form->fLanguage);
-    form->JobPages = static_cast<int>(job.Files().size());
-    form->OnPrint = [&job, &io, form](TPrinter& printer, const TPrintValues& v) {
-      job.OnLoading = [form](int page) { form->JobPageLoading(page); };
+  // The picture of the page the preview shows, past the first.
+  TImageView pageView;
+  pageView.Loaded();
+  TfiePrnForm2* form = nullptr;
+  TPreviewWatch* watch = nullptr;
+  QEventLoop* waiting = nullptr;  // OK waiting for the loads
+  bool failed = false;
+  // The loads' news reach this thread through it.
+  QObject relay;
+  std::function<void()> arrived;
+  TBackgroundLoads loads(files, io.IsStandIn(), [&relay, &arrived] {
+    QMetaObject::invokeMethod(&relay, [&arrived] { arrived(); }, Qt::QueuedConnection);
+  });
+  const auto showNote = [&](const TBackgroundLoads::TState& s) {
+    if (watch != nullptr && form != nullptr)
+      watch->SetNote(s.Finished || s.Error ? std::string() : job.LoadingNote(s.Done + 1, form->fLanguage));
+  };
+  arrived = [&] {
+    const TBackgroundLoads::TState s = loads.State();
+    // The whole picture takes the stand-in's place, laid out alike.
+    if (loads.TakeFirst(io) && form != nullptr && form->ComboBox1->currentIndex() >= 0) form->printpreview(form);
+    showNote(s);
+    if (s.Error && !failed) {
+      // As a file that does not load before the dialog: named, and nothing
+      // prints.
+      failed = true;
+      if (waiting != nullptr) waiting->quit();
+      ShowException(s.Error);
+      if (form != nullptr) form->reject();
+      return;
+    }
+    if (s.Finished && waiting != nullptr) waiting->quit();
+  };
+  // OK prints only what has loaded whole: it waits, with the job's progress
+  // window and its Cancel, or gives way to the error of a file.
+  const auto waitForLoads = [&](TfiePrnForm2& f) {
+    loads.Start();
+    QEventLoop loop;
+    bool cancelled = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      try {
+        f.JobPageWaiting(1);
+      } catch (const EAbort&) {
+        cancelled = true;
+        loop.quit();
+      }
+    });
+    tick.start(50);
+    waiting = &loop;
+    const TBackgroundLoads::TState s = loads.State();
+    if (!s.Finished && !s.Error) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiting = nullptr;
+    loads.TakeFirst(io);
+    // A failed file is told by `arrived`, which closes the dialog.
+    if (cancelled || failed || loads.State().Error) throw EAbort();
+  };
+
+  io.OnIOPreview = [&](TObject*, TfiePrnForm2* f) {
+    form = f;
+    f->PreviewNote = job.PreviewNote(f->fLanguage);
+    f->PageCount = static_cast<int>(job.Files().size());
+    f->PagePicture = [&job, &io, &pageView](int page) -> TImageIO& {
+      if (page == 1) return io;
+      job.LoadPage(*pageView.IO(), page);
+      return *pageView.IO();
+    };
+    f->PageNote = [&job, f](int page) { return job.PreviewNote(f->fLanguage, page); };
+    f->JobPages = static_cast<int>(job.Files().size());
+    // The loads begin once the first preview is on the screen: until then
+    // they would only compete with it.
+    watch = new TPreviewWatch(*f, [&loads] { loads.Start(); });
+    showNote(loads.State());
+    f->OnPrint = [&job, &io, &waitForLoads, f](TPrinter& printer, const TPrintValues& v) {
+      waitForLoads(*f);
+      job.OnLoading = [f](int page) { f->JobPageLoading(page); };
       job.Print(printer, io, v);
     };
   };
@@ -37,6 +197,10 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     printed = io.DoPrintPreviewDialog(iedtDialog, "", false, "");
     shown = true;
   });
+  form = nullptr;
+  watch = nullptr;
+  if (shown) SavePrintChoices(io);
+  if (failed) return kExitFailed;
   return shown ? job.ExitStatus(printed) : kExitFailed;
 }
 

@@ -1,6 +1,7 @@
 #include "app/qt/prn_form2.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QScreen>
 #include <QToolButton>
 
@@ -61,7 +64,7 @@ class TFlagScope {
 // name of its own, so that every dialog shows the same nine pixmaps: Qt
 // caches what it draws of an icon by the pixmap's identity, and new ones at
 // every opening would leave new entries there each time.
-QPixmap PagePicture(int row, int column) {
+QPixmap PositionPicture(int row, int column) {
   const QString key = QStringLiteral("quennet-position-%1-%2").arg(row).arg(column);
   if (QPixmap cached; QPixmapCache::find(key, &cached)) return cached;
   QImage img(16, 16, QImage::Format_ARGB32);
@@ -137,7 +140,18 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int x, 
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The dialog's smallest size, as the form stores it.
+constexpr int kFormWidth = 662, kFormHeight = 354;
+
+// The longest value a number field must show whole.
+const QString kWidestNumber = QStringLiteral("127.78");
+
 }  // namespace
+
+TPrintDialogState& PrintDialogState() {
+  static TPrintDialogState state;
+  return state;
+}
 
 TfiePrnForm2::TfiePrnForm2(QWidget* parent) : QDialog(parent) {
   Build();
@@ -156,10 +170,13 @@ void TfiePrnForm2::Build() {
   // no system menu and so no close box: the dialog ends with OK or Cancel.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowMinMaxButtonsHint);
-  setFixedSize(662, 354);
+  // The form's size is the smallest; the page preview takes what is added.
+  setMinimumSize(kFormWidth, kFormHeight);
+  resize(kFormWidth, kFormHeight);
+  setSizeGripEnabled(true);
   setWindowTitle(QStringLiteral("Print"));
 
-  Image1 = Make<QLabel>(this, "Image1", 0, 0, 662, 354);
+  Image1 = Make<QLabel>(this, "Image1", 0, 0, kFormWidth, kFormHeight);
 
   GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 8, 191, 136);
   GroupBox1->setTitle(QStringLiteral(" Margins (inches) "));
@@ -186,7 +203,7 @@ void TfiePrnForm2::Build() {
     b->setAutoExclusive(true);
     // Speed buttons take no keyboard focus.
     b->setFocusPolicy(Qt::NoFocus);
-    b->setIcon(PagePicture(row, column));
+    b->setIcon(PositionPicture(row, column));
     b->setIconSize(QSize(16, 16));
     SpeedButtons[i] = b;
   }
@@ -206,6 +223,8 @@ void TfiePrnForm2::Build() {
   Edit6 = MakeEdit(GroupBox3, "Edit6", "4", 71, 97, 39, 21);
   UpDown6 = Make<TUpDown>(GroupBox3, "UpDown6", 110, 97, 16, 21);
   Label8 = MakeLabel(GroupBox3, "Label8", "inches", 128, 100, 31, 13);
+  KeepShapeBox = Make<QCheckBox>(GroupBox3, "KeepShape", 8, 124, 177, 21);
+  KeepShapeBox->setText(Q(DialogNote(dnKeepShape, msEnglish)));
 
   GroupBox4 = Make<QGroupBox>(this, "GroupBox4", 204, 152, 137, 81);
   GroupBox4->setTitle(QStringLiteral(" Gamma correction "));
@@ -235,19 +254,37 @@ void TfiePrnForm2::Build() {
   ImageView1Widget->setCursor(Qt::ArrowCursor);
   CutNoteLabel = new QLabel(GroupBox5);
   CutNoteLabel->setObjectName(QStringLiteral("CutNote"));
-  CutNoteLabel->setGeometry(6, 15 + 328 - 44, 301, 40);
   CutNoteLabel->setWordWrap(true);
   CutNoteLabel->setAlignment(Qt::AlignCenter);
   CutNoteLabel->setAutoFillBackground(true);
   CutNoteLabel->setFrameShape(QFrame::Box);
   CutNoteLabel->setStyleSheet(QStringLiteral("background: #fff3c4; color: #5a4300; border: 1px solid #c9a400;"));
   CutNoteLabel->hide();
+  const QString lineLook = QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;");
   QueueLabel = new QLabel(GroupBox5);
   QueueLabel->setObjectName(QStringLiteral("QueueLine"));
-  QueueLabel->setGeometry(6, 19, 301, 18);
   QueueLabel->setAutoFillBackground(true);
-  QueueLabel->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;"));
+  QueueLabel->setStyleSheet(lineLook);
   QueueLabel->hide();
+  SizeLabel = new QLabel(GroupBox5);
+  SizeLabel->setObjectName(QStringLiteral("SizeLine"));
+  SizeLabel->setAlignment(Qt::AlignCenter);
+  SizeLabel->setAutoFillBackground(true);
+  SizeLabel->setStyleSheet(lineLook);
+  SizeLabel->hide();
+  PreviousPageButton = new QToolButton(GroupBox5);
+  PreviousPageButton->setObjectName(QStringLiteral("PreviousPage"));
+  PreviousPageButton->setArrowType(Qt::LeftArrow);
+  NextPageButton = new QToolButton(GroupBox5);
+  NextPageButton->setObjectName(QStringLiteral("NextPage"));
+  NextPageButton->setArrowType(Qt::RightArrow);
+  PageLabel = new QLabel(GroupBox5);
+  PageLabel->setObjectName(QStringLiteral("PageLine"));
+  PageLabel->setAlignment(Qt::AlignCenter);
+  PageLabel->setAutoFillBackground(true);
+  PageLabel->setStyleSheet(lineLook);
+  for (QWidget* w : std::initializer_list<QWidget*>{PreviousPageButton, NextPageButton, PageLabel}) w->hide();
+  PlacePreview();
 
   Button1 = Make<QPushButton>(this, "Button1", 16, 320, 75, 25);
   Button1->setText(QStringLiteral("OK"));
@@ -262,11 +299,14 @@ void TfiePrnForm2::Build() {
   Edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
   UpDowns = {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5, UpDown6, UpDown7};
   SetSizeFieldsShown(false);
+  FitFields();
+  fResized.setSingleShot(true);
+  fResized.setInterval(80);
 
   // Group by group, as the form stores it.
   QWidget* const order[] = {Edit1,   Edit2,   Edit3,   Edit4,   UpDown1, UpDown2,
                             UpDown3, UpDown4, ComboBox1, Edit5,  Edit6,   UpDown5,
-                            UpDown6, Edit7,   UpDown7, Button1, Button2, Button4,
+                            UpDown6, KeepShapeBox, Edit7, UpDown7, Button1, Button2, Button4,
                             ComboBox2};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -282,6 +322,18 @@ void TfiePrnForm2::Wire() {
   // A choice of the user, not the selection that loading makes.
   connect(ComboBox1, &QComboBox::activated, this, [this] { Guard([&] { ComboBox1Change(); }); });
   connect(ComboBox2, &QComboBox::activated, this, [this] { Guard([&] { ComboBox2Change(); }); });
+  // Typed by the user, not set by the dialog: the other side follows.
+  for (const int i : {kEditWidth, kEditHeight})
+    connect(Edits[i], &QLineEdit::textEdited, this, [this, i] { Guard([&] { KeepShapeFrom(i); }); });
+  connect(KeepShapeBox, &QCheckBox::toggled, this, [this](bool on) {
+    PrintDialogState().KeepShape = on;
+    if (on) Guard([&] { KeepShapeFrom(kEditWidth); });
+  });
+  connect(&fResized, &QTimer::timeout, this, [this] {
+    if (isVisible() && fActivatedSinceShow && !fInActivate) Guard([&] { printpreview(this); });
+  });
+  connect(PreviousPageButton, &QToolButton::clicked, this, [this] { Guard([&] { ShowPage(fPage - 1); }); });
+  connect(NextPageButton, &QToolButton::clicked, this, [this] { Guard([&] { ShowPage(fPage + 1); }); });
   connect(Button1, &QPushButton::clicked, this, &TfiePrnForm2::OkClicked);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button4, &QPushButton::clicked, this, [this] { Guard([&] { Button4Click(); }); });
@@ -332,18 +384,65 @@ void TfiePrnForm2::FormActivate() {
     GroupBox6->setVisible(selectable);
     if (selectable) ComboBox2->setCurrentIndex(fDialogsMeasureUnit == ieduSelectableDefCm ? 1 : 0);
   }
-  UpdateQueueLine();
+  UpdatePaging();
+  // While the queues are being asked for, the line waits for them.
+  if (!fQueueWatch) UpdateQueueLine();
   printpreview(this);
+}
+
+void TfiePrnForm2::ShowPage(int page) {
+  if (page < 1 || page > PageCount || page == fPage) return;
+  // A page that does not load raises before anything changes.
+  TImageIO* source = page == 1 || !PagePicture ? io : &PagePicture(page);
+  fPage = page;
+  fPageSource = source == io ? nullptr : source;
+  UpdatePaging();
+  printpreview(this);
+}
+
+void TfiePrnForm2::UpdatePaging() {
+  const bool paged = PageCount > 1 && PagePicture;
+  for (QWidget* w : std::initializer_list<QWidget*>{PreviousPageButton, NextPageButton, PageLabel})
+    w->setVisible(paged);
+  if (!paged) return;
+  PageLabel->setText(Q(TPrintFiles::PageOf(fPage, PageCount, fLanguage)));
+  PreviousPageButton->setEnabled(fPage > 1);
+  NextPageButton->setEnabled(fPage < PageCount);
+  PlacePreview();
+}
+
+void TfiePrnForm2::ResetPrinterWhileShown() {
+  auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
+  if (qtPrinter == nullptr) return ResetPrinter(Printer());
+  qtPrinter->UseFileUntilListed();
+  fQueueWatch = std::make_unique<TQueueWatch>(*qtPrinter, true);
+  fQueueWatch->OnDone = [this](const TQueueFacts& facts) {
+    if (!facts.Listed) return;
+    auto* printer = dynamic_cast<TQtPrinter*>(&Printer());
+    if (printer == nullptr) return;
+    ShowQueueLine(facts.State, printer->CopiesSent(facts.DefaultCopies));
+    // The queue's own paper, now known, shapes the page.
+    if (!activating && !fInActivate && isVisible()) Guard([this] { printpreview(this); });
+  };
+}
+
+void TfiePrnForm2::FinishQueueListing() {
+  if (fQueueWatch && !fQueueWatch->Done()) fQueueWatch->Finish();
 }
 
 void TfiePrnForm2::UpdateQueueLine() {
   auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
   if (qtPrinter == nullptr) return QueueLabel->hide();
+  ShowQueueLine(qtPrinter->QueueStatus(), qtPrinter->CopiesSent());
+}
+
+void TfiePrnForm2::ShowQueueLine(const TQueueState& state, int copies) {
+  auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
+  if (qtPrinter == nullptr) return QueueLabel->hide();
   // "queue · A4 · 2 × · stopped: paper jam"; the PDF file has no state.
   const std::string queue = qtPrinter->PrintsToFile() ? std::string("PDF") : qtPrinter->QueueName();
-  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(qtPrinter->CopiesSent()) + " ×";
-  const TQueueState state = qtPrinter->QueueStatus();
-  if (state.Known) {
+  std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(copies) + " ×";
+  if (state.Known && !qtPrinter->PrintsToFile()) {
     line += " · " + DialogNote(state.Stopped ? dnStopped : dnReady, fLanguage);
     if (state.Stopped && !state.Reason.empty()) line += ": " + state.Reason;
   }
@@ -374,19 +473,15 @@ void TfiePrnForm2::ShowControls(const TPrnFormControls& c) {
 
 void TfiePrnForm2::SetSizeFieldsShown(bool shown) {
   for (QWidget* w : std::initializer_list<QWidget*>{Label5, Label6, Label7, Label8, Edit5, Edit6,
-                                                    UpDown5, UpDown6}) {
+                                                    UpDown5, UpDown6, KeepShapeBox}) {
     w->setEnabled(shown);
     w->setVisible(shown);
   }
 }
 
 void TfiePrnForm2::LoadParameters() {
-  TIEBitmap* image = io->IEBitmap();
-  const TIOParamsVals& p = io->Params();
-  const TDialogImage d{image != nullptr ? image->Width() : 0, image != nullptr ? image->Height() : 0,
-                       p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
   TPrnFormControls c = Controls();
-  LoadDialogControls(*fPrintPreviewParams, d, fDialogsMeasureUnit, DecimalSeparator(), c);
+  LoadDialogControls(*fPrintPreviewParams, PictureFacts(), fDialogsMeasureUnit, DecimalSeparator(), c);
   ShowControls(c);
 }
 
@@ -401,6 +496,8 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   const TPrintValues v = ReadPrintValues(Controls(), fDialogsMeasureUnit, DecimalSeparator());
   TBusyCursor busy;
   if (Sender == Button1) {
+    // The job goes where the scheduler's answer puts it.
+    FinishQueueListing();
     TPrinter& printer = Printer();
     // Without a task name the job is named after the picture's file.
     printer.Title = !fTaskName.empty()            ? fTaskName
@@ -451,7 +548,7 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   // high-density screens.
   const double ratio = ImageView1Widget->devicePixelRatioF();
   TImageView& view = ImageView1();
-  io->PreviewPrintImage(*view.Bitmap(), static_cast<std::int32_t>(std::lround(view.Width() * ratio)),
+  PageSource().PreviewPrintImage(*view.Bitmap(), static_cast<std::int32_t>(std::lround(view.Width() * ratio)),
                         static_cast<std::int32_t>(std::lround(view.Height() * ratio)), nullptr,
                         v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom, v.VerticalPos,
                         v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight, v.Gamma);
@@ -464,17 +561,30 @@ void TfiePrnForm2::JobPageLoading(int page) {
   if (fJobProgress) fJobProgress->Loading(page);
 }
 
+void TfiePrnForm2::JobPageWaiting(int page) {
+  if (fJobProgress) fJobProgress->Rows(page, 0, 0);
+}
+
 void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
-  TIEBitmap* image = io->IEBitmap();
+  TImageIO& source = PageSource();
+  TIEBitmap* image = source.IEBitmap();
   if (image == nullptr) return;
   const TInchRect printed =
-      io->PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+      source.PrintedBox(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
-  CutNoteLabel->setText(Q(DialogNote(dnCut, fLanguage)));
-  CutNoteLabel->setVisible(PrintedBoxIsCut(printed, Printer()));
-  std::string tip = PrintedSizeText(printed, image->Width(), image->Height(),
-                                    fDialogsMeasureUnit, fLanguage, DecimalSeparator());
-  if (!PreviewNote.empty()) tip = PreviewNote + (tip.empty() ? "" : "\n") + tip;
+  std::string notes;
+  if (PrintedBoxIsCut(printed, Printer())) notes = DialogNote(dnCut, fLanguage);
+  if (PrintsAtLowResolution(printed, source.PictureWidth(), source.PictureHeight()))
+    notes += (notes.empty() ? "" : "\n") + DialogNote(dnLowResolution, fLanguage);
+  CutNoteLabel->setText(Q(notes));
+  CutNoteLabel->setVisible(!notes.empty());
+  const std::string size = PrintedSizeText(printed, source.PictureWidth(), source.PictureHeight(),
+                                           fDialogsMeasureUnit, fLanguage, DecimalSeparator());
+  SizeLabel->setText(Q(size));
+  SizeLabel->setVisible(!size.empty());
+  std::string tip = size;
+  const std::string note = PageNote ? PageNote(fPage) : PreviewNote;
+  if (!note.empty()) tip = note + (tip.empty() ? "" : "\n") + tip;
   ImageView1Widget->setToolTip(Q(tip));
 }
 
@@ -498,7 +608,86 @@ void TfiePrnForm2::StepEdit(QLineEdit* edit, bool up) {
   edit->setText(Q(StepEditText(edit->text().toStdString(), up, step, DecimalSeparator())));
 }
 
-void TfiePrnForm2::UpDownClick(int index, bool up) { StepEdit(Edits[index], up); }
+void TfiePrnForm2::UpDownClick(int index, bool up) {
+  StepEdit(Edits[index], up);
+  if (index == kEditWidth || index == kEditHeight) KeepShapeFrom(index);
+}
+
+TDialogImage TfiePrnForm2::PictureFacts() const {
+  // A stand-in of the picture tells the whole picture's size.
+  const TIOParamsVals& p = io->Params();
+  return TDialogImage{io->PictureWidth(), io->PictureHeight(), p.ExactDpiX(p.DpiX()), p.ExactDpiY(p.DpiY())};
+}
+
+void TfiePrnForm2::KeepShapeFrom(int index) {
+  if (!KeepShapeBox->isChecked() || fKeepingShape || activating) return;
+  const bool widthTyped = index == kEditWidth;
+  const std::string other =
+      OtherSideText(Edits[index]->text().toStdString(), widthTyped, PictureFacts(), DecimalSeparator());
+  if (other.empty()) return;
+  TFlagScope keeping(fKeepingShape);
+  // Its change refreshes the preview, as a typed one does.
+  Edits[widthTyped ? kEditHeight : kEditWidth]->setText(Q(other));
+}
+
+void TfiePrnForm2::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  PlacePreview();
+  fResized.start();
+}
+
+void TfiePrnForm2::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() == QEvent::FontChange) FitFields();
+}
+
+void TfiePrnForm2::PlacePreview() {
+  if (GroupBox5 == nullptr) return;
+  Image1->setGeometry(rect());
+  // Right and bottom edges as the form keeps them at its smallest.
+  const int boxW = std::max(kFormWidth, width()) - 349, boxH = std::max(kFormHeight, height()) - 9;
+  GroupBox5->setGeometry(346, 8, boxW, boxH);
+  const int viewW = boxW - 4, viewH = boxH - 17;
+  ImageView1Widget->setGeometry(2, 15, viewW, viewH);
+  QueueLabel->setGeometry(6, 19, viewW - 8, 18);
+  SizeLabel->setGeometry(6, 15 + viewH - 22, viewW - 8, 18);
+  // Paging above the size line, centred.
+  const int pagingY = SizeLabel->y() - 24, middle = 2 + viewW / 2;
+  PageLabel->setGeometry(middle - 40, pagingY + 1, 80, 20);
+  PreviousPageButton->setGeometry(middle - 64, pagingY, 22, 22);
+  NextPageButton->setGeometry(middle + 42, pagingY, 22, 22);
+  CutNoteLabel->setGeometry(6, (PageCount > 1 ? pagingY : SizeLabel->y()) - 46, viewW - 8, 44);
+}
+
+void TfiePrnForm2::FitFields() {
+  if (Edit1 == nullptr) return;
+  // The text, the field's inner margins and its frame.
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Edit1);
+  const int need = Edit1->fontMetrics().horizontalAdvance(kWidestNumber) + 2 * frame + 6;
+  const auto place = [](QLineEdit* edit, TUpDown* upDown, int x, int w) {
+    edit->setGeometry(x, edit->y(), w, edit->height());
+    upDown->move(x + w, upDown->y());
+  };
+  // Margins: the top and bottom fields stay centred on their place; the
+  // left one grows into the box's edge, the right one towards it.
+  const int w = std::max(41, need);
+  const int grow = w - 41;
+  const int centred = static_cast<int>(std::lround(94.5 - (w + 16) / 2.0));
+  place(Edit1, UpDown1, centred, w);
+  place(Edit4, UpDown4, centred, w);
+  place(Edit2, UpDown2, 10 - std::min(6, grow), w);
+  place(Edit3, UpDown3, 179 + std::min(8, grow) - 16 - w, w);
+  // Width and height: the unit follows the field.
+  const int sizeW = std::max(39, need);
+  const int sizeX = 71 - std::clamp(sizeW - 39, 0, 7);
+  place(Edit5, UpDown5, sizeX, sizeW);
+  place(Edit6, UpDown6, sizeX, sizeW);
+  Label7->move(sizeX + sizeW + 18, Label7->y());
+  Label8->move(sizeX + sizeW + 18, Label8->y());
+  // Gamma.
+  const int gammaW = std::max(32, need);
+  place(Edit7, UpDown7, 68 - std::clamp(gammaW - 32, 0, 16), gammaW);
+}
 
 void TfiePrnForm2::Button1Click() {
   SaveParameters();
@@ -512,6 +701,7 @@ void TfiePrnForm2::OkClicked() {
 }
 
 void TfiePrnForm2::Button4Click() {
+  FinishQueueListing();
   Printer().Setup();
   UpdateQueueLine();
   printpreview(Button4);
@@ -524,6 +714,7 @@ QWidget* TfiePrnForm2::ControlNamed(const std::string& name) {
 
 void TfiePrnForm2::SetLanguage(TMsgLanguage l) {
   fLanguage = l;
+  KeepShapeBox->setText(Q(DialogNote(dnKeepShape, l)));
   for (const TDialogCaption& c : BuildDialogCaptions(l, fDialogsMeasureUnit)) {
     QWidget* w = ControlNamed(c.Control);
     const QString text = Q(c.Text);
@@ -559,8 +750,9 @@ void TfiePrnForm2::SetDialogFont(const TIEFont& font) {
 }
 
 bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
-                            const std::string& Caption) {
+                            const std::string& Caption, bool resetPrinter) {
   TfiePrnForm2 form(QApplication::activeWindow());
+  if (resetPrinter) form.ResetPrinterWhileShown();
   form.io = &io;
   form.fDialogsMeasureUnit = io.DialogsMeasureUnit;
   form.SetLanguage(io.MsgLanguage);
@@ -570,12 +762,19 @@ bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool Prin
   form.PrintAnnotations = PrintAnnotations;
   // Also when empty: the word SetLanguage put there gives way.
   form.setWindowTitle(Q(Caption));
+  form.KeepShapeBox->setChecked(PrintDialogState().KeepShape);
+  if (const QScreen* screen = form.screen()) {
+    const QRect area = screen->availableGeometry();
+    if (const QSize kept = PrintDialogState().Size; kept.isValid())
+      form.resize(kept.boundedTo(area.size()).expandedTo(form.minimumSize()));
+  }
   if (io.OnIOPreview) io.OnIOPreview(&io, &form);
   if (const QScreen* screen = form.screen()) {
     const QRect area = screen->availableGeometry();
     form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
   }
   const bool accepted = form.exec() == QDialog::Accepted;
+  PrintDialogState().Size = form.size();
   // A unit the user may choose is kept for the next time, chosen or not.
   if (IsSelectableUnit(form.fDialogsMeasureUnit)) io.DialogsMeasureUnit = form.fDialogsMeasureUnit;
   return accepted;
@@ -589,8 +788,9 @@ void RegisterPrintPreviewDialog() {
   SetPrintPreviewDialogRunner(
       [](TImageIO& io, TIEDialogType, const TPrintDialogRequest& request) {
         return ShowPrintPreviewDialog(io, request.TaskName, request.PrintAnnotations,
-                                      request.Caption);
-      });
+                                      request.Caption, request.ResetPrinter);
+      },
+      true);
 }
 
 }  // namespace ie

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "print/msg_language.h"
 #include "print/print_dialog_model.h"
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -30,6 +33,9 @@ class TImageView;
 class TImageViewWidget;
 class TIOPrintPreviewParams;
 class TPrinter;
+class TQueueWatch;
+struct TQueueFacts;
+struct TQueueState;
 class TUpDown;
 struct TIEFont;
 
@@ -60,8 +66,13 @@ class TfiePrnForm2 : public QDialog {
   QComboBox* ComboBox1 = nullptr;
   QComboBox* ComboBox2 = nullptr;
   TImageViewWidget* ImageView1Widget = nullptr;
-  // Over the preview's foot: shown when the printer will cut the picture.
+  // Over the preview's foot: shown when the printer will cut the picture,
+  // or when it prints at a low resolution.
   QLabel* CutNoteLabel = nullptr;
+  // Under the preview: the printed size and the resolution.
+  QLabel* SizeLabel = nullptr;
+  // In the size box, with the specified size: typing one side sets the other.
+  QCheckBox* KeepShapeBox = nullptr;
   // Over the preview's head: the queue, its paper, the copies and its state.
   QLabel* QueueLabel = nullptr;
   QPushButton* Button1 = nullptr;
@@ -86,11 +97,26 @@ class TfiePrnForm2 : public QDialog {
   std::function<void(TPrinter& printer, const TPrintValues& v)> OnPrint;
   // A first line for the preview's tooltip, saying which picture it shows.
   std::string PreviewNote;
+  // A job of several pages: the preview pages through them, each shown as
+  // it will print. PagePicture gives the IO object holding page `page`'s
+  // picture (page 1: io) and PageNote the tooltip's first line for it.
+  int PageCount = 1;
+  std::function<TImageIO&(int page)> PagePicture;
+  std::function<std::string(int page)> PageNote;
+  // Under the preview, with several pages: previous, "2 of 6", next.
+  QToolButton* PreviousPageButton = nullptr;
+  QToolButton* NextPageButton = nullptr;
+  QLabel* PageLabel = nullptr;
+  int PageShown() const { return fPage; }
+  void ShowPage(int page);
   // The pages OK prints, for the job's progress window.
   int JobPages = 1;
   // Page `page`'s picture loads during the job (OnPrint tells it): the
   // progress window shows and answers meanwhile.
   void JobPageLoading(int page);
+  // The job waits for page `page`'s picture, loading elsewhere: the
+  // progress window shows and answers as for rows; EAbort once cancelled.
+  void JobPageWaiting(int page);
 
   // --- Handlers and methods.
   void SetLanguage(TMsgLanguage l);
@@ -117,6 +143,8 @@ class TfiePrnForm2 : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // The running job's progress window, while OK prints.
@@ -130,23 +158,61 @@ class TfiePrnForm2 : public QDialog {
   bool Guard(F&& handler);
   void OkClicked();
   void SetSizeFieldsShown(bool shown);
+  // The preview takes the room the dialog has beyond its smallest size.
+  void PlacePreview();
+  // The number fields as wide as their longest usual value needs.
+  void FitFields();
+  // With the shape kept: the other side follows the side `index` (Edit5 or
+  // Edit6, 4 or 5) the user changed.
+  void KeepShapeFrom(int index);
+  TDialogImage PictureFacts() const;
   QWidget* ControlNamed(const std::string& name);
   // The preview's tooltip (the printed size) and the note on a cut picture.
   void UpdatePreviewNotes(const TPrintValues& v);
   // The queue line, from the printer (asks the scheduler, with its bound).
   void UpdateQueueLine();
+  void ShowQueueLine(const TQueueState& state, int copies);
+  // The printer's reset, asked in the background as the dialog shows; OK
+  // and Printer Setup wait for it.
+  std::unique_ptr<TQueueWatch> fQueueWatch;
+  void FinishQueueListing();
+
+ public:
+  // Resets the printer as the dialog shows: a Qt printer's queues are
+  // listed in the background and the queue line fills in when they arrive.
+  void ResetPrinterWhileShown();
+
+ private:
 
   std::unique_ptr<TImageView> fImageView1;
   // FormActivate runs when the dialog is first activated after it is shown;
   // returning from its own setup dialog or error box is not a new activation.
   bool fActivatedSinceShow = false;
+  bool fKeepingShape = false;  // one side is being set from the other
+  int fPage = 1;
+  // The picture of the page shown (io for the first).
+  TImageIO* fPageSource = nullptr;
+  TImageIO& PageSource() const { return fPageSource != nullptr ? *fPageSource : *io; }
+  void UpdatePaging();
+  // A resize redraws the page once it rests.
+  QTimer fResized;
   bool fInActivate = false;
 };
 
 // Shows the print preview dialog for an IO object, modally; true when the
 // image was printed with OK.
+// `resetPrinter`: the printer is reset as the dialog shows.
 bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool PrintAnnotations,
-                            const std::string& Caption);
+                            const std::string& Caption, bool resetPrinter = false);
+
+// What the dialogs share beyond the settings record, and the program keeps
+// between runs: the dialog's size (invalid: its smallest) and whether the
+// specified size keeps the picture's shape.
+struct TPrintDialogState {
+  QSize Size;
+  bool KeepShape = false;
+};
+TPrintDialogState& PrintDialogState();
 
 // Makes the IO objects' DoPrintPreviewDialog show this dialog.
 void RegisterPrintPreviewDialog();

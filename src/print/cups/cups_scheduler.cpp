@@ -268,8 +268,8 @@ TSchedulerAnswer AskScheduler(const std::atomic<bool>* cancel) {
       .Answer;
 }
 
-std::vector<std::string> ListQueueNames() {
-  auto [answer, names] = Ask<std::vector<std::string>>(nullptr, [](http_t* http, std::vector<std::string>& names) {
+std::vector<std::string> ListQueueNames(const std::atomic<bool>* cancel) {
+  auto [answer, names] = Ask<std::vector<std::string>>(cancel, [](http_t* http, std::vector<std::string>& names) {
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(http, &dests);
     for (int i = 0; i < count; ++i) names.push_back(DestName(dests[i]));
@@ -288,9 +288,9 @@ std::vector<std::string> ListQueueNames() {
   return names;
 }
 
-TQueueState QueueState(const std::string& queue) {
+TQueueState QueueState(const std::string& queue, const std::atomic<bool>* cancel) {
   const std::string name = queue.substr(0, queue.find('/'));
-  return Ask<TQueueState>(nullptr, [name](http_t* http, TQueueState& state) {
+  return Ask<TQueueState>(cancel, [name](http_t* http, TQueueState& state) {
     ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
     static const char* const kWanted[] = {"printer-state", "printer-state-message", "printer-state-reasons"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
@@ -380,8 +380,8 @@ bool QueueIsThere(const std::string& queue) {
   return there && answer.State == ssAnswers;
 }
 
-int QueueDefaultCopies(const std::string& queue) {
-  const int n = Ask<int>(nullptr, [queue](http_t* http, int& n) {
+int QueueDefaultCopies(const std::string& queue, const std::atomic<bool>* cancel) {
+  const int n = Ask<int>(cancel, [queue](http_t* http, int& n) {
                   if (const TDest dest = NamedDest(http, queue))
                     if (const char* copies = cupsGetOption("copies", dest->num_options, dest->options))
                       n = std::atoi(copies);

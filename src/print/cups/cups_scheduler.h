@@ -36,8 +36,8 @@ bool SchedulerIsThere();
 // The queues (and their instances, as "queue/instance"), the default first,
 // as Qt's print support lists them, asked like AskScheduler; none when no
 // scheduler listens. EPrinter naming it when it does not answer,
-// ETerminated on a stop signal.
-std::vector<std::string> ListQueueNames();
+// ETerminated on a stop signal. Given up (EPrinter) when `cancel` turns true.
+std::vector<std::string> ListQueueNames(const std::atomic<bool>* cancel = nullptr);
 
 // Whether the scheduler knows `queue` ("queue/instance": the instance the
 // user defined), asked like AskScheduler about it alone: listing every
@@ -54,7 +54,7 @@ struct TQueueState {
 
 // The state of `queue` ("queue/instance" asks for the queue), asked like
 // AskScheduler; unknown when no scheduler answers for it.
-TQueueState QueueState(const std::string& queue);
+TQueueState QueueState(const std::string& queue, const std::atomic<bool>* cancel = nullptr);
 
 // Why there is no queue to print on, as a sentence without its full stop:
 // "The CUPS scheduler at localhost:631 cannot be reached", "... has no
@@ -67,7 +67,7 @@ std::string SilentSchedulerMessage(const TSchedulerAnswer& answer);
 // The copies a job for `queue` gets when it asks for none: the user's
 // default for it or its instance (lpoptions), else 1 (also when the
 // scheduler does not answer). Asks like AskScheduler.
-int QueueDefaultCopies(const std::string& queue);
+int QueueDefaultCopies(const std::string& queue, const std::atomic<bool>* cancel = nullptr);
 
 // Bounds, while the object lives, every wait of the questions that the
 // library asks on this thread's own connection to the scheduler: those

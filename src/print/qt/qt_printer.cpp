@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -256,6 +259,12 @@ int TQtPrinter::CopiesSent() const {
   return copies > 0 ? copies : QueueDefaultCopies(QueueName());
 }
 
+int TQtPrinter::CopiesSent(int queueDefault) const {
+  if (PrintsToFile()) return 1;
+  const int copies = JobCopies();
+  return copies > 0 ? copies : queueDefault;
+}
+
 bool TQtPrinter::UseQueue(const std::string& queue) {
   CheckIdle();
   if (!QueueIsThere(queue)) return false;
@@ -283,10 +292,21 @@ void TQtPrinter::SetPrinterIndex(int index) {
 
 void TQtPrinter::ResetToDefaults() {
   CheckIdle();
+  ResetToListed(ListQueueNames());
+}
+
+void TQtPrinter::UseFileUntilListed() {
+  if (fPrinter || Printing()) return;
+  fQueues.clear();
+  Select(0);
+}
+
+void TQtPrinter::ResetToListed(std::vector<std::string> queues) {
+  CheckIdle();
   // Queues come and go while the program runs: the same queue when it is
   // still there, else the default one (or the PDF file).
   const std::string current = QueueName();
-  ListQueues();
+  fQueues = std::move(queues);
   const auto it = std::find(fQueues.begin(), fQueues.end(), current);
   Select(it == fQueues.end() ? 0 : static_cast<int>(it - fQueues.begin()));
   Copies = 1;
@@ -598,30 +618,85 @@ void TQtPrinter::EndDoc() {
   }
 }
 
-TQueueWatch::TQueueWatch(TQtPrinter& printer) : fContext(std::make_unique<QObject>()) {
-  QObject* context = fContext.get();
-  fThread = std::thread([this, context, &printer] {
-    const TSchedulerAnswer answer = AskScheduler(&fCancel);
-    if (fCancel) return;
-    // Queued to the owner's thread; dropped if the context is gone by then.
-    QMetaObject::invokeMethod(context, [this, &printer, answer] {
-      bool listed = false;
-      if (answer.State == ssAnswers && !printer.Printing() && !QApplication::activeModalWidget()) {
-        try {
-          printer.ResetToDefaults();
-          listed = true;
-        } catch (const EPrinter&) {
-          // The scheduler went quiet again: the next reset says so.
-        }
+struct TQueueWatch::TShared {
+  std::atomic<bool> Cancel{false};
+  std::mutex Mutex;
+  std::condition_variable Answered;
+  bool Finished = false;
+  bool Silent = false;
+  std::string Message;
+  TQueueFacts Facts;
+};
+
+TQueueWatch::TQueueWatch(TQtPrinter& printer, bool underModal)
+    : fPrinter(printer),
+      fUnderModal(underModal),
+      fShared(std::make_shared<TShared>()),
+      fContext(std::make_unique<QObject>()) {
+  // The queue the printer is on now: kept when the scheduler still has it.
+  const std::string current = printer.QueueName();
+  // Detached: a watch that goes (its dialog closed) never waits for the
+  // scheduler; the thread owns what it touches and gives up at its next look.
+  std::thread([shared = fShared, current, context = fContext.get(), this] {
+    TQueueFacts facts;
+    bool silent = false;
+    std::string message;
+    try {
+      facts.Queues = ListQueueNames(&shared->Cancel);
+      const auto it = std::find(facts.Queues.begin(), facts.Queues.end(), current);
+      facts.Queue = it != facts.Queues.end() ? *it : facts.Queues.empty() ? std::string() : facts.Queues.front();
+      if (!facts.Queue.empty()) {
+        facts.State = QueueState(facts.Queue, &shared->Cancel);
+        facts.DefaultCopies = QueueDefaultCopies(facts.Queue, &shared->Cancel);
       }
-      if (OnDone) OnDone(listed);
-    }, Qt::QueuedConnection);
-  });
+    } catch (const std::exception& e) {
+      // A scheduler that does not answer, or a stop: the printer stays.
+      silent = true;
+      message = e.what();
+    }
+    const std::lock_guard<std::mutex> lock(shared->Mutex);
+    shared->Facts = std::move(facts);
+    shared->Silent = silent;
+    shared->Message = std::move(message);
+    shared->Finished = true;
+    shared->Answered.notify_all();
+    // Under the lock the watch, its context and `this` are still there: the
+    // watch takes the lock as it goes. A call queued to a context that then
+    // goes is dropped.
+    if (!shared->Cancel) QMetaObject::invokeMethod(context, [this] { Apply(); }, Qt::QueuedConnection);
+  }).detach();
 }
 
 TQueueWatch::~TQueueWatch() {
-  fCancel = true;
-  fThread.join();
+  const std::lock_guard<std::mutex> lock(fShared->Mutex);
+  fShared->Cancel = true;
+}
+
+void TQueueWatch::Finish() {
+  if (!fApplied) {
+    std::unique_lock<std::mutex> lock(fShared->Mutex);
+    fShared->Answered.wait(lock, [this] { return fShared->Finished; });
+  }
+  Apply();
+  if (fShared->Silent) throw EPrinter(fShared->Message);
+}
+
+void TQueueWatch::Apply() {
+  {
+    const std::lock_guard<std::mutex> lock(fShared->Mutex);
+    if (fApplied || !fShared->Finished) return;
+  }
+  fApplied = true;
+  TQueueFacts& facts = fShared->Facts;
+  if (!fShared->Silent && !fPrinter.Printing() && (fUnderModal || !QApplication::activeModalWidget())) {
+    try {
+      KeepJobValues(fPrinter, [&] { fPrinter.ResetToListed(facts.Queues); });
+      facts.Listed = true;
+    } catch (const EPrinter&) {
+      // The scheduler went quiet again as Qt asked it: the next reset says so.
+    }
+  }
+  if (OnDone) OnDone(facts);
 }
 
 // ------------------------------------------------------------- paper --

@@ -63,6 +63,12 @@ class TQtPrinter final : public TPrinter {
   // Lists the queues again (EPrinter when the scheduler does not answer)
   // and selects the same queue, else the default, on its own paper.
   void ResetToDefaults() override;
+  // The same with queues listed already (ListQueueNames, default first).
+  void ResetToListed(std::vector<std::string> queues);
+  // A printer that has asked nothing yet is set up for the PDF file,
+  // without asking, until a reset lists the queues: a dialog draws its
+  // first page while its own watch asks the scheduler.
+  void UseFileUntilListed();
   // Qt's print dialog (queue, paper, orientation, copies), parented on the
   // active window; with no queue, the PDF file's (SetUpPdfPage).
   bool Setup() override;
@@ -116,6 +122,8 @@ class TQtPrinter final : public TPrinter {
   // default for the queue (lpoptions; asked, bounded), else 1. A PDF file
   // holds each page once.
   int CopiesSent() const;
+  // The same, knowing the queue's default for a job that asks for none.
+  int CopiesSent(int queueDefault) const;
   // The paper's name, as the queue or Qt calls it ("A4", "4x6.Borderless").
   std::string PaperName() const;
   // The queue's state (unknown for the PDF file, or when no scheduler
@@ -153,26 +161,50 @@ class TQtPrinter final : public TPrinter {
   std::vector<std::string> fSentOptions;  // its options for the queue
 };
 
+// What a watch learnt of the scheduler: its queues, and of the queue the
+// printer is then on, its state and the copies it gives a job that asks
+// for none.
+struct TQueueFacts {
+  bool Listed = false;  // the scheduler answered and the printer took them
+  std::vector<std::string> Queues;
+  std::string Queue;  // empty: the PDF file
+  TQueueState State;
+  int DefaultCopies = 1;
+};
+
 // Lists a printer's queues as soon as the scheduler answers, asking it on a
 // thread of its own so that nothing waits for it (a window shows at once,
 // however slow the scheduler). The answer is applied on the thread that
-// made the watch, and only while the printer is idle and no modal window
-// is open: a dialog resets the printer itself.
+// made the watch as a reset of the printer (same queue, else the default;
+// the job's copies, orientation and title kept), and only while the
+// printer is idle and, unless `underModal`, no modal window is open: a
+// dialog resets the printer itself, with a watch of its own.
 class TQueueWatch {
  public:
-  explicit TQueueWatch(TQtPrinter& printer);
-  // Stops asking and waits for the thread, which gives up at once.
+  explicit TQueueWatch(TQtPrinter& printer, bool underModal = false);
+  // Stops asking and leaves at once; what the thread still asks is given up.
   ~TQueueWatch();
   TQueueWatch(const TQueueWatch&) = delete;
   TQueueWatch& operator=(const TQueueWatch&) = delete;
 
-  // Called on the owner's thread once the queues are listed (or were not).
-  std::function<void(bool listed)> OnDone;
+  // Waits for the answer (bounded as every question) and applies it now,
+  // when that has not happened yet; EPrinter when the scheduler did not
+  // answer.
+  void Finish();
+  bool Done() const { return fApplied; }
+
+  // Called on the owner's thread once the answer is applied (or was not).
+  std::function<void(const TQueueFacts& facts)> OnDone;
 
  private:
-  std::atomic<bool> fCancel{false};
+  struct TShared;
+  void Apply();
+
+  TQtPrinter& fPrinter;
+  bool fUnderModal;
+  bool fApplied = false;
+  std::shared_ptr<TShared> fShared;
   std::unique_ptr<QObject> fContext;
-  std::thread fThread;
 };
 
 // The setup of the PDF file when there is no queue, on `printer`: its

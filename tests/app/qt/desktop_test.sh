@@ -43,8 +43,12 @@ wait_for() {
 check_platform() {
   local platform=$1 rc=0
   QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR="$dir/run" "$tests" \
-    --gtest_filter='PrintFilesCommandTest.*:MainWindow.DoubleClickOpensTheDialogAndOkPrints:MainWindow.SeveralChosenFilesPrintAsOneJobInListOrder' \
+    --gtest_filter='PrintFilesCommandTest.*:MainWindow.DoubleClickOpensTheDialogAndOkPrints:PrintDialog.ItGrows*:PrintDialog.NumberFields*:PrintDialog.TheQueuesAreAsked*:MainWindow.SeveralChosenFilesPrintAsOneJobInListOrder' \
     >"$dir/log" 2>&1 || { cat "$dir/log"; fail "$platform: the GUI tests failed"; }
+  # The dialog's fields at twice the scale, as on a high-density screen.
+  QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR="$dir/run" "$tests" \
+    --gtest_filter='PrintDialog.NumberFields*' >"$dir/log" 2>&1 ||
+    { cat "$dir/log"; fail "$platform: the GUI tests failed at twice the scale"; }
   # The program itself, without a runtime folder of the session: it must
   # find its own without a warning. It opens the dialog at once.
   QT_QPA_PLATFORM=$platform TMPDIR="$dir" "$program" "$dir/a.png" "$dir/b.bmp" \

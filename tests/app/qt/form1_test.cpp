@@ -323,8 +323,11 @@ TEST_F(MainWindow, TheUnitFollowsTheLocalesPaperAndThenTheUser) {
   for (const auto& entry : locales) {
     const char* const name = entry.first;
     const int first = entry.second;
-    // The paper's locale alone: the dialog's words stay as they are.
+    // The paper's locale alone: the dialog's words stay as they are. A
+    // first start, with no choice kept from an earlier run.
     ScopedEnv all("LC_ALL", nullptr), words("LC_MESSAGES", "C"), paper("LC_PAPER", name);
+    TempDir config;
+    ScopedEnv configHome("XDG_CONFIG_HOME", config.Path().c_str());
     TForm1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,13 +17,24 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QImage>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/program_args.h"
+#include "app/print_files.h"
+#include "platform/bitmap.h"
+#include "view/image_view.h"
+#include "io/imageio.h"
 #include "app/qt/error_box.h"
 #include "app/qt/job_progress.h"
 #include "app/qt/print_files_command.h"
@@ -102,6 +114,9 @@ class PrintFilesCommandTest : public ::testing::Test {
 
   TempDir dir;
   ScopedEnv english{"LC_ALL", "C"};
+  // The settings file of each test's own.
+  TempDir configDir;
+  ScopedEnv config{"XDG_CONFIG_HOME", configDir.Path().string().c_str()};
   fs::path pdf = dir.Path() / "job.pdf";
   std::vector<std::string> boxes, written;
   int dialogs = 0;
@@ -126,6 +141,136 @@ TEST_F(PrintFilesCommandTest, OkPrintsEveryFileOnePageEachInOneJob) {
   EXPECT_EQ(written, std::vector<std::string>{pdf.string()});
   EXPECT_EQ(PdfPages(pdf), 3);
   EXPECT_TRUE(boxes.empty());
+}
+
+// The dialog's choices last from one run to the next: the record (margins,
+// position, size mode and size), the unit switched to, the dialog's size
+// and its shape lock. A damaged settings file is set aside with one line
+// on standard error, and the defaults apply.
+TEST_F(PrintFilesCommandTest, TheChoicesLastBetweenRunsAndADamagedFileIsSetAside) {
+  const std::string photo = Picture("photo.bmp", 300, 200);
+  PrintDialogState() = TPrintDialogState{};
+  EXPECT_EQ(Run({photo}, [&](TfiePrnForm2& form) {
+              EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefInches) << "the C locale's paper is Letter";
+              form.ComboBox2->setCurrentIndex(1);
+              emit form.ComboBox2->activated(1);
+              form.Edit1->setText(QStringLiteral("0.5"));
+              form.SpeedButtons[0]->click();
+              form.ComboBox1->setCurrentIndex(iesSPECIFIEDSIZE);
+              emit form.ComboBox1->activated(iesSPECIFIEDSIZE);
+              form.KeepShapeBox->setChecked(true);
+              form.Edit5->setText(QStringLiteral("12"));
+              form.resize(760, 500);
+              form.Button1->click();
+            }),
+            kExitPrinted);
+  // The next run, as a new process would start.
+  PrintDialogState() = TPrintDialogState{};
+  const auto same = [&](TfiePrnForm2& form) {
+    EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefCm);
+    EXPECT_EQ(form.Edit1->text(), "0.5");
+    EXPECT_TRUE(form.SpeedButtons[0]->isChecked());
+    EXPECT_EQ(form.ComboBox1->currentIndex(), iesSPECIFIEDSIZE);
+    EXPECT_EQ(form.Edit5->text(), "12");
+    EXPECT_TRUE(form.KeepShapeBox->isChecked());
+    EXPECT_EQ(form.size(), QSize(760, 500));
+  };
+  EXPECT_EQ(Run({photo}, same), kExitCancelled);
+
+  const fs::path file = configDir.Path() / "quennet-bitmaps/settings.ini";
+  ASSERT_TRUE(fs::exists(file));
+  const std::string kept = test::ReadFile(file);
+  // Cancelled, the choices stay as they were.
+  PrintDialogState() = TPrintDialogState{};
+  EXPECT_EQ(Run({photo}, same), kExitCancelled);
+
+  // Bytes no text holds; a text that is no UTF-8.
+  for (const std::string& damage : {std::string("[PrintDialog]\nMarginTop=0.5\0\x01\x02", 30), std::string("\xff\xfe[\x80")}) {
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << damage;
+    }
+    PrintDialogState() = TPrintDialogState{};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({photo}, [&](TfiePrnForm2& form) {
+                EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefInches);
+                EXPECT_EQ(form.Edit1->text(), "1");
+                EXPECT_EQ(form.ComboBox1->currentIndex(), iesFITTOPAGE);
+                EXPECT_FALSE(form.KeepShapeBox->isChecked());
+                EXPECT_EQ(form.size(), QSize(662, 354));
+              }),
+              kExitCancelled);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("set aside"), std::string::npos) << err;
+    EXPECT_EQ(test::ReadFile(file.string() + ".damaged"), damage);
+  }
+  // Values out of their range read as their defaults.
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "[PrintDialog]\nMarginTop=1e300\nPosition=12\nSizeMode=3\nGamma=nan\nUnit=furlong\nSize=5x5\n";
+  }
+  PrintDialogState() = TPrintDialogState{};
+  EXPECT_EQ(Run({photo}, [&](TfiePrnForm2& form) {
+              EXPECT_EQ(form.Edit1->text(), "1");
+              EXPECT_TRUE(form.SpeedButtons[ppCenter]->isChecked());
+              EXPECT_EQ(form.ComboBox1->currentIndex(), iesSPECIFIEDSIZE);
+              EXPECT_EQ(form.Edit7->text(), "1");
+              EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefInches);
+              EXPECT_EQ(form.size(), QSize(662, 354));
+            }),
+            kExitCancelled);
+  PrintDialogState() = TPrintDialogState{};
+}
+
+// A job of several pictures pages through the preview: each page as it will
+// print, its number and its file named; the job still prints them all.
+TEST_F(PrintFilesCommandTest, ThePreviewPagesThroughTheJob) {
+  const std::vector<std::string> files = {Picture("wide.bmp", 60, 20), Picture("tall.bmp", 10, 50),
+                                          Picture("square.bmp", 30, 30)};
+  const auto preview = [](TfiePrnForm2& form, const std::string& file) {
+    TImageView reference;
+    reference.Loaded();
+    LoadPictureFile(*reference.IO(), file);
+    TBitmap expected;
+    reference.IO()->PreviewPrintImage(expected, form.ImageView1().Width(), form.ImageView1().Height(), nullptr,
+                                      0.5, 1, 1, 1, ievpCENTER, iehpCENTER, iesFITTOPAGE, 1, 1, 1);
+    const TBitmap& shown = *form.ImageView1().Bitmap();
+    if (shown.Width() != expected.Width() || shown.Height() != expected.Height()) return false;
+    for (int y = 0; y < shown.Height(); ++y)
+      if (std::memcmp(shown.ScanLine(y), expected.ScanLine(y), static_cast<std::size_t>(shown.Width()) * shown.BitsPerPixel() / 8) != 0)
+        return false;
+    return true;
+  };
+  const int rc = Run(files, [&](TfiePrnForm2& form) {
+    form.Edit2->setText(QStringLiteral("0.5"));
+    EXPECT_TRUE(form.PageLabel->isVisible());
+    EXPECT_EQ(form.PageLabel->text(), "1 of 3");
+    EXPECT_FALSE(form.PreviousPageButton->isEnabled());
+    EXPECT_TRUE(preview(form, files[0]));
+    form.NextPageButton->click();
+    EXPECT_EQ(form.PageLabel->text(), "2 of 3");
+    EXPECT_TRUE(form.ImageView1Widget->toolTip().startsWith(QStringLiteral("2 of 3: tall.bmp\n")));
+    EXPECT_TRUE(preview(form, files[1])) << "the second page, as it will print";
+    form.NextPageButton->click();
+    EXPECT_EQ(form.PageLabel->text(), "3 of 3");
+    EXPECT_FALSE(form.NextPageButton->isEnabled());
+    EXPECT_TRUE(preview(form, files[2]));
+    form.PreviousPageButton->click();
+    form.PreviousPageButton->click();
+    EXPECT_EQ(form.PageLabel->text(), "1 of 3");
+    EXPECT_TRUE(preview(form, files[0]));
+    form.NextPageButton->click();
+    form.Button1->click();
+  });
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_TRUE(boxes.empty());
+  // One picture has no pages to turn.
+  Run({files[0]}, [&](TfiePrnForm2& form) {
+    EXPECT_FALSE(form.PageLabel->isVisible());
+    EXPECT_FALSE(form.NextPageButton->isVisible());
+  });
 }
 
 // What a file manager's "Open with" runs for a photo or a screenshot.
@@ -220,16 +365,58 @@ TEST_F(PrintFilesCommandTest, CancelPrintsNothing) {
   EXPECT_TRUE(written.empty());
 }
 
+// A further file loads while the dialog shows: when it fails, the dialog
+// closes with its name in the error box, whether OK waits for it or not; a
+// first file that gives no picture keeps the dialog from opening.
 TEST_F(PrintFilesCommandTest, AFileThatDoesNotLoadIsNamedAndNothingPrints) {
   const std::string bad = dir.Write("bad.png", "not a picture");
-  const int rc = Run({Picture("a.bmp", 30, 20), bad}, [](TfiePrnForm2& form) {
+  const struct {
+    std::vector<std::string> files;
+    bool opens;
+  } cases[] = {{{Picture("a.bmp", 30, 20), bad}, true}, {{bad, Picture("b.bmp", 30, 20)}, false}};
+  for (const auto& c : cases) {
+    boxes.clear();
+    dialogs = 0;
+    const int rc = Run(c.files, [](TfiePrnForm2& form) { form.Button1->click(); });
+    EXPECT_EQ(rc, kExitFailed);
+    EXPECT_LE(dialogs, c.opens ? 1 : 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(bad), std::string::npos) << boxes[0];
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+// A large JPEG: the dialog opens on a reduced decode, laid out as the whole
+// picture (its printed size reckons with every pixel), and OK prints once
+// the whole picture is there, a note over the preview meanwhile.
+TEST_F(PrintFilesCommandTest, ALargeJpegShowsAStandInAndOkPrintsTheWholePicture) {
+  QImage big(2400, 1600, QImage::Format_RGB888);
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+  const std::string jpeg = dir.File("large.jpg");
+  ASSERT_TRUE(big.save(QString::fromStdString(jpeg), "JPEG", 90));
+  std::string standInTip, wholeTip;
+  const int rc = Run({jpeg, Picture("b.bmp", 30, 20)}, [&](TfiePrnForm2& form) {
+    standInTip = form.ImageView1Widget->toolTip().toStdString();
+    // The note goes once every file has loaded; the whole picture is then
+    // in the preview.
+    auto* note = form.ImageView1Widget->findChild<QLabel*>(QStringLiteral("LoadingNote"));
+    ASSERT_NE(note, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (note->isVisible() && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(note->isVisible());
+    wholeTip = form.ImageView1Widget->toolTip().toStdString();
     form.Button1->click();
   });
-  EXPECT_EQ(rc, kExitFailed);
-  EXPECT_EQ(dialogs, 0);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find(bad), std::string::npos) << boxes[0];
-  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(rc, kExitPrinted);
+  EXPECT_EQ(dialogs, 1);
+  // The printed size and its pixels per inch, as the whole picture gives them.
+  EXPECT_EQ(standInTip, wholeTip);
+  EXPECT_FALSE(standInTip.empty());
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "app/qt/prn_form2.h"
 #include "app/qt/up_down.h"
 #include "common/recording_printer.h"
+#include "print/cups/silent_scheduler.h"
 #include "image/iebitmap.h"
 #include "io/imageio.h"
 #include "platform/bitmap.h"
@@ -60,6 +62,8 @@ class PrintDialog : public ::testing::Test {
     });
     io = view.IO();
     LoadImage(3000, 2000, 300);
+    // Each test starts as a first start of the program does.
+    PrintDialogState() = TPrintDialogState{};
   }
   void TearDown() override {
     SetErrorBoxHook(nullptr);
@@ -373,7 +377,8 @@ TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
     RunDialog([&](TfiePrnForm2& f) {
       const std::string line = std::string(queue) + " · Letter · " +
                                (chosen > 0 ? std::to_string(chosen) : unchosen) + " × · stopped: paper jam";
-      EXPECT_TRUE(f.QueueLabel->isVisible());
+      // The queues are asked for as the dialog shows; the line follows.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f.QueueLabel->isVisible(); }, 10'000));
       EXPECT_EQ(f.QueueLabel->text().toStdString(), line);
       // Printer Setup shows the copies that will print, and taking it as it
       // is changes nothing of them.
@@ -390,6 +395,145 @@ TEST_F(PrintDialog, TheQueueLineShowsAStoppedQueueAndWhy) {
     });
     SetPrinter(std::move(fixtures));
   }
+}
+
+// The dialog shows and draws its page while the scheduler has not answered;
+// the queue line fills in when it does. OK waits for the answer: from a
+// scheduler that never gives one, the error names it and the dialog stays.
+TEST_F(PrintDialog, TheQueuesAreAskedForWhileTheDialogShows) {
+  const int oldTimeout = SchedulerTimeoutMs();
+  SetSchedulerTimeoutMs(1500);
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "no scheduler: the PDF file" : "a scheduler that never answers");
+    std::unique_ptr<test::SilentScheduler> silent;
+    std::unique_ptr<test::ScopedCupsServer> none;
+    if (answers)
+      none = std::make_unique<test::ScopedCupsServer>("/nonexistent/cups.sock");
+    else
+      silent = std::make_unique<test::SilentScheduler>();
+    // As the program starts: a printer that has asked nothing yet.
+    auto fixtures = SetPrinter(std::make_unique<TQtPrinter>(false));
+    RunDialog([&](TfiePrnForm2& f) {
+      TBitmap expected;
+      io->PreviewPrintImage(expected, f.ImageView1().Width(), f.ImageView1().Height(), nullptr, 1, 1, 1, 1,
+                            ievpCENTER, iehpCENTER, iesFITTOPAGE, 1, 1, 1);
+      EXPECT_TRUE(SameBitmap(*f.ImageView1().Bitmap(), expected)) << "the page is drawn at once";
+      if (!answers) {
+        EXPECT_FALSE(f.QueueLabel->isVisible());
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("does not answer"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(f.isVisible());
+        boxes.clear();
+        return;
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return f.QueueLabel->isVisible(); }, 10'000));
+      EXPECT_TRUE(f.QueueLabel->text().startsWith(QStringLiteral("PDF · Letter")) &&
+                  f.QueueLabel->text().endsWith(QStringLiteral(" · 1 ×")))
+          << f.QueueLabel->text().toStdString();
+    });
+    SetPrinter(std::move(fixtures));
+  }
+  SetSchedulerTimeoutMs(oldTimeout);
+}
+
+// Grown, the dialog gives the added room to the page preview, which is
+// drawn again at its new size; it never gets smaller than the form, and the
+// next dialog opens at the size this one closed with.
+TEST_F(PrintDialog, ItGrowsThePreviewAndKeepsItsSize) {
+  RunDialog([&](TfiePrnForm2& f) {
+    EXPECT_EQ(f.minimumSize(), QSize(662, 354));
+    f.resize(1000, 700);
+    EXPECT_EQ(f.GroupBox5->geometry(), QRect(346, 8, 651, 691));
+    EXPECT_EQ(f.ImageView1Widget->geometry(), QRect(2, 15, 647, 674));
+    // The page drawn again, for the view's new size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.ImageView1().Bitmap()->Height() > 500; }, 5000));
+    TBitmap expected;
+    io->PreviewPrintImage(expected, f.ImageView1().Width(), f.ImageView1().Height(), nullptr, 1, 1, 1, 1,
+                          ievpCENTER, iehpCENTER, iesFITTOPAGE, 1, 1, 1);
+    EXPECT_TRUE(SameBitmap(*f.ImageView1().Bitmap(), expected));
+    // The controls keep their places.
+    EXPECT_EQ(f.GroupBox1->geometry(), QRect(8, 8, 191, 136));
+    EXPECT_EQ(f.Button1->geometry(), QRect(16, 320, 75, 25));
+    f.resize(500, 200);
+    EXPECT_EQ(f.size(), QSize(662, 354));
+    f.resize(780, 560);
+  });
+  RunDialog([&](TfiePrnForm2& f) { EXPECT_EQ(f.size(), QSize(780, 560)); });
+}
+
+// "Keep the picture's shape": off at first, as the form has it; on, typing
+// or stepping one side sets the other from the picture's proportions, and
+// the choice holds for the next dialog.
+TEST_F(PrintDialog, KeepingThePicturesShape) {
+  RunDialog([&](TfiePrnForm2& f) {
+    Choose(f.ComboBox1, iesSPECIFIEDSIZE);
+    EXPECT_TRUE(f.KeepShapeBox->isVisible());
+    EXPECT_FALSE(f.KeepShapeBox->isChecked());
+    Type(f.Edit5, "4");
+    EXPECT_EQ(f.Edit6->text(), "6.667") << "without the lock the height stays";
+    f.KeepShapeBox->click();
+    EXPECT_EQ(f.Edit6->text(), "2.667") << "turned on, the height follows the width";
+    Type(f.Edit6, "4");
+    EXPECT_EQ(f.Edit5->text(), "6");
+    QTest::mouseClick(f.UpDown5->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(f.Edit5->text(), "6.01");
+    EXPECT_EQ(f.Edit6->text(), "4.007");
+    Choose(f.ComboBox1, iesFITTOPAGE);
+    EXPECT_FALSE(f.KeepShapeBox->isVisible());
+  });
+  RunDialog([&](TfiePrnForm2& f) {
+    Choose(f.ComboBox1, iesSPECIFIEDSIZE);
+    EXPECT_TRUE(f.KeepShapeBox->isChecked());
+  });
+}
+
+// Every number field shows "127.78" whole, in the form's own font and in
+// a desktop's larger one, in English and in Spanish (the desktop test runs
+// it again at twice the scale).
+TEST_F(PrintDialog, NumberFieldsShowTheirWholeValue) {
+  for (const TMsgLanguage language : {msEnglish, msSpanish})
+    for (const int points : {0, 10}) {
+      SCOPED_TRACE(points);
+      RunDialog([&](TfiePrnForm2& f) {
+        f.SetLanguage(language);
+        if (points > 0) f.SetDialogFont(TIEFont{"Sans Serif", points});
+        Choose(f.ComboBox1, iesSPECIFIEDSIZE);
+        for (QLineEdit* edit : f.Edits) {
+          edit->setText(QStringLiteral("127.78"));
+          edit->setCursorPosition(0);
+          const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+          edit->setCursorPosition(6);
+          const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+          EXPECT_EQ(end - start, edit->fontMetrics().horizontalAdvance(QStringLiteral("127.78")))
+              << edit->objectName().toStdString() << " scrolls";
+          EXPECT_LE(edit->geometry().right(), edit->parentWidget()->width() - 3) << edit->objectName().toStdString();
+        }
+        // Nothing of a box overlaps: each field's up-down beside it.
+        for (int i = 0; i < 7; ++i)
+          EXPECT_EQ(f.UpDowns[i]->x(), f.Edits[i]->geometry().right() + 1) << i;
+        EXPECT_LT(f.Edit2->geometry().right(), f.Edit3->x() - f.UpDown2->width());
+      });
+    }
+}
+
+// Under the page: its printed size and resolution; below 150 pixels per
+// inch a note says the print may look soft.
+TEST_F(PrintDialog, ThePrintedSizeAndALowResolutionAreShown) {
+  RunDialog([&](TfiePrnForm2& f) {
+    f.SetLanguage(msEnglish);
+    Choose(f.ComboBox1, iesNORMAL);
+    EXPECT_TRUE(f.SizeLabel->isVisible());
+    EXPECT_EQ(f.SizeLabel->text().toStdString(), "10 × 6.667 inches at 300 pixels per inch");
+    Choose(f.ComboBox1, iesSPECIFIEDSIZE);
+    Type(f.Edit5, "6");
+    Type(f.Edit6, "16");
+    EXPECT_EQ(f.SizeLabel->text().toStdString(), "6 × 16 inches at 500 × 125 pixels per inch");
+    EXPECT_TRUE(f.CutNoteLabel->isVisible());
+    EXPECT_NE(f.CutNoteLabel->text().toStdString().find(DialogNote(dnLowResolution, msEnglish)), std::string::npos);
+    Type(f.Edit6, "4");
+    EXPECT_FALSE(f.CutNoteLabel->isVisible());
+  });
 }
 
 TEST_F(PrintDialog, OkPrintsExactlyOnePageOfThePrintLayout) {

@@ -470,3 +470,11 @@ subprocess.run(['tiffcp', '-p', 'separate', 'orient3.tif', 'orient3_planar.tif']
 detail = Image.new('RGB', (400, 300))
 detail.putdata([(x * 255 // 399, y * 255 // 299, 255 * ((x // 25 + y // 25) % 2)) for y in range(300) for x in range(400)])
 detail.save('detail_400x300.jpg', quality=85)
+# A smooth picture of 203 x 150 shown (stored turned a quarter, with a
+# profile and 150 dpi in EXIF), for a stand-in decoded at a reduced scale:
+# its uneven size does not divide by the scales, and its colours vary
+# slowly enough that a reduced decode shows the same picture.
+smooth = Image.new('RGB', (203, 150))
+smooth.putdata([(40 + x, 60 + y, 200 - (x + y) // 3) for y in range(150) for x in range(203)])
+smooth.transpose(STORE[6]).save('standin_orient6_icc.jpg', quality=90, exif=exif(6, dpi=150), icc_profile=icc,
+                                dpi=(0, 0))

@@ -370,7 +370,7 @@ TEST_F(QtPrinterSilentScheduler, APrinterThatListsLaterAsksNothingAtFirst) {
   bool done = false, listed = true;
   {
     TQueueWatch watch(printer);
-    watch.OnDone = [&](bool l) { done = true, listed = l; };
+    watch.OnDone = [&](const TQueueFacts& facts) { done = true, listed = facts.Listed; };
     QElapsedTimer timer;
     timer.start();
     while (!done && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
