@@ -293,15 +293,22 @@ TEST_F(PrintFilesCommandTest, ALongJobShowsItsProgressAndCancelStopsIt) {
   std::string label;
   const int rc = Run({Picture("a.bmp", 30, 20), Picture("b.bmp", 20, 30), Picture("c.bmp", 9, 9)},
                      [&](TfiePrnForm2& form) {
-                       // Answered while the job draws its first page.
-                       QTimer::singleShot(0, [&] {
+                       // Answered as soon as the job's window shows: while
+                       // the job waits for its pictures or draws its first
+                       // page, whichever the machine makes it.
+                       QTimer answer;
+                       answer.setInterval(0);
+                       QObject::connect(&answer, &QTimer::timeout, [&] {
                          for (auto* p : QApplication::topLevelWidgets())
                            if (auto* progress = qobject_cast<QProgressDialog*>(p); progress && progress->isVisible()) {
                              label = progress->labelText().toStdString();
                              progress->cancel();
+                             answer.stop();
                            }
                        });
+                       answer.start();
                        form.Button1->click();
+                       answer.stop();
                        EXPECT_TRUE(form.isVisible()) << "the dialog stays after a cancelled job";
                      });
   TJobProgress::ShowAfterMs = showAfter;
