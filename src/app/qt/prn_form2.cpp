@@ -574,8 +574,11 @@ void TfiePrnForm2::UpdatePreviewNotes(const TPrintValues& v) {
                      v.VerticalPos, v.HorizontalPos, v.Size, v.SpecWidth, v.SpecHeight);
   std::string notes;
   if (PrintedBoxIsCut(printed, Printer())) notes = DialogNote(dnCut, fLanguage);
-  if (PrintsAtLowResolution(printed, source.PictureWidth(), source.PictureHeight()))
-    notes += (notes.empty() ? "" : "\n") + DialogNote(dnLowResolution, fLanguage);
+  if (PrintsAtLowResolution(printed, source.PictureWidth(), source.PictureHeight())) {
+    // Appended piece by piece: g++ 12 at -O3 warns of a joined temporary.
+    if (!notes.empty()) notes += '\n';
+    notes += DialogNote(dnLowResolution, fLanguage);
+  }
   CutNoteLabel->setText(Q(notes));
   CutNoteLabel->setVisible(!notes.empty());
   const std::string size = PrintedSizeText(printed, source.PictureWidth(), source.PictureHeight(),
