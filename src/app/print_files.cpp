@@ -81,8 +81,8 @@ std::string TPrintFiles::LoadingNote(std::size_t file, TMsgLanguage lang) const 
   // As PreviewNote: the word table has no phrase for it.
   const bool english = lang == msEnglish;
   if (fFiles.size() < 2) return english ? "Loading\u2026" : "\u2026";
-  const std::string n = std::to_string(file), count = std::to_string(fFiles.size());
-  return english ? "Loading " + n + " of " + count + "\u2026" : "\u2026 " + n + "/" + count;
+  const std::string page = PageOf(static_cast<int>(file), static_cast<int>(fFiles.size()), lang);
+  return english ? "Loading " + page + "\u2026" : "\u2026 " + page;
 }
 
 TBackgroundLoads::TBackgroundLoads(std::vector<std::string> files, bool wholeFirst, std::function<void()> onChange)

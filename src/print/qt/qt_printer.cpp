@@ -254,9 +254,9 @@ int TQtPrinter::JobCopies() const {
 }
 
 int TQtPrinter::CopiesSent() const {
-  if (PrintsToFile()) return 1;
-  const int copies = JobCopies();
-  return copies > 0 ? copies : QueueDefaultCopies(QueueName());
+  // The queue's default is asked for only when it is what the job gets.
+  const bool queueDefault = !PrintsToFile() && JobCopies() == 0;
+  return CopiesSent(queueDefault ? QueueDefaultCopies(QueueName()) : 1);
 }
 
 int TQtPrinter::CopiesSent(int queueDefault) const {
