@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
-#include <QLabel>
 #include <QObject>
 #include <QTimer>
 
@@ -41,30 +40,16 @@ bool TraceFirstPaint() {
   return v != nullptr && *v != 0 && std::string(v) != "0";
 }
 
-// Watches the dialog's preview: tells once when it was first painted with
-// the page drawn, and keeps a note of the loads still under way over its
-// foot. A child of the dialog, so it goes with it.
+// Watches the dialog's preview and tells once when it was first painted
+// with the page drawn. A child of the dialog, so it goes with it.
 class TPreviewWatch final : public QObject {
  public:
   TPreviewWatch(TfiePrnForm2& form, std::function<void()> onFirstPaint)
       : QObject(&form), fForm(form), fOnFirstPaint(std::move(onFirstPaint)) {
-    fNote = new QLabel(form.ImageView1Widget);
-    fNote->setObjectName(QStringLiteral("LoadingNote"));
-    fNote->setAutoFillBackground(true);
-    fNote->setAlignment(Qt::AlignCenter);
-    fNote->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;"));
-    fNote->hide();
     form.ImageView1Widget->installEventFilter(this);
   }
 
-  void SetNote(const std::string& text) {
-    fNote->setText(QString::fromStdString(text));
-    Place();
-    fNote->setVisible(!text.empty());
-  }
-
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Resize) Place();
     // The paint that shows the page (the view is painted once before the
     // first preview is drawn); told once that paint is done.
     if (e->type() == QEvent::Paint && !fPainted && fForm.ComboBox1->currentIndex() >= 0 &&
@@ -82,14 +67,8 @@ class TPreviewWatch final : public QObject {
   }
 
  private:
-  void Place() {
-    const QWidget* view = fForm.ImageView1Widget;
-    fNote->setGeometry(4, view->height() - 24, view->width() - 8, 18);
-  }
-
   TfiePrnForm2& fForm;
   std::function<void()> fOnFirstPaint;
-  QLabel* fNote = nullptr;
   bool fPainted = false;
 };
 
@@ -117,7 +96,6 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   TImageView pageView;
   pageView.Loaded();
   TfiePrnForm2* form = nullptr;
-  TPreviewWatch* watch = nullptr;
   QEventLoop* waiting = nullptr;  // OK waiting for the loads
   bool failed = false;
   // The loads' news reach this thread through it.
@@ -127,13 +105,15 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     QMetaObject::invokeMethod(&relay, [&arrived] { arrived(); }, Qt::QueuedConnection);
   });
   const auto showNote = [&](const TBackgroundLoads::TState& s) {
-    if (watch != nullptr && form != nullptr)
-      watch->SetNote(s.Finished || s.Error ? std::string() : job.LoadingNote(s.Done + 1, form->fLanguage));
+    if (form != nullptr)
+      form->SetLoadingNote(s.Finished || s.Error ? std::string() : job.LoadingNote(s.Done + 1, form->fLanguage));
   };
   arrived = [&] {
     const TBackgroundLoads::TState s = loads.State();
     // The whole picture takes the stand-in's place, laid out alike.
-    if (loads.TakeFirst(io) && form != nullptr && form->ComboBox1->currentIndex() >= 0) form->printpreview(form);
+    // Called from the event loop: an error of the preview goes to its box.
+    if (loads.TakeFirst(io) && form != nullptr && form->ComboBox1->currentIndex() >= 0)
+      RunHandler([&] { form->printpreview(form); });
     showNote(s);
     if (s.Error && !failed) {
       // As a file that does not load before the dialog: named, and nothing
@@ -184,7 +164,7 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     f->JobPages = static_cast<int>(job.Files().size());
     // The loads begin once the first preview is on the screen: until then
     // they would only compete with it.
-    watch = new TPreviewWatch(*f, [&loads] { loads.Start(); });
+    new TPreviewWatch(*f, [&loads] { loads.Start(); });
     showNote(loads.State());
     f->OnPrint = [&job, &io, &waitForLoads, f](TPrinter& printer, const TPrintValues& v) {
       waitForLoads(*f);
@@ -198,7 +178,6 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     shown = true;
   });
   form = nullptr;
-  watch = nullptr;
   if (shown) SavePrintChoices(io);
   if (failed) return kExitFailed;
   return shown ? job.ExitStatus(printed) : kExitFailed;

@@ -272,6 +272,12 @@ void TfiePrnForm2::Build() {
   SizeLabel->setAutoFillBackground(true);
   SizeLabel->setStyleSheet(lineLook);
   SizeLabel->hide();
+  LoadingLabel = new QLabel(GroupBox5);
+  LoadingLabel->setObjectName(QStringLiteral("LoadingNote"));
+  LoadingLabel->setAlignment(Qt::AlignCenter);
+  LoadingLabel->setAutoFillBackground(true);
+  LoadingLabel->setStyleSheet(lineLook);
+  LoadingLabel->hide();
   PreviousPageButton = new QToolButton(GroupBox5);
   PreviousPageButton->setObjectName(QStringLiteral("PreviousPage"));
   PreviousPageButton->setArrowType(Qt::LeftArrow);
@@ -557,6 +563,11 @@ void TfiePrnForm2::printpreview(QObject* Sender) {
   UpdatePreviewNotes(v);
 }
 
+void TfiePrnForm2::SetLoadingNote(const std::string& note) {
+  LoadingLabel->setText(Q(note));
+  LoadingLabel->setVisible(!note.empty());
+}
+
 void TfiePrnForm2::JobPageLoading(int page) {
   if (fJobProgress) fJobProgress->Loading(page);
 }
@@ -653,6 +664,7 @@ void TfiePrnForm2::PlacePreview() {
   const int viewW = boxW - 4, viewH = boxH - 17;
   ImageView1Widget->setGeometry(2, 15, viewW, viewH);
   QueueLabel->setGeometry(6, 19, viewW - 8, 18);
+  LoadingLabel->setGeometry(6, 41, viewW - 8, 18);
   SizeLabel->setGeometry(6, 15 + viewH - 22, viewW - 8, 18);
   // Paging above the size line, centred.
   const int pagingY = SizeLabel->y() - 24, middle = 2 + viewW / 2;
@@ -766,14 +778,11 @@ bool ShowPrintPreviewDialog(TImageIO& io, const std::string& TaskName, bool Prin
   // Also when empty: the word SetLanguage put there gives way.
   form.setWindowTitle(Q(Caption));
   form.KeepShapeBox->setChecked(PrintDialogState().KeepShape);
+  if (io.OnIOPreview) io.OnIOPreview(&io, &form);
   if (const QScreen* screen = form.screen()) {
     const QRect area = screen->availableGeometry();
     if (const QSize kept = PrintDialogState().Size; kept.isValid())
       form.resize(kept.boundedTo(area.size()).expandedTo(form.minimumSize()));
-  }
-  if (io.OnIOPreview) io.OnIOPreview(&io, &form);
-  if (const QScreen* screen = form.screen()) {
-    const QRect area = screen->availableGeometry();
     form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
   }
   const bool accepted = form.exec() == QDialog::Accepted;

@@ -71,6 +71,10 @@ class TfiePrnForm2 : public QDialog {
   QLabel* CutNoteLabel = nullptr;
   // Under the preview: the printed size and the resolution.
   QLabel* SizeLabel = nullptr;
+  // Under the queue line, while pictures of the job still load.
+  QLabel* LoadingLabel = nullptr;
+  // Shows `note` there; empty: hides it.
+  void SetLoadingNote(const std::string& note);
   // In the size box, with the specified size: typing one side sets the other.
   QCheckBox* KeepShapeBox = nullptr;
   // Over the preview's head: the queue, its paper, the copies and its state.

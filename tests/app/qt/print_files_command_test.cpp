@@ -408,7 +408,7 @@ TEST_F(PrintFilesCommandTest, ALargeJpegShowsAStandInAndOkPrintsTheWholePicture)
     standInTip = form.ImageView1Widget->toolTip().toStdString();
     // The note goes once every file has loaded; the whole picture is then
     // in the preview.
-    auto* note = form.ImageView1Widget->findChild<QLabel*>(QStringLiteral("LoadingNote"));
+    QLabel* note = form.LoadingLabel;
     ASSERT_NE(note, nullptr);
     QElapsedTimer clock;
     clock.start();
