@@ -140,6 +140,17 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int x, 
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A line of text over the page preview, on a veil of paper, hidden at first.
+QLabel* MakeLine(QWidget* parent, const char* name, Qt::Alignment align) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setAlignment(align);
+  l->setAutoFillBackground(true);
+  l->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;"));
+  l->hide();
+  return l;
+}
+
 // The dialog's smallest size, as the form stores it.
 constexpr int kFormWidth = 662, kFormHeight = 354;
 
@@ -260,35 +271,16 @@ void TfiePrnForm2::Build() {
   CutNoteLabel->setFrameShape(QFrame::Box);
   CutNoteLabel->setStyleSheet(QStringLiteral("background: #fff3c4; color: #5a4300; border: 1px solid #c9a400;"));
   CutNoteLabel->hide();
-  const QString lineLook = QStringLiteral("background: rgba(255, 255, 255, 210); color: #303030; padding: 0 3px;");
-  QueueLabel = new QLabel(GroupBox5);
-  QueueLabel->setObjectName(QStringLiteral("QueueLine"));
-  QueueLabel->setAutoFillBackground(true);
-  QueueLabel->setStyleSheet(lineLook);
-  QueueLabel->hide();
-  SizeLabel = new QLabel(GroupBox5);
-  SizeLabel->setObjectName(QStringLiteral("SizeLine"));
-  SizeLabel->setAlignment(Qt::AlignCenter);
-  SizeLabel->setAutoFillBackground(true);
-  SizeLabel->setStyleSheet(lineLook);
-  SizeLabel->hide();
-  LoadingLabel = new QLabel(GroupBox5);
-  LoadingLabel->setObjectName(QStringLiteral("LoadingNote"));
-  LoadingLabel->setAlignment(Qt::AlignCenter);
-  LoadingLabel->setAutoFillBackground(true);
-  LoadingLabel->setStyleSheet(lineLook);
-  LoadingLabel->hide();
+  QueueLabel = MakeLine(GroupBox5, "QueueLine", Qt::AlignLeft | Qt::AlignVCenter);
+  SizeLabel = MakeLine(GroupBox5, "SizeLine", Qt::AlignCenter);
+  LoadingLabel = MakeLine(GroupBox5, "LoadingNote", Qt::AlignCenter);
   PreviousPageButton = new QToolButton(GroupBox5);
   PreviousPageButton->setObjectName(QStringLiteral("PreviousPage"));
   PreviousPageButton->setArrowType(Qt::LeftArrow);
   NextPageButton = new QToolButton(GroupBox5);
   NextPageButton->setObjectName(QStringLiteral("NextPage"));
   NextPageButton->setArrowType(Qt::RightArrow);
-  PageLabel = new QLabel(GroupBox5);
-  PageLabel->setObjectName(QStringLiteral("PageLine"));
-  PageLabel->setAlignment(Qt::AlignCenter);
-  PageLabel->setAutoFillBackground(true);
-  PageLabel->setStyleSheet(lineLook);
+  PageLabel = MakeLine(GroupBox5, "PageLine", Qt::AlignCenter);
   for (QWidget* w : std::initializer_list<QWidget*>{PreviousPageButton, NextPageButton, PageLabel}) w->hide();
   PlacePreview();
 
