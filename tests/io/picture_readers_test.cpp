@@ -769,13 +769,16 @@ TEST(StandIn, LaysThePageOutAsTheWholePictureWithItsColours) {
   TRegistry registry;
   // 203 x 150 shown, stored turned a quarter with a profile and 150 dpi: to
   // fill 60 pixels it decodes at 1/2, to fill 30 at 1/4, each side rounded
-  // up. A PNG has no cheap reduction: it loads whole.
+  // up; as a WebP, to fill 50 its own scaler makes it 50 x 37. A PNG has
+  // no cheap reduction: it loads whole.
   const struct {
     const char* file;
     std::int32_t fit, width, height;
   } cases[] = {{"standin_orient6_icc.jpg", 60, 102, 75},
                {"standin_orient6_icc.jpg", 30, 51, 38},
                {"standin_orient6_icc.jpg", 400, 203, 150},
+               {"standin_orient6_icc.webp", 50, 50, 37},
+               {"standin_orient6_icc.webp", 400, 203, 150},
                {"natural600x400.png", 30, 600, 400}};
   TRasterPrinter printer(8.5, 11, TPaperArea{0.25, 0.25, 8, 10.5}, 100, 100);
   for (const auto& c : cases) {

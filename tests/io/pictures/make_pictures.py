@@ -478,3 +478,4 @@ smooth = Image.new('RGB', (203, 150))
 smooth.putdata([(40 + x, 60 + y, 200 - (x + y) // 3) for y in range(150) for x in range(203)])
 smooth.transpose(STORE[6]).save('standin_orient6_icc.jpg', quality=90, exif=exif(6, dpi=150), icc_profile=icc,
                                 dpi=(0, 0))
+smooth.transpose(STORE[6]).save('standin_orient6_icc.webp', quality=90, exif=exif(6, dpi=150), icc_profile=icc)

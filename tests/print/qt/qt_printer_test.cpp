@@ -25,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "common/temp_dir.h"
@@ -576,6 +577,9 @@ TEST(QueueChoices, PrinterSetupOffersAPdfFileAndThePaperStays) {
     QTimer::singleShot(0, [&, toFile] {
       auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr) << "no print setup dialog";
+      // A failed check cancels the setup rather than leave it open.
+      bool answered = false;
+      const auto close = qScopeGuard([&] { answered ? dialog->accept() : dialog->reject(); });
       auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
       ASSERT_NE(printers, nullptr);
       const int file = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
@@ -586,7 +590,7 @@ TEST(QueueChoices, PrinterSetupOffersAPdfFileAndThePaperStays) {
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(chosen));
       }
-      dialog->accept();
+      answered = true;
     });
     return printer.Setup();
   };
