@@ -155,9 +155,15 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     form = f;
     f->PreviewNote = job.PreviewNote(f->fLanguage);
     f->PageCount = static_cast<int>(job.Files().size());
-    f->PagePicture = [&job, &io, &pageView](int page) -> TImageIO& {
+    f->PagePicture = [&job, &io, &pageView, f](int page) -> TImageIO& {
       if (page == 1) return io;
-      job.LoadPage(*pageView.IO(), page);
+      // A further page is only previewed: a stand-in as sharp as the
+      // preview can show it, which a large photo gives at once.
+      const TImageView& shown = f->ImageView1();
+      const std::int32_t fit = std::max<std::int32_t>(
+          kStandInFit, static_cast<std::int32_t>(2 * std::max(shown.Width(), shown.Height()) *
+                                                 f->ImageView1Widget->devicePixelRatioF()));
+      job.LoadPage(*pageView.IO(), page, fit, fit);
       return *pageView.IO();
     };
     f->PageNote = [&job, f](int page) { return job.PreviewNote(f->fLanguage, page); };
