@@ -175,7 +175,7 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
     }
     if (alpha) alphaRows.Finish();
   }
-  TurnUpright(bitmap, params, exif.Orientation, progress);
+  if (TurnUpright(bitmap, params, exif.Orientation, progress)) params.EXIF_DateTimeOriginal = exif.DateTaken;
 }
 
 }  // namespace ie

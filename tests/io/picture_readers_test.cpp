@@ -654,6 +654,23 @@ TEST(PictureReadersDamage, JpegCoefficientsCountAgainstTheLoadLimitWhenScaledOnL
   }
 }
 
+// When a picture was taken, for its caption: from the EXIF of a JPEG, a
+// PNG and a WebP (the last two turned too); a later load of a picture that
+// says nothing of it leaves no date behind.
+TEST(PictureReadersLayouts, TheDateTakenComesFromExif) {
+  TRegistry registry;
+  for (const char* file : {"taken.jpg", "taken.png", "taken.webp"}) {
+    TImageIO io;
+    io.LoadFromFile(kDir + "/" + file);
+    ASSERT_FALSE(io.Aborting()) << file << ": " << io.LoadFailure();
+    EXPECT_EQ(io.IEBitmap()->Width(), 6) << file;
+    EXPECT_EQ(io.Params().EXIF_DateTimeOriginal, "2024:07:14 09:30:05") << file;
+    io.LoadFromFile(kDir + "/turn6.jpg");
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(io.Params().EXIF_DateTimeOriginal, "") << file;
+  }
+}
+
 TEST(PictureReadersDamage, TurningUprightStaysWithinTheLoadLimit) {
   // 600 x 400 shown, stored turned a quarter: the turn makes a second copy
   // of the picture. Under a limit with room for the picture and the
