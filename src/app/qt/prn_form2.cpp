@@ -667,13 +667,27 @@ void TfiePrnForm2::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) FitFields();
 }
 
+namespace {
+
+// The preview box's size in a dialog of w x h: its right and bottom edges
+// as the form keeps them at its smallest.
+QSize PreviewBoxSize(int w, int h) { return QSize(std::max(kFormWidth, w) - 349, std::max(kFormHeight, h) - 9); }
+
+// The view inside the box, under its title.
+QSize ViewInBox(QSize box) { return QSize(box.width() - 4, box.height() - 17); }
+
+}  // namespace
+
+QSize PreviewViewSize(QSize dialog) {
+  return ViewInBox(dialog.isValid() ? PreviewBoxSize(dialog.width(), dialog.height()) : PreviewBoxSize(0, 0));
+}
+
 void TfiePrnForm2::PlacePreview() {
   if (GroupBox5 == nullptr) return;
   Image1->setGeometry(rect());
-  // Right and bottom edges as the form keeps them at its smallest.
-  const int boxW = std::max(kFormWidth, width()) - 349, boxH = std::max(kFormHeight, height()) - 9;
-  GroupBox5->setGeometry(346, 8, boxW, boxH);
-  const int viewW = boxW - 4, viewH = boxH - 17;
+  const QSize box = PreviewBoxSize(width(), height());
+  GroupBox5->setGeometry(346, 8, box.width(), box.height());
+  const int viewW = ViewInBox(box).width(), viewH = ViewInBox(box).height();
   ImageView1Widget->setGeometry(2, 15, viewW, viewH);
   QueueLabel->setGeometry(6, 19, viewW - 8, 18);
   LoadingLabel->setGeometry(6, 41, viewW - 8, 18);

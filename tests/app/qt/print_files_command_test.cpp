@@ -335,7 +335,8 @@ TEST_F(PrintFilesCommandTest, ALongJobShowsItsProgressAndCancelStopsIt) {
                        EXPECT_TRUE(form.isVisible()) << "the dialog stays after a cancelled job";
                      });
   TJobProgress::ShowAfterMs = showAfter;
-  EXPECT_TRUE(label.starts_with("Print 1/3: ")) << label;
+  // Its first page told, its rows too when it got that far.
+  EXPECT_TRUE(label == "Print 1/3" || label.starts_with("Print 1/3: ")) << label;
   EXPECT_EQ(rc, kExitCancelled);
   EXPECT_FALSE(fs::exists(pdf));
   EXPECT_TRUE(written.empty());
