@@ -23,6 +23,12 @@ int ReadPicture(Reader reader, const std::uint8_t* data, std::size_t size) {
   SetPictureLoadLimit(8 << 20);
   TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   TIOParamsVals params(nullptr);
+  // Now and then as a quick stand-in, decoded reduced where the reader can.
+  if (size & 2) {
+    params.LoadStandIn = true;
+    params.LoadFitWidth = 1 + static_cast<std::int32_t>(size % 61);
+    params.LoadFitHeight = 1 + static_cast<std::int32_t>(size % 37);
+  }
   TIEBitmap bitmap;
   bool aborting = false;
   TProgressRec progress;
