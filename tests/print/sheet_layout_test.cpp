@@ -11,21 +11,11 @@ namespace ie {
 namespace {
 
 TSheetLayout Grid(int columns, int rows, double gap = 0.125) {
-  TSheetLayout l;
-  l.Kind = skGrid;
-  l.Columns = columns;
-  l.Rows = rows;
-  l.Gap = gap;
-  return l;
+  return TSheetLayout{.Kind = skGrid, .Columns = columns, .Rows = rows, .Gap = gap};
 }
 
 TSheetLayout Photo(double w, double h, double gap = 0.125) {
-  TSheetLayout l;
-  l.Kind = skPhotoSize;
-  l.PhotoWidth = w;
-  l.PhotoHeight = h;
-  l.Gap = gap;
-  return l;
+  return TSheetLayout{.Kind = skPhotoSize, .PhotoWidth = w, .PhotoHeight = h, .Gap = gap};
 }
 
 constexpr double kMm = 1 / 25.4;

@@ -68,10 +68,11 @@ TEST(SheetPrint, EachCellIsItsPictureDrawnAloneAndClipped) {
     const char* name;
     TSheetLayout layout;
   } cases[] = {
-      {"3x1 grid, crop", {skGrid, 3, 1, 0, 0, 0.2, sfCrop, 1, true}},
-      {"1x3 grid, fit", {skGrid, 1, 3, 0, 0, 0.1, sfFit, 1, true}},
-      {"2x3 in photos, crop, two copies", {skPhotoSize, 1, 1, 2, 3, 0.125, sfCrop, 2, true}},
-      {"2x2 in photos, fit", {skPhotoSize, 1, 1, 2, 2, 0, sfFit, 1, false}},
+      {"3x1 grid, crop", {.Kind = skGrid, .Columns = 3, .Rows = 1, .Gap = 0.2, .Fill = sfCrop, .CutMarks = true}},
+      {"1x3 grid, fit", {.Kind = skGrid, .Columns = 1, .Rows = 3, .Gap = 0.1, .CutMarks = true}},
+      {"2x3 in photos, crop, two copies",
+       {.Kind = skPhotoSize, .PhotoWidth = 2, .PhotoHeight = 3, .Fill = sfCrop, .Copies = 2, .CutMarks = true}},
+      {"2x2 in photos, fit", {.Kind = skPhotoSize, .PhotoWidth = 2, .PhotoHeight = 2, .Gap = 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +151,7 @@ TEST(SheetPrint, PreviewShowsThePrintedCells) {
   const auto picture = Picture(30, 20);
   TSheetPicture p;
   p.Source.Image = picture.get();
-  TSheetLayout layout{skGrid, 2, 2, 0, 0, 0.125, sfCrop, 4, false};
+  const TSheetLayout layout{.Kind = skGrid, .Columns = 2, .Rows = 2, .Fill = sfCrop, .Copies = 4};
   const TSheetJob job = PlanSheets(layout, TMargins{}, 1, &printer);
   ASSERT_EQ(job.Cells.Cells.size(), 4u);
   TBitmap preview;

@@ -7,15 +7,9 @@
 # Arguments: bmpprint.
 set -euo pipefail
 print=$1
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=print_env.sh
+source "$(dirname "$0")/print_env.sh"
 command -v pdfinfo >/dev/null || skip "pdfinfo (poppler-utils) is not installed"
-command -v gs >/dev/null || skip "gs (ghostscript) is not installed"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir/run" CUPS_SERVER="$dir/no-cups.sock" HOME="$dir"
-mkdir -m 700 "$dir/run"
-pictures=$(cd "$(dirname "$0")/../io/pictures" && pwd)
 jpeg="$pictures/detail_400x300.jpg"
 five=("$jpeg" "$pictures/rgb8.png" "$pictures/rgb.jpg" "$jpeg" "$pictures/grey8.png")
 

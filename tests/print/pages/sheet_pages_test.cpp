@@ -42,24 +42,12 @@ std::unique_ptr<TIEBitmap> Picture(std::int32_t w, std::int32_t h, int seed) {
 }
 
 TSheetLayout Grid(int columns, int rows, TSheetFill fill, double gap = 0.125) {
-  TSheetLayout l;
-  l.Kind = skGrid;
-  l.Columns = columns;
-  l.Rows = rows;
-  l.Fill = fill;
-  l.Gap = gap;
-  return l;
+  return TSheetLayout{.Kind = skGrid, .Columns = columns, .Rows = rows, .Gap = gap, .Fill = fill};
 }
 
 TSheetLayout Photo(double w, double h, TSheetFill fill, int copies = 1, bool marks = false) {
-  TSheetLayout l;
-  l.Kind = skPhotoSize;
-  l.PhotoWidth = w;
-  l.PhotoHeight = h;
-  l.Fill = fill;
-  l.Copies = copies;
-  l.CutMarks = marks;
-  return l;
+  return TSheetLayout{
+      .Kind = skPhotoSize, .PhotoWidth = w, .PhotoHeight = h, .Fill = fill, .Copies = copies, .CutMarks = marks};
 }
 
 struct TSheetCase {
