@@ -185,7 +185,7 @@ TEST(BitmapCanvas, ClipRectKeepsEveryDrawingInside) {
     c.Brush = TBrush{RGBColor(200, 40, 90), bsSolid};
     c.FillRect(TRect{-4, 2, 17, 30});
     c.Pen = TPen{RGBColor(0, 120, 0), pmCopy, psSolid, 1};
-    c.Rectangle(1, 1, 28, 19);
+    c.Rectangle(1, 6, 28, 10);  // across the clip's sides
     c.Pen = TPen{clBlack, pmNot, psDash, 1};
     c.Brush.Style = bsClear;
     c.Rectangle(3, 0, 25, 20);
