@@ -108,6 +108,10 @@ TSheetCells LayoutSheetCells(const TSheetLayout& layout, double pageWidth, doubl
     throw ESheetLayout("a gap of " + Inches(gap) + " inches leaves no room for the cells");
   const TDeviceRect one = DeviceRect(dpiX, dpiY, TInchRect{0, 0, out.CellWidth, out.CellHeight});
   if (one.Width < 1 || one.Height < 1) throw ESheetLayout("the cells are smaller than a device pixel");
+  const double caption = layout.CaptionHeight;
+  if (!(caption >= 0) || !std::isfinite(caption)) throw ESheetLayout("a caption's height must be 0 or more");
+  if (DeviceRect(dpiX, dpiY, PictureArea(TInchRect{0, 0, out.CellWidth, out.CellHeight}, layout)).Height < 1)
+    throw ESheetLayout("captions of " + Inches(caption) + " inches leave no room for the pictures");
 
   out.Cells.reserve(static_cast<std::size_t>(out.Columns) * static_cast<std::size_t>(out.Rows));
   for (std::int32_t r = 0; r < out.Rows; ++r)
@@ -133,6 +137,17 @@ std::vector<std::vector<std::int32_t>> AssignCells(std::int64_t pictures, std::i
     for (std::int64_t k = 0; k < n; ++k) cells[static_cast<std::size_t>(k)] = static_cast<std::int32_t>((first + k) / copies);
   }
   return out;
+}
+
+TInchRect PictureArea(const TInchRect& cell, const TSheetLayout& layout) {
+  TInchRect area = cell;
+  area.Height = cell.Height - std::max(0.0, layout.CaptionHeight);
+  return area;
+}
+
+TInchRect CaptionArea(const TInchRect& cell, const TSheetLayout& layout) {
+  const double h = std::clamp(layout.CaptionHeight, 0.0, cell.Height);
+  return TInchRect{cell.X, cell.Y + cell.Height - h, cell.Width, h};
 }
 
 TCellPicture PlaceInCell(const TInchRect& cell, std::int32_t width, std::int32_t height, int dpiX,

@@ -60,6 +60,9 @@ struct TSheetLayout {
   TSheetFill Fill = sfFit;
   std::int32_t Copies = 1;                 // of each picture
   bool CutMarks = false;
+  // Inches kept at the foot of each cell for its caption (0: none); the
+  // picture goes in the rest.
+  double CaptionHeight = 0;
   friend bool operator==(const TSheetLayout&, const TSheetLayout&) = default;
 };
 
@@ -84,7 +87,7 @@ struct TSheetCells {
 // pageHeight inches inside `margins`, at dpiX x dpiY. ESheetLayout when
 // the layout has no cell: no columns or rows, a gap or margins that leave
 // no room, a photo larger than the area inside the margins, a cell less
-// than a device pixel.
+// than a device pixel, a caption band that leaves no room for a picture.
 TSheetCells LayoutSheetCells(const TSheetLayout& layout, double pageWidth, double pageHeight,
                              const TMargins& margins, int dpiX, int dpiY);
 
@@ -95,8 +98,14 @@ TSheetCells LayoutSheetCells(const TSheetLayout& layout, double pageWidth, doubl
 std::vector<std::vector<std::int32_t>> AssignCells(std::int64_t pictures, std::int64_t copies,
                                                    std::int64_t cellsPerSheet);
 
+// The part of `cell` a picture goes in, and the band at its foot kept for
+// its caption (empty without one).
+TInchRect PictureArea(const TInchRect& cell, const TSheetLayout& layout);
+TInchRect CaptionArea(const TInchRect& cell, const TSheetLayout& layout);
+
 // A picture in its cell: its box in inches (larger than the cell when
-// cropped), whether it is turned a quarter clockwise, and the cell's box.
+// cropped), whether it is turned a quarter clockwise, and the cell's box
+// (the part of it the picture goes in).
 struct TCellPicture {
   TInchRect Box;
   TInchRect Cell;

@@ -73,7 +73,7 @@ TSheetJob PlanSheets(const TSheetLayout& layout, const TMargins& margins, std::s
 
 TCellPicture SheetCellPicture(const TSheetJob& job, std::size_t cell, const TSheetPicture& p, int dpiX, int dpiY) {
   if (cell >= job.Cells.Cells.size() || p.Source.Image == nullptr) return {};
-  return PlaceInCell(job.Cells.Cells[cell], LaidOutWidth(p.Source), LaidOutHeight(p.Source), dpiX, dpiY,
+  return PlaceInCell(PictureArea(job.Cells.Cells[cell], job.Layout), LaidOutWidth(p.Source), LaidOutHeight(p.Source), dpiX, dpiY,
                      job.Layout.Fill, p.Offset);
 }
 
@@ -107,13 +107,15 @@ void DrawSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pi
       source = &turned->Source;
     }
     {
-      // A cropped picture is drawn whole and clipped to its cell, so that
-      // its pixels are those of the same picture fitted at that scale.
-      const TDeviceRect& c = cells[i];
+      // A cropped picture is drawn whole and clipped to its cell (above
+      // the caption), so that its pixels are those of the same picture
+      // fitted at that scale.
+      const TDeviceRect c = DeviceRect(dpiX, dpiY, placed.Cell);
       const TClipScope clip(canvas, TRect{c.X, c.Y, c.X + c.Width, c.Y + c.Height});
       PrintImageInRect(*source, canvas, box, gamma);
     }
-    if (caption) caption(canvas, held[i], cells[i], box);
+    if (caption && job.Layout.CaptionHeight > 0)
+      caption(canvas, held[i], DeviceRect(dpiX, dpiY, CaptionArea(job.Cells.Cells[i], job.Layout)), box);
   }
 
   if (job.Layout.CutMarks) {

@@ -49,13 +49,15 @@ TSheetJob PlanSheets(const TSheetLayout& layout, const TMargins& margins, std::s
 // a time.
 using TSheetPictures = std::function<const TSheetPicture*(std::int32_t picture)>;
 
-// Draws a caption for picture `picture` in its cell (device pixels), under
-// the picture's box: the caller's, as text needs a font.
+// Draws the caption of picture `picture` in `band` (device pixels), the
+// foot of its cell that the layout keeps for it (CaptionHeight), under the
+// picture's box: the caller's, as text needs a font.
 using TCaptionDrawer =
-    std::function<void(TCanvas& canvas, std::int32_t picture, const TDeviceRect& cell, const TDeviceRect& box)>;
+    std::function<void(TCanvas& canvas, std::int32_t picture, const TDeviceRect& band, const TDeviceRect& box)>;
 
-// Where picture `p` lies in cell `cell` of the job, in inches: for a
-// dialog that shows the cells and lets the user drag a cropped picture.
+// Where picture `p` lies in cell `cell` of the job, in inches (its Cell is
+// the part of the cell above the caption band): for a dialog that shows
+// the cells and lets the user drag a cropped picture.
 TCellPicture SheetCellPicture(const TSheetJob& job, std::size_t cell, const TSheetPicture& p, int dpiX, int dpiY);
 
 // Sheet `sheet` drawn on `canvas` at dpiX x dpiY: each picture in its

@@ -124,6 +124,9 @@ TEST(SheetLayout, ImpossibleLayoutsAreRefused) {
       {"margins that leave no room", Grid(1, 1), {2, 0, 2, 0}, 300, "margins"},
       {"cells below a device pixel", Grid(2000, 1, 0), {}, 300, "device pixel"},
       {"one a page", TSheetLayout{}, {}, 300, "no cells"},
+      {"captions as tall as the cells",
+       TSheetLayout{.Kind = skGrid, .Columns = 1, .Rows = 2, .Gap = 0, .CaptionHeight = 3}, {}, 300, "no room for the pictures"},
+      {"a negative caption", TSheetLayout{.Kind = skGrid, .CaptionHeight = -1}, {}, 300, "caption"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,6 +127,37 @@ TEST(SheetPrint, EachCellIsItsPictureDrawnAloneAndClipped) {
   }
 }
 
+// A caption band at the foot of each cell: the picture keeps above it,
+// and the caller's drawer is given the band of each picture on the sheet.
+TEST(SheetPrint, CaptionsHaveTheirBandUnderThePicture) {
+  constexpr int kDpi = 40;
+  const auto picture = Picture(50, 80);
+  TSheetPicture p;
+  p.Source.Image = picture.get();
+  const TSheetLayout layout{
+      .Kind = skGrid, .Columns = 2, .Rows = 2, .Fill = sfCrop, .Copies = 3, .CaptionHeight = 0.5};
+  const TSheetJob job = PlanSheets(layout, TMargins{0.5, 0.5, 0.5, 0.5}, 1, 8.5, 11, kDpi, kDpi);
+  const auto sheet = WhitePage(340, 440, kDpi);
+  std::vector<TDeviceRect> bands;
+  DrawSheet(job, 0, [&](std::int32_t) { return &p; }, sheet->Canvas(), kDpi, kDpi, 1,
+            [&](TCanvas&, std::int32_t picture, const TDeviceRect& band, const TDeviceRect& box) {
+              EXPECT_EQ(picture, 0);
+              EXPECT_GT(box.Y + box.Height, band.Y);  // cropped: the box overflows into the band...
+              bands.push_back(band);
+            });
+  ASSERT_EQ(bands.size(), 3u);
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const TInchRect& cell = job.Cells.Cells[i];
+    EXPECT_EQ(bands[i], DeviceRect(kDpi, kDpi, TInchRect{cell.X, cell.Y + cell.Height - 0.5, cell.Width, 0.5}));
+    // ...but the picture fills the cell down to the band, and not into it.
+    const TDeviceRect above = DeviceRect(kDpi, kDpi, PictureArea(cell, layout));
+    for (int x = above.X; x < above.X + above.Width; ++x) {
+      EXPECT_NE(At(*sheet, x, above.Y + above.Height - 1), 0xFFFFFFu) << x;
+      for (int y = bands[i].Y; y < bands[i].Y + bands[i].Height; ++y) EXPECT_EQ(At(*sheet, x, y), 0xFFFFFFu) << x << "," << y;
+    }
+  }
+}
+
 // Stored pixels turned by an orientation and then a quarter are those the
 // composed orientation gives: a JPEG's own data can be placed turned.
 TEST(SheetPrint, QuarterTurnedComposesWithEveryOrientation) {
