@@ -13,7 +13,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "platform/sysutils.h"
@@ -73,19 +72,6 @@ class TSpill final : public QPDFObjectHandle::StreamDataProvider {
 
 }  // namespace
 
-// What tells two images apart: their form and two fingerprints of their
-// data (FNV-1a and the library's hash), 128 bits between them.
-using TImageKey = std::tuple<std::int64_t, std::int64_t, int, int, int, bool, bool, std::size_t, std::uint64_t,
-                             std::size_t>;
-
-TImageKey KeyOf(const TPageImage& image) {
-  std::uint64_t fnv = 0xCBF29CE484222325ull;
-  for (const char c : image.Data) fnv = (fnv ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  return TImageKey{image.Width, image.Height, static_cast<int>(image.ColorSpace), image.BitsPerComponent,
-                   static_cast<int>(image.Filter), image.PngRows, image.YCbCr, image.Data.size(), fnv,
-                   std::hash<std::string>{}(image.Data)};
-}
-
 struct TPdfDocument::TImpl {
   QPDF pdf;
   std::shared_ptr<TSpill> spill;
@@ -93,7 +79,7 @@ struct TPdfDocument::TImpl {
   int images = 0;
   // The images the file holds already, with their names: a picture placed
   // again (copies on a sheet, pages of one picture) is stored once.
-  std::map<TImageKey, std::pair<QPDFObjectHandle, std::string>> held;
+  std::map<TPageImageKey, std::pair<QPDFObjectHandle, std::string>> held;
 };
 
 TPdfDocument::TPdfDocument(const std::string& title, const std::string& creator,
@@ -110,7 +96,7 @@ TPdfDocument::TPdfDocument(const std::string& title, const std::string& creator,
 TPdfDocument::~TPdfDocument() = default;
 
 std::string TPdfDocument::AddImage(const TPageImage& image) {
-  const TImageKey key = KeyOf(image);
+  const TPageImageKey key = PageImageKey(image);
   if (const auto it = f->held.find(key); it != f->held.end()) {
     f->xobjects.replaceKey(it->second.second, it->second.first);
     return it->second.second;

@@ -178,6 +178,18 @@ TEST(SheetPages, APictureRepeatedOnASheetIsHeldOnce) {
       const std::size_t jpeg = io.Params().Encoded->Jpeg.size();
       EXPECT_LT(pdf.size(), jpeg + 4096) << "the JPEG is " << jpeg << " bytes";
     }
+    // PostScript of level 3 keeps the picture for the page and places it
+    // six times; level 2 has no such stream and repeats it.
+    for (const int level : {2, 3}) {
+      const auto ps = test::NewCanvas(g, level);
+      PrintSheet(job, 0, [&](std::int32_t) { return &picture; }, ps.get(), 1);
+      const std::string text = test::Document(*ps);
+      std::size_t held = 0, placed = 0;
+      for (std::size_t at = 0; (at = text.find("filter >> image", at)) != std::string::npos; ++at) ++placed;
+      for (std::size_t at = 0; (at = text.find("/ReusableStreamDecode", at)) != std::string::npos; ++at) ++held;
+      EXPECT_EQ(placed, 6u) << "level " << level;
+      EXPECT_EQ(held, level == 3 ? 1u : 0u) << "level " << level;
+    }
   }
 }
 
