@@ -78,7 +78,7 @@ TCellPicture SheetCellPicture(const TSheetJob& job, std::size_t cell, const TShe
 }
 
 void DrawSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pictures, TCanvas& canvas,
-               int dpiX, int dpiY, double gamma, const TCaptionDrawer& caption) {
+               int dpiX, int dpiY, double gamma, const TCaptionDraw& caption) {
   if (sheet >= job.Sheets.size()) return;
   const std::vector<std::int32_t>& held = job.Sheets[sheet];
   const std::size_t n = std::min(held.size(), job.Cells.Cells.size());
@@ -132,14 +132,14 @@ void DrawSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pi
 }
 
 void PrintSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pictures, TCanvas* canvas,
-                double gamma, const TCaptionDrawer& caption) {
+                double gamma, const TCaptionDraw& caption) {
   TCanvas& c = canvas != nullptr ? *canvas : Printer().Canvas();
   DrawSheet(job, sheet, pictures, c, c.GetDeviceCaps(LOGPIXELSX), c.GetDeviceCaps(LOGPIXELSY), gamma, caption);
 }
 
 void PreviewSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pictures, TBitmap& dest,
                   std::int32_t maxWidth, std::int32_t maxHeight, TPrinter* printer, double gamma,
-                  const TCaptionDrawer& caption) {
+                  const TCaptionDraw& caption) {
   // The job's cells in inches, drawn at the preview's resolution: the
   // cells are the printed ones, not those of the preview's slightly
   // different page.

@@ -52,7 +52,7 @@ using TSheetPictures = std::function<const TSheetPicture*(std::int32_t picture)>
 // Draws the caption of picture `picture` in `band` (device pixels), the
 // foot of its cell that the layout keeps for it (CaptionHeight), under the
 // picture's box: the caller's, as text needs a font.
-using TCaptionDrawer =
+using TCaptionDraw =
     std::function<void(TCanvas& canvas, std::int32_t picture, const TDeviceRect& band, const TDeviceRect& box)>;
 
 // Where picture `p` lies in cell `cell` of the job, in inches (its Cell is
@@ -65,17 +65,17 @@ TCellPicture SheetCellPicture(const TSheetJob& job, std::size_t cell, const TShe
 // Copies of a picture on the sheet are drawn from one turned copy when
 // they turn.
 void DrawSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pictures, TCanvas& canvas,
-               int dpiX, int dpiY, double gamma, const TCaptionDrawer& caption = {});
+               int dpiX, int dpiY, double gamma, const TCaptionDraw& caption = {});
 
 // Sheet `sheet` drawn on the current page of the printer's canvas (none:
 // the global printer's) at its resolution.
 void PrintSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pictures, TCanvas* canvas,
-                double gamma, const TCaptionDrawer& caption = {});
+                double gamma, const TCaptionDraw& caption = {});
 
 // `dest` redrawn as the reduced picture of sheet `sheet` on the printer's
 // page (none: the global printer), as PreviewPrintImage draws a page.
 void PreviewSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pictures, TBitmap& dest,
                   std::int32_t maxWidth, std::int32_t maxHeight, TPrinter* printer, double gamma,
-                  const TCaptionDrawer& caption = {});
+                  const TCaptionDraw& caption = {});
 
 }  // namespace ie
