@@ -41,8 +41,11 @@ std::string Inches(double v) {
 }
 
 // The job's cells are counted before any is made: a million is far beyond
-// any sheet and keeps a slip (--repeat 999999999) from taking the memory.
+// any job and keeps a slip (--repeat 999999999) from taking the memory.
 constexpr std::int64_t kMaxCells = 1'000'000;
+// A sheet of more cells (a grid of 100 x 100) is a slip too: tiny cells
+// each drawing a whole picture would take hours.
+constexpr std::int64_t kMaxSheetCells = 10'000;
 
 }  // namespace
 
@@ -73,8 +76,8 @@ TSheetCells LayoutSheetCells(const TSheetLayout& layout, double pageWidth, doubl
   double x0 = margins.Left, y0 = margins.Top;
   if (layout.Kind == skGrid) {
     if (layout.Columns < 1 || layout.Rows < 1) throw ESheetLayout("a grid needs at least one column and one row");
-    if (std::int64_t{layout.Columns} * layout.Rows > kMaxCells)
-      throw ESheetLayout("a grid of more than a million cells");
+    if (std::int64_t{layout.Columns} * layout.Rows > kMaxSheetCells)
+      throw ESheetLayout("a grid of more than 10000 cells");
     out.Columns = layout.Columns;
     out.Rows = layout.Rows;
     out.CellWidth = (availW - (layout.Columns - 1) * gap) / layout.Columns;
@@ -93,7 +96,7 @@ TSheetCells LayoutSheetCells(const TSheetLayout& layout, double pageWidth, doubl
     out.CellHeight = out.Turned ? w : h;
     const std::int64_t columns = CellsThatFit(availW, out.CellWidth, gap);
     const std::int64_t rows = CellsThatFit(availH, out.CellHeight, gap);
-    if (columns * rows > kMaxCells) throw ESheetLayout("a sheet of more than a million photos");
+    if (columns * rows > kMaxSheetCells) throw ESheetLayout("a sheet of more than 10000 photos");
     out.Columns = static_cast<std::int32_t>(columns);
     out.Rows = static_cast<std::int32_t>(rows);
     // The block of photos in the middle of the room: the same waste on
@@ -194,7 +197,7 @@ std::optional<double> ParseLength(std::string_view text) {
   return std::nullopt;
 }
 
-std::vector<TDeviceRect> CutMarks(const TDeviceRect& cell, std::span<const TDeviceRect> cells,
+std::vector<TDeviceRect> CutMarks(const TDeviceRect& cell, std::span<const TDeviceRect> others,
                                   std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t length) {
   std::vector<TDeviceRect> out;
   if (cell.Width < 1 || cell.Height < 1 || length < 1) return out;
@@ -206,7 +209,7 @@ std::vector<TDeviceRect> CutMarks(const TDeviceRect& cell, std::span<const TDevi
     std::int64_t n = length;
     for (std::int64_t i = 1; i <= n; ++i) {
       const std::int64_t px = x + dx * i, py = y + dy * i;
-      const bool inCell = std::any_of(cells.begin(), cells.end(), [&](const TDeviceRect& c) {
+      const bool inCell = std::any_of(others.begin(), others.end(), [&](const TDeviceRect& c) {
         return px >= c.X && px < std::int64_t{c.X} + c.Width && py >= c.Y && py < std::int64_t{c.Y} + c.Height;
       });
       if (inCell || px < 0 || py < 0 || px >= pageWidth || py >= pageHeight) n = i - 1;

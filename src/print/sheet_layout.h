@@ -87,7 +87,8 @@ struct TSheetCells {
 // pageHeight inches inside `margins`, at dpiX x dpiY. ESheetLayout when
 // the layout has no cell: no columns or rows, a gap or margins that leave
 // no room, a photo larger than the area inside the margins, a cell less
-// than a device pixel, a caption band that leaves no room for a picture.
+// than a device pixel, a caption band that leaves no room for a picture,
+// more than 10000 cells.
 TSheetCells LayoutSheetCells(const TSheetLayout& layout, double pageWidth, double pageHeight,
                              const TMargins& margins, int dpiX, int dpiY);
 
@@ -133,9 +134,9 @@ std::optional<double> ParseLength(std::string_view text);
 
 // The cut marks of a cell (device pixels): short strokes continuing its
 // edges out from its corners, `length` long where there is room, none
-// reaching into another cell or off the page. `cells` are all the sheet's
-// cells in device pixels, `page` the page's size.
-std::vector<TDeviceRect> CutMarks(const TDeviceRect& cell, std::span<const TDeviceRect> cells,
+// reaching into another cell or off the page. `others` are the cells a
+// stroke could reach (its neighbours in the grid), in device pixels.
+std::vector<TDeviceRect> CutMarks(const TDeviceRect& cell, std::span<const TDeviceRect> others,
                                   std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t length);
 
 }  // namespace ie

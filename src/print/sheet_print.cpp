@@ -123,10 +123,19 @@ void DrawSheet(const TSheetJob& job, std::size_t sheet, const TSheetPictures& pi
     const TBrush brush = canvas.Brush;
     canvas.Brush = TBrush{clBlack, bsSolid};
     const std::int32_t w = canvas.GetDeviceCaps(HORZRES), h = canvas.GetDeviceCaps(VERTRES);
-    // The cells that hold a picture; the strokes keep clear of every cell.
-    for (std::size_t i = 0; i < n; ++i)
-      for (const TDeviceRect& m : held[i] < 0 ? std::vector<TDeviceRect>{} : CutMarks(cells[i], cells, w, h, length))
+    // The cells that hold a picture; a stroke along a cell's edge can only
+    // reach the next cell of its row or column.
+    const auto columns = static_cast<std::size_t>(job.Cells.Columns);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (held[i] < 0) continue;
+      std::vector<TDeviceRect> next;
+      if (i % columns > 0) next.push_back(cells[i - 1]);
+      if (i % columns + 1 < columns && i + 1 < cells.size()) next.push_back(cells[i + 1]);
+      if (i >= columns) next.push_back(cells[i - columns]);
+      if (i + columns < cells.size()) next.push_back(cells[i + columns]);
+      for (const TDeviceRect& m : CutMarks(cells[i], next, w, h, length))
         canvas.FillRect(TRect{m.X, m.Y, m.X + m.Width, m.Y + m.Height});
+    }
     canvas.Brush = brush;
   }
 }

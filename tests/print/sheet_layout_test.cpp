@@ -123,6 +123,8 @@ TEST(SheetLayout, ImpossibleLayoutsAreRefused) {
       {"a photo of no size", Photo(0, 3), {}, 300, "above 0"},
       {"margins that leave no room", Grid(1, 1), {2, 0, 2, 0}, 300, "margins"},
       {"cells below a device pixel", Grid(2000, 1, 0), {}, 300, "device pixel"},
+      {"a grid of too many cells", Grid(101, 100, 0), {}, 300, "more than 10000"},
+      {"a sheet of too many photos", Photo(0.01, 0.01, 0), {}, 300, "more than 10000"},
       {"one a page", TSheetLayout{}, {}, 300, "no cells"},
       {"captions as tall as the cells",
        TSheetLayout{.Kind = skGrid, .Columns = 1, .Rows = 2, .Gap = 0, .CaptionHeight = 3}, {}, 300, "no room for the pictures"},
