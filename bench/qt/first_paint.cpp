@@ -15,6 +15,8 @@
 //   two flat colours; the picture, a field of many hues, shows as at least
 //   24 different colours among the 64 points. The reading adds up to 2 ms
 //   to the viewer's figure.
+// A bare Qt window (bench/qt/floor), timed as ours, gives the floor: what
+// starting any Qt Widgets program to its first paint takes here.
 // Each figure is the median of the runs; the ratio is ours over the
 // viewer's. The queues are listed as on the machine it runs on.
 #include <benchmark/benchmark.h>
@@ -204,11 +206,12 @@ void Stop(pid_t pid) {
   for (int i = 0; i < 2500 && Screen().ColoursShown() > 2; ++i) usleep(2000);
 }
 
-// Ours: fork to the trace line; -1 when it never came.
-double OursMs(const std::string& file) {
+// A program that tells its first paint: fork to the trace line; -1 when it
+// never came.
+double TracedMs(const std::vector<std::string>& argv) {
   int err = -1;
   const auto t0 = Clock::now();
-  const pid_t pid = Start({IE_PROGRAM, file}, &err, {"QUENNET_TRACE_FIRST_PAINT=1"});
+  const pid_t pid = Start(argv, &err, {"QUENNET_TRACE_FIRST_PAINT=1"});
   std::string seen;
   char buf[256];
   double ms = -1;
@@ -225,6 +228,8 @@ double OursMs(const std::string& file) {
   Stop(pid);
   return ms;
 }
+
+double OursMs(const std::string& file) { return TracedMs({IE_PROGRAM, file}); }
 
 // The viewer: fork to the picture on the screen; -1 after 10 s without it.
 double ViewerMs(const std::string& file) {
@@ -252,15 +257,19 @@ void Compare(benchmark::State& state, const std::string& file) {
   // A first run of each, not counted: the files and libraries in the cache.
   OursMs(file);
   ViewerMs(file);
-  std::vector<double> ours, viewer;
+  TracedMs({IE_QT_FLOOR});
+  std::vector<double> ours, viewer, floor;
   for (auto _ : state) {
     for (int i = 0; i < 7; ++i) {
       ours.push_back(OursMs(file));
       viewer.push_back(ViewerMs(file));
+      floor.push_back(TracedMs({IE_QT_FLOOR}));
     }
   }
   const double a = Median(ours), b = Median(viewer);
   state.counters["ours_ms"] = a;
+  // What any Qt window takes here, in the same run.
+  state.counters["qt_floor_ms"] = Median(floor);
   state.counters["viewer_ms"] = b;
   state.counters["ratio"] = b > 0 ? a / b : 0;
   state.counters["ours_max_ms"] = *std::max_element(ours.begin(), ours.end());

@@ -171,9 +171,11 @@ std::string TPrintFiles::PageOf(int page, int pages, TMsgLanguage lang) {
   return std::to_string(page) + "/" + std::to_string(pages);
 }
 
-void TPrintFiles::LoadPage(TImageIO& io, int page) const {
+void TPrintFiles::LoadPage(TImageIO& io, int page, std::int32_t fitWidth, std::int32_t fitHeight) const {
   if (page < 1 || page > static_cast<int>(fFiles.size())) throw EInvalidGraphic("No such page");
-  LoadPictureFile(io, fFiles[static_cast<std::size_t>(page - 1)]);
+  const std::string& name = fFiles[static_cast<std::size_t>(page - 1)];
+  io.LoadStandInFromFile(name, fitWidth, fitHeight);
+  if (!HasLoadedPicture(io)) throw EInvalidGraphic("\"" + name + "\" is not a picture that can be printed");
 }
 
 void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {

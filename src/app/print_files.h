@@ -58,9 +58,11 @@ class TPrintFiles {
   // "2 of 12" (other languages "2/12"): which page of how many.
   static std::string PageOf(int page, int pages, TMsgLanguage lang);
 
-  // Loads page `page`'s picture (from 1) into io, for the preview; raises
-  // naming the file when no picture came of it.
-  void LoadPage(TImageIO& io, int page) const;
+  // Loads page `page`'s picture (from 1) into io, for the preview, as a
+  // stand-in decoded no larger than fills fitWidth x fitHeight pixels where
+  // its reader reduces it cheaply (the job loads the whole picture as it
+  // prints); raises naming the file when no picture came of it.
+  void LoadPage(TImageIO& io, int page, std::int32_t fitWidth, std::int32_t fitHeight) const;
 
   // One job on printer: first's picture, then each further file loaded in
   // turn on a page of its own, with the same values. An error aborts the

@@ -251,6 +251,7 @@ void TIOParamsVals::ResetEXIF() {
   EXIF_Make.clear();
   EXIF_Model.clear();
   EXIF_DateTime.clear();
+  EXIF_DateTimeOriginal.clear();
   EXIF_ResolutionUnit = 0;
 }
 

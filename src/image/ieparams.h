@@ -150,6 +150,9 @@ class TIOParamsVals {
   std::shared_ptr<const TEncodedPicture> Encoded;
   bool EXIF_HasEXIFData = false;
   std::string EXIF_Make, EXIF_Model, EXIF_DateTime;
+  // When the picture was taken, "YYYY:MM:DD HH:MM:SS" as EXIF gives it;
+  // empty when the file says nothing of it.
+  std::string EXIF_DateTimeOriginal;
   std::int32_t EXIF_ResolutionUnit = 0;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace ie {
 
@@ -16,6 +17,7 @@ class TTiffBytes {
     const std::uint8_t* p = fB.data() + at;
     return fLittle ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]);
   }
+  std::uint8_t Byte(std::uint64_t at) const { return Has(at, 1) ? fB[at] : 0; }
   std::uint32_t U32(std::uint64_t at) const {
     if (!Has(at, 4)) return 0;
     const std::uint32_t a = U16(at), b = U16(at + 2);
@@ -28,8 +30,39 @@ class TTiffBytes {
 };
 
 constexpr std::uint16_t kOrientation = 0x0112, kXResolution = 0x011A, kYResolution = 0x011B,
-                        kResolutionUnit = 0x0128;
-constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
+                        kResolutionUnit = 0x0128, kExifIfd = 0x8769, kDateTimeOriginal = 0x9003;
+constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4, kRational = 5;
+
+// "YYYY:MM:DD HH:MM:SS": digits, or spaces for what is unknown, between
+// the fixed separators.
+bool IsExifDate(std::string_view s) {
+  static constexpr std::string_view kForm = "dddd:dd:dd dd:dd:dd";
+  if (s.size() != kForm.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool digit = (s[i] >= '0' && s[i] <= '9') || s[i] == ' ';
+    if (kForm[i] == 'd' ? !digit : s[i] != kForm[i]) return false;
+  }
+  return true;
+}
+
+// DateTimeOriginal in the EXIF directory at `ifd`, if it holds one.
+std::string DateTaken(const TTiffBytes& t, std::uint64_t ifd) {
+  if (!t.Has(ifd, 2)) return {};
+  const std::uint32_t count = t.U16(ifd);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t e = ifd + 2 + 12ull * i;
+    if (!t.Has(e, 12)) break;
+    if (t.U16(e) != kDateTimeOriginal || t.U16(e + 2) != kAscii) continue;
+    // 20 bytes with the ending NUL, never inside the entry.
+    const std::uint32_t n = t.U32(e + 4);
+    const std::uint64_t at = t.U32(e + 8);
+    if (n < 19 || !t.Has(at, 19)) return {};
+    std::string s(19, ' ');
+    for (std::size_t k = 0; k < 19; ++k) s[k] = static_cast<char>(t.Byte(at + k));
+    return IsExifDate(s) ? s : std::string();
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -65,6 +98,9 @@ TExifFacts ReadExifFacts(std::span<const std::uint8_t> block) {
         if (v >= 1 && v <= 8) facts.Orientation = static_cast<std::int32_t>(v);
         break;
       }
+      case kExifIfd:
+        if (type == kLong) facts.DateTaken = DateTaken(t, t.U32(e + 8));
+        break;
       case kXResolution: facts.XResolution = number(); break;
       case kYResolution: facts.YResolution = number(); break;
       case kResolutionUnit: {

@@ -1,5 +1,5 @@
-// The few EXIF facts a picture's print depends on: which way is up, and the
-// resolution. Read from an EXIF block (a TIFF structure, with or without the
+// The few EXIF facts a picture's print depends on: which way is up, the
+// resolution, and when it was taken (for a caption). Read from an EXIF block (a TIFF structure, with or without the
 // "Exif\0\0" prefix of a JPEG APP1 segment), every offset checked against
 // the block's end.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct TExifFacts {
   double XResolution = 0, YResolution = 0;  // 0: none given
   std::int32_t ResolutionUnit = 2;          // 2 inches, 3 centimetres
   bool Found = false;                       // a readable TIFF structure was there
+  // DateTimeOriginal, "YYYY:MM:DD HH:MM:SS" as EXIF writes it; empty when
+  // the block has none, or one not of that form (unknown parts may be
+  // spaces).
+  std::string DateTaken;
 };
 
 TExifFacts ReadExifFacts(std::span<const std::uint8_t> block);

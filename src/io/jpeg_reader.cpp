@@ -237,6 +237,7 @@ void Choose(TJpegJob& job) noexcept {
     if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
     const TExifFacts exif = ReadExifFacts({m->data, m->data_length});
     load.orientation = exif.Orientation;
+    load.params.EXIF_DateTimeOriginal = exif.DateTaken;
     if (load.dpiX == 0) load.dpiX = DpiFromResolution(exif.XResolution, exif.ResolutionUnit);
     if (load.dpiY == 0) load.dpiY = DpiFromResolution(exif.YResolution, exif.ResolutionUnit);
     break;

@@ -136,10 +136,10 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
       dpiY = aspect.Y;
     }
   }
-  std::int32_t orientation = 1;
+  TExifFacts facts;
   spng_exif exif{};
   if (spng_get_exif(ctx.get(), &exif) == 0) {
-    orientation = ReadExifFacts({reinterpret_cast<const std::uint8_t*>(exif.data), exif.length}).Orientation;
+    facts = ReadExifFacts({reinterpret_cast<const std::uint8_t*>(exif.data), exif.length});
   } else {
     // ImageMagick keeps a JPEG's EXIF in a text chunk of its own.
     std::uint32_t nText = 0;
@@ -149,11 +149,8 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
         for (const spng_text& t : texts) {
           const std::string_view key(t.keyword);
           if (key != "Raw profile type exif" && key != "Raw profile type APP1") continue;
-          const std::vector<std::uint8_t> block = ExifFromRawProfile({t.text, t.length});
-          const TExifFacts facts = ReadExifFacts(block);
-          if (!facts.Found) continue;
-          orientation = facts.Orientation;
-          break;
+          facts = ReadExifFacts(ExifFromRawProfile({t.text, t.length}));
+          if (facts.Found) break;
         }
     }
   }
@@ -169,7 +166,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   const std::int64_t words = wide ? 3 * static_cast<std::int64_t>(w) * 2 : wideGrey ? 2 * static_cast<std::int64_t>(w) : 0;
   const std::int64_t scratch =
       (interlaced ? static_cast<std::int64_t>(imageBytes) : static_cast<std::int64_t>(rowBytes)) + words;
-  const std::int64_t turn = UprightTurnBytes(w, h, format, alpha, orientation);
+  const std::int64_t turn = UprightTurnBytes(w, h, format, alpha, facts.Orientation);
   if (!AllocatePicture(bitmap, ihdr.width, ihdr.height, format, alpha, CheckedAdd(scratch, turn).value_or(INT64_MAX),
                        progress))
     return;
@@ -267,7 +264,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TP
   }
   if (status != 0) return fail(status);
   if (alpha) alphaRows.Finish();
-  TurnUpright(bitmap, params, orientation, progress);
+  if (TurnUpright(bitmap, params, facts.Orientation, progress)) params.EXIF_DateTimeOriginal = facts.DateTaken;
 }
 
 }  // namespace ie

@@ -4,6 +4,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -89,9 +90,25 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   WebPDemuxReleaseChunkIterator(&exifIt);
   WebPDemuxReleaseChunkIterator(&iccIt);
 
-  const std::int64_t frameBytes = static_cast<std::int64_t>(frame.width) * frame.height * (alpha ? 4 : 3);
-  const std::int64_t turn = UprightTurnBytes(w, h, ie24RGB, alpha, exif.Orientation);
-  if (!AllocatePicture(bitmap, w, h, ie24RGB, alpha, frameBytes + turn, progress)) return;
+  // A stand-in for the preview is decoded through libwebp's own scaler, no
+  // larger than the box it is shown in needs (turned as it will be shown);
+  // it reports the whole picture, as its full load will.
+  std::int64_t dw = w, dh = h;
+  if (params.LoadStandIn && whole && params.LoadFitWidth > 0 && params.LoadFitHeight > 0) {
+    const bool turned = exif.Orientation >= 5;
+    const double across = static_cast<double>(turned ? h : w), down = static_cast<double>(turned ? w : h);
+    const double shown = std::min(params.LoadFitWidth / across, params.LoadFitHeight / down);
+    // Each side rounded up, a side the box sets exactly being that side.
+    const auto side = [shown](std::int64_t n) {
+      return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(static_cast<double>(n) * shown - 1e-9)));
+    };
+    if (shown < 1) dw = side(w), dh = side(h);
+  }
+  const bool scaled = dw != w || dh != h;
+  const int fw = scaled ? static_cast<int>(dw) : frame.width, fh = scaled ? static_cast<int>(dh) : frame.height;
+  const std::int64_t frameBytes = static_cast<std::int64_t>(fw) * fh * (alpha ? 4 : 3);
+  const std::int64_t turn = UprightTurnBytes(dw, dh, ie24RGB, alpha, exif.Orientation);
+  if (!AllocatePicture(bitmap, dw, dh, ie24RGB, alpha, frameBytes + turn, progress)) return;
   SetPictureParams(params, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 8, alpha ? 4 : 3,
                    DpiFromResolution(exif.XResolution, exif.ResolutionUnit),
                    DpiFromResolution(exif.YResolution, exif.ResolutionUnit));
@@ -103,13 +120,18 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   config.options.use_threads = 0;
   config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
   config.output.is_external_memory = 1;
+  if (scaled) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = fw;
+    config.options.scaled_height = fh;
+  }
   const std::int64_t stride = alpha ? 0 : EvenStride(bitmap);
   TBigBuffer pixels;
   if (stride > 0) {
     // Straight into the container.
     config.output.u.RGBA.rgba = bitmap.GetScanLine(0);
     config.output.u.RGBA.stride = static_cast<int>(stride);
-    config.output.u.RGBA.size = static_cast<std::size_t>(stride * (h - 1) + 3 * w);
+    config.output.u.RGBA.size = static_cast<std::size_t>(stride * (dh - 1) + 3 * dw);
   } else {
     try {
       pixels = TBigBuffer(static_cast<std::size_t>(frameBytes));
@@ -117,44 +139,43 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
       return FailLoad(progress, "not enough memory");
     }
     config.output.u.RGBA.rgba = pixels.data();
-    config.output.u.RGBA.stride = frame.width * (alpha ? 4 : 3);
+    config.output.u.RGBA.stride = fw * (alpha ? 4 : 3);
     config.output.u.RGBA.size = pixels.size();
   }
   const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
   if (status != VP8_STATUS_OK) return FailLoad(progress, std::string("WebP: ") + StatusText(status));
 
-  const std::int32_t wi = static_cast<std::int32_t>(w);
-  TRowsProgress rows(progress, static_cast<std::int32_t>(h));
+  const std::int32_t wi = static_cast<std::int32_t>(dw);
+  TRowsProgress rows(progress, static_cast<std::int32_t>(dh));
   if (stride > 0) {
     if (toSrgb)
-      for (std::int32_t y = 0; y < h && rows.Row(y); ++y) toSrgb->Apply(bitmap.GetScanLine(y), bitmap.GetScanLine(y), wi);
+      for (std::int32_t y = 0; y < dh && rows.Row(y); ++y) toSrgb->Apply(bitmap.GetScanLine(y), bitmap.GetScanLine(y), wi);
   } else {
     TAlphaRows alphaRows(bitmap);
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(w), 0);
-    for (std::int32_t y = 0; y < h && rows.Row(y); ++y) {
+    for (std::int32_t y = 0; y < dh && rows.Row(y); ++y) {
       std::uint8_t* a = alpha ? alphaRows.Row(y) : nullptr;
       std::uint8_t* dst = bitmap.GetScanLine(y);
       const std::int32_t fy = y - frame.y_offset;
       if (!whole) {
         // The canvas outside the first frame is transparent white.
-        std::memset(dst, 255, 3 * static_cast<std::size_t>(w));
+        std::memset(dst, 255, 3 * static_cast<std::size_t>(dw));
         std::memset(a, 0, static_cast<std::size_t>(w));
       }
-      if (fy >= 0 && fy < frame.height) {
+      if (fy >= 0 && fy < fh) {
         const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(fy) * config.output.u.RGBA.stride;
         std::uint8_t* out = dst + 3 * static_cast<std::int64_t>(frame.x_offset);
         if (alpha) {
-          SplitAlpha(src, frame.width, false, out, a + frame.x_offset);
+          SplitAlpha(src, fw, false, out, a + frame.x_offset);
         } else {
-          std::memcpy(out, src, 3 * static_cast<std::size_t>(frame.width));
+          std::memcpy(out, src, 3 * static_cast<std::size_t>(fw));
         }
-        if (toSrgb) toSrgb->Apply(out, out, frame.width);
+        if (toSrgb) toSrgb->Apply(out, out, fw);
       }
       if (a != nullptr) alphaRows.Written(a, wi);
     }
     if (alpha) alphaRows.Finish();
   }
-  TurnUpright(bitmap, params, exif.Orientation, progress);
+  if (TurnUpright(bitmap, params, exif.Orientation, progress)) params.EXIF_DateTimeOriginal = exif.DateTaken;
 }
 
 }  // namespace ie

@@ -253,6 +253,36 @@ TEST_F(PrintFiles, BackgroundLoadsCheckEveryFileAndHandOverTheWholeFirst) {
   EXPECT_TRUE(stopped.Started());
 }
 
+// A further page of the preview: a stand-in of its picture where its
+// reader reduces it cheaply, laid out as the whole; a file that gives no
+// picture is named.
+TEST_F(PrintFiles, PagesLoadAsStandInsForThePreview) {
+  const std::string jpeg = std::string(IE_TEST_PICTURES) + "/detail_400x300.jpg";
+  const std::string good = Picture("good.bmp", 8, 6, 0x123456, 72);
+  const std::string bad = dir.Write("bad.bmp", "not a bitmap at all");
+  const TPrintFiles job({good, jpeg, bad});
+  TImageView view;
+  view.Loaded();
+  job.LoadPage(*view.IO(), 2, 100, 100);
+  EXPECT_TRUE(view.IO()->IsStandIn());
+  EXPECT_EQ(view.IO()->IEBitmap()->Width(), 100);
+  EXPECT_EQ(view.IO()->PictureWidth(), 400);
+  EXPECT_EQ(view.IO()->PictureHeight(), 300);
+  job.LoadPage(*view.IO(), 1, 100, 100);
+  EXPECT_FALSE(view.IO()->IsStandIn());
+  EXPECT_EQ(view.IO()->IEBitmap()->Width(), 8);
+  for (const int page : {3, 4, 0}) {
+    try {
+      job.LoadPage(*view.IO(), page, 100, 100);
+      ADD_FAILURE() << "no error for page " << page;
+    } catch (const EInvalidGraphic& e) {
+      if (page == 3) {
+        EXPECT_NE(std::strstr(e.what(), bad.c_str()), nullptr) << e.what();
+      }
+    }
+  }
+}
+
 TEST_F(PrintFiles, PrepareFirstRefusesWhatTheDialogCannotShow) {
   const std::string dot = Picture("dot.bmp", 1, 1, 0xffffff, 72);
   const std::string bad = dir.Write("bad.jpg", "not a picture");

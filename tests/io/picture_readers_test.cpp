@@ -654,6 +654,23 @@ TEST(PictureReadersDamage, JpegCoefficientsCountAgainstTheLoadLimitWhenScaledOnL
   }
 }
 
+// When a picture was taken, for its caption: from the EXIF of a JPEG, a
+// PNG and a WebP (the last two turned too); a later load of a picture that
+// says nothing of it leaves no date behind.
+TEST(PictureReadersLayouts, TheDateTakenComesFromExif) {
+  TRegistry registry;
+  for (const char* file : {"taken.jpg", "taken.png", "taken.webp"}) {
+    TImageIO io;
+    io.LoadFromFile(kDir + "/" + file);
+    ASSERT_FALSE(io.Aborting()) << file << ": " << io.LoadFailure();
+    EXPECT_EQ(io.IEBitmap()->Width(), 6) << file;
+    EXPECT_EQ(io.Params().EXIF_DateTimeOriginal, "2024:07:14 09:30:05") << file;
+    io.LoadFromFile(kDir + "/turn6.jpg");
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(io.Params().EXIF_DateTimeOriginal, "") << file;
+  }
+}
+
 TEST(PictureReadersDamage, TurningUprightStaysWithinTheLoadLimit) {
   // 600 x 400 shown, stored turned a quarter: the turn makes a second copy
   // of the picture. Under a limit with room for the picture and the
@@ -769,13 +786,16 @@ TEST(StandIn, LaysThePageOutAsTheWholePictureWithItsColours) {
   TRegistry registry;
   // 203 x 150 shown, stored turned a quarter with a profile and 150 dpi: to
   // fill 60 pixels it decodes at 1/2, to fill 30 at 1/4, each side rounded
-  // up. A PNG has no cheap reduction: it loads whole.
+  // up; as a WebP, to fill 50 its own scaler makes it 50 x 37. A PNG has
+  // no cheap reduction: it loads whole.
   const struct {
     const char* file;
     std::int32_t fit, width, height;
   } cases[] = {{"standin_orient6_icc.jpg", 60, 102, 75},
                {"standin_orient6_icc.jpg", 30, 51, 38},
                {"standin_orient6_icc.jpg", 400, 203, 150},
+               {"standin_orient6_icc.webp", 50, 50, 37},
+               {"standin_orient6_icc.webp", 400, 203, 150},
                {"natural600x400.png", 30, 600, 400}};
   TRasterPrinter printer(8.5, 11, TPaperArea{0.25, 0.25, 8, 10.5}, 100, 100);
   for (const auto& c : cases) {

@@ -96,13 +96,14 @@ int main(int argc, char** argv) {
   // is none; then it says where the file went. The queues are listed when
   // the scheduler answers, never holding up the window.
   auto printer = std::make_unique<ie::TQtPrinter>(false);
-  printer->OnFileWritten = [](const std::string& path) {
-    // Where the page went, and why not to a queue.
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
-                             QApplication::translate("main", "The page was saved as %1")
-                                     .arg(QString::fromStdString(ie::ReadableFileName(path))) +
-                                 QStringLiteral("\n") + QString::fromStdString(ie::NoQueueReason()) +
-                                 QStringLiteral("."));
+  printer->OnFileWritten = [p = printer.get()](const std::string& path) {
+    // Where the page went, and why not to a queue unless the user chose
+    // the file.
+    QString text = QApplication::translate("main", "The page was saved as %1")
+                       .arg(QString::fromStdString(ie::ReadableFileName(path)));
+    if (p->ChosenFile().empty())
+      text += QStringLiteral("\n") + QString::fromStdString(ie::NoQueueReason()) + QStringLiteral(".");
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
   };
   // A job for a stopped queue waits there: the user learns it, and why.
   printer->OnJobQueued = [p = printer.get()](const std::string&) {

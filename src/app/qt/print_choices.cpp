@@ -4,6 +4,7 @@
 #include "app/qt/user_settings.h"
 #include "io/imageio.h"
 #include "print/print_preview_params.h"
+#include "print/qt/qt_printer.h"
 
 namespace ie {
 namespace {
@@ -14,6 +15,9 @@ constexpr double kLongest = 10000;
 constexpr double kMostGamma = 100;
 
 QString Key(const char* name) { return QStringLiteral("PrintDialog/") + QLatin1String(name); }
+
+// The program's printer, when it is the system's.
+TQtPrinter* SystemPrinter() { return dynamic_cast<TQtPrinter*>(&Printer()); }
 
 }  // namespace
 
@@ -36,6 +40,14 @@ void LoadPrintChoices(TImageIO& io) {
   TPrintDialogState& state = PrintDialogState();
   state.Size = settings.Size(Key("Size"), QSize(1, 1));
   state.KeepShape = settings.Flag(Key("KeepShape"), false);
+  // The paper of an earlier run, unless one was chosen in this run.
+  TQtPrinter* printer = SystemPrinter();
+  if (printer == nullptr || printer->ChosenPaper()) return;
+  TPaperChoice paper;
+  paper.Key = settings.Text(Key("Paper")).toStdString();
+  paper.Width = settings.Number(Key("PaperWidth"), 0, 0, kLongest * 72);
+  paper.Height = settings.Number(Key("PaperHeight"), 0, 0, kLongest * 72);
+  if (!paper.Key.empty() && paper.Width > 0 && paper.Height > 0) printer->ChoosePaper(paper);
 }
 
 void SavePrintChoices(TImageIO& io) {
@@ -55,6 +67,12 @@ void SavePrintChoices(TImageIO& io) {
   const TPrintDialogState& state = PrintDialogState();
   if (state.Size.isValid()) settings.SetSize(Key("Size"), state.Size);
   settings.SetFlag(Key("KeepShape"), state.KeepShape);
+  if (const TQtPrinter* printer = SystemPrinter(); printer && printer->ChosenPaper()) {
+    const TPaperChoice& paper = *printer->ChosenPaper();
+    settings.SetText(Key("Paper"), QString::fromStdString(paper.Key));
+    settings.SetNumber(Key("PaperWidth"), paper.Width);
+    settings.SetNumber(Key("PaperHeight"), paper.Height);
+  }
   settings.Save();
 }
 

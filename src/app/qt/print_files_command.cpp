@@ -1,5 +1,7 @@
 #include "app/qt/print_files_command.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
@@ -28,10 +31,13 @@ namespace ie {
 
 namespace {
 
-// What the stand-in of the first picture must fill: twice the dialog's
-// preview (about 310 x 330 pixels), so that it is sharp on a screen of
-// double density too.
-constexpr std::int32_t kStandInFit = 800;
+// What a stand-in of a picture must fill: a preview of `shown` pixels of
+// the screen, at the screen's density, where the page (and so the
+// picture on it) is no larger.
+std::int32_t StandInFit(QSize shown) {
+  const double ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+  return static_cast<std::int32_t>(std::ceil(std::max(shown.width(), shown.height()) * std::max(1.0, ratio)));
+}
 
 // Whether to say on standard error when the first preview is painted (for
 // the benchmark that times the program from its start to that moment).
@@ -87,7 +93,9 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
   // picture and the further files load meanwhile.
   bool ready = false;
   RunHandler([&] {
-    job.PrepareFirst(io, kStandInFit, kStandInFit);
+    // The dialog opens at the size it was last left at.
+    const std::int32_t fit = StandInFit(PreviewViewSize(PrintDialogState().Size));
+    job.PrepareFirst(io, fit, fit);
     ready = true;
   });
   if (!ready) return kExitFailed;
@@ -146,8 +154,10 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     const TBackgroundLoads::TState s = loads.State();
     if (!s.Finished && !s.Error) loop.exec(QEventLoop::ExcludeUserInputEvents);
     waiting = nullptr;
+    // A failed file is told by `arrived`, which closes the dialog: now, when
+    // the loads ended before their news came.
+    if (loads.State().Error && !failed) arrived();
     loads.TakeFirst(io);
-    // A failed file is told by `arrived`, which closes the dialog.
     if (cancelled || failed || loads.State().Error) throw EAbort();
   };
 
@@ -155,9 +165,12 @@ int PrintFilesCommand(const std::vector<std::string>& files) {
     form = f;
     f->PreviewNote = job.PreviewNote(f->fLanguage);
     f->PageCount = static_cast<int>(job.Files().size());
-    f->PagePicture = [&job, &io, &pageView](int page) -> TImageIO& {
+    f->PagePicture = [&job, &io, &pageView, f](int page) -> TImageIO& {
       if (page == 1) return io;
-      job.LoadPage(*pageView.IO(), page);
+      // A further page is only previewed: a stand-in as sharp as the
+      // preview can show it, which a large photo gives at once.
+      const std::int32_t fit = StandInFit(f->ImageView1Widget->size());
+      job.LoadPage(*pageView.IO(), page, fit, fit);
       return *pageView.IO();
     };
     f->PageNote = [&job, f](int page) { return job.PreviewNote(f->fLanguage, page); };

@@ -115,6 +115,22 @@ class TAutoSizeLabel : public QLabel {
   int fStoredWidth;
 };
 
+// A box's title, cut with an ellipsis where the box is too narrow for it
+// (a long word of some language), the whole title then in its tooltip.
+void FitBoxTitle(QGroupBox* box) {
+  const QString whole = box->property("wholeTitle").toString();
+  // The title starts a little in from the frame and ends before it.
+  const int room = box->width() - 20;
+  const QString shown = box->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+  box->setTitle(shown);
+  box->setToolTip(shown == whole ? QString() : whole.trimmed());
+}
+
+void SetBoxTitle(QGroupBox* box, const QString& text) {
+  box->setProperty("wholeTitle", text);
+  FitBoxTitle(box);
+}
+
 // After a text change: the label's width follows its new text.
 void SetLabelText(QLabel* label, const QString& text) {
   label->setText(text);
@@ -190,7 +206,7 @@ void TfiePrnForm2::Build() {
   Image1 = Make<QLabel>(this, "Image1", 0, 0, kFormWidth, kFormHeight);
 
   GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 8, 8, 191, 136);
-  GroupBox1->setTitle(QStringLiteral(" Margins (inches) "));
+  SetBoxTitle(GroupBox1, QStringLiteral(" Margins (inches) "));
   Edit1 = MakeEdit(GroupBox1, "Edit1", "1", 66, 20, 41, 21);
   UpDown1 = Make<TUpDown>(GroupBox1, "UpDown1", 107, 20, 16, 21);
   Label1 = MakeLabel(GroupBox1, "Label1", "Top", 56, 44, 63, 13, Qt::AlignHCenter | Qt::AlignTop);
@@ -205,7 +221,7 @@ void TfiePrnForm2::Build() {
   Label4 = MakeLabel(GroupBox1, "Label4", "Bottom", 53, 116, 65, 13, Qt::AlignHCenter | Qt::AlignTop);
 
   GroupBox2 = Make<QGroupBox>(this, "GroupBox2", 204, 8, 137, 137);
-  GroupBox2->setTitle(QStringLiteral(" Position "));
+  SetBoxTitle(GroupBox2, QStringLiteral(" Position "));
   for (int i = 0; i < 9; ++i) {
     const int row = i / 3, column = i % 3;
     const std::string name = "SpeedButton" + std::to_string(i + 1);
@@ -221,7 +237,7 @@ void TfiePrnForm2::Build() {
   SpeedButtons[ppCenter]->setChecked(true);
 
   GroupBox3 = Make<QGroupBox>(this, "GroupBox3", 8, 152, 191, 153);
-  GroupBox3->setTitle(QStringLiteral(" Size "));
+  SetBoxTitle(GroupBox3, QStringLiteral(" Size "));
   ComboBox1 = Make<QComboBox>(GroupBox3, "ComboBox1", 6, 19, 179, 21);
   ComboBox1->addItems({QStringLiteral("Normal"), QStringLiteral("Fit to page"),
                        QStringLiteral("Stretch to page"), QStringLiteral("Specified size")});
@@ -238,20 +254,20 @@ void TfiePrnForm2::Build() {
   KeepShapeBox->setText(Q(DialogNote(dnKeepShape, msEnglish)));
 
   GroupBox4 = Make<QGroupBox>(this, "GroupBox4", 204, 152, 137, 81);
-  GroupBox4->setTitle(QStringLiteral(" Gamma correction "));
+  SetBoxTitle(GroupBox4, QStringLiteral(" Gamma correction "));
   Label9 = MakeLabel(GroupBox4, "Label9", "Value", 10, 22, 27, 13);
   Edit7 = MakeEdit(GroupBox4, "Edit7", "1", 68, 19, 32, 21);
   UpDown7 = Make<TUpDown>(GroupBox4, "UpDown7", 101, 19, 16, 21);
 
   GroupBox6 = Make<QGroupBox>(this, "GroupBox6", 204, 237, 137, 68);
-  GroupBox6->setTitle(QStringLiteral(" Measure units "));
+  SetBoxTitle(GroupBox6, QStringLiteral(" Measure units "));
   Label10 = MakeLabel(GroupBox6, "Label10", "Units", 10, 30, 24, 13);
   ComboBox2 = Make<QComboBox>(GroupBox6, "ComboBox2", 52, 26, 76, 21);
   ComboBox2->addItems({QStringLiteral("Inches"), QStringLiteral("cm")});
   ComboBox2->setCurrentIndex(-1);
 
   GroupBox5 = Make<QGroupBox>(this, "GroupBox5", 346, 8, 313, 345);
-  GroupBox5->setTitle(QStringLiteral(" Preview "));
+  SetBoxTitle(GroupBox5, QStringLiteral(" Preview "));
   fImageView1 = std::make_unique<TImageView>();
   fImageView1->BackgroundStyle = iebsSoftShadow;
   // The page picture is a little larger than the fitted view: drawn with
@@ -438,7 +454,11 @@ void TfiePrnForm2::ShowQueueLine(const TQueueState& state, int copies) {
   auto* qtPrinter = dynamic_cast<TQtPrinter*>(&Printer());
   if (qtPrinter == nullptr) return QueueLabel->hide();
   // "queue · A4 · 2 × · stopped: paper jam"; the PDF file has no state.
-  const std::string queue = qtPrinter->PrintsToFile() ? std::string("PDF") : qtPrinter->QueueName();
+  // A PDF file the user chose goes by its name.
+  const std::string& file = qtPrinter->ChosenFile();
+  const std::string queue = !file.empty()                ? ReadableFileName(file.substr(file.rfind('/') + 1))
+                            : qtPrinter->PrintsToFile() ? std::string("PDF")
+                                                        : qtPrinter->QueueName();
   std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(copies) + " ×";
   if (state.Known && !qtPrinter->PrintsToFile()) {
     line += " · " + DialogNote(state.Stopped ? dnStopped : dnReady, fLanguage);
@@ -647,13 +667,27 @@ void TfiePrnForm2::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) FitFields();
 }
 
+namespace {
+
+// The preview box's size in a dialog of w x h: its right and bottom edges
+// as the form keeps them at its smallest.
+QSize PreviewBoxSize(int w, int h) { return QSize(std::max(kFormWidth, w) - 349, std::max(kFormHeight, h) - 9); }
+
+// The view inside the box, under its title.
+QSize ViewInBox(QSize box) { return QSize(box.width() - 4, box.height() - 17); }
+
+}  // namespace
+
+QSize PreviewViewSize(QSize dialog) {
+  return ViewInBox(dialog.isValid() ? PreviewBoxSize(dialog.width(), dialog.height()) : PreviewBoxSize(0, 0));
+}
+
 void TfiePrnForm2::PlacePreview() {
   if (GroupBox5 == nullptr) return;
   Image1->setGeometry(rect());
-  // Right and bottom edges as the form keeps them at its smallest.
-  const int boxW = std::max(kFormWidth, width()) - 349, boxH = std::max(kFormHeight, height()) - 9;
-  GroupBox5->setGeometry(346, 8, boxW, boxH);
-  const int viewW = boxW - 4, viewH = boxH - 17;
+  const QSize box = PreviewBoxSize(width(), height());
+  GroupBox5->setGeometry(346, 8, box.width(), box.height());
+  const int viewW = ViewInBox(box).width(), viewH = ViewInBox(box).height();
   ImageView1Widget->setGeometry(2, 15, viewW, viewH);
   QueueLabel->setGeometry(6, 19, viewW - 8, 18);
   LoadingLabel->setGeometry(6, 41, viewW - 8, 18);
@@ -694,6 +728,20 @@ void TfiePrnForm2::FitFields() {
   // Gamma.
   const int gammaW = std::max(32, need);
   place(Edit7, UpDown7, 68 - std::clamp(gammaW - 32, 0, 16), gammaW);
+  // Units: the label and the drop-down side by side where both show whole,
+  // else the drop-down under the label.
+  const int comboW = std::max(76, ComboBox2->sizeHint().width());
+  const int labelW = Label10->sizeHint().width();
+  const int right = GroupBox6->width() - 9;
+  if (10 + labelW + 6 + comboW <= right) {
+    Label10->move(10, 30);
+    ComboBox2->setGeometry(std::min(std::max(52, 10 + labelW + 6), right - comboW), 26, comboW, 21);
+  } else {
+    Label10->move(10, 16);
+    ComboBox2->setGeometry(10, 34, std::min(comboW, right - 10), 21);
+  }
+  for (QGroupBox* box : findChildren<QGroupBox*>())
+    if (box->property("wholeTitle").isValid()) FitBoxTitle(box);
 }
 
 void TfiePrnForm2::Button1Click() {
@@ -728,7 +776,7 @@ void TfiePrnForm2::SetLanguage(TMsgLanguage l) {
     if (w == this) {
       setWindowTitle(text);
     } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-      box->setTitle(text);
+      SetBoxTitle(box, text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       SetLabelText(label, text);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
@@ -737,12 +785,14 @@ void TfiePrnForm2::SetLanguage(TMsgLanguage l) {
       combo->setItemText(c.Item, text);
     }
   }
+  // The words' lengths differ from language to language.
+  FitFields();
 }
 
 void TfiePrnForm2::UpdateUnitCaptions() {
   for (const TDialogCaption& c : UnitCaptions(fLanguage, fDialogsMeasureUnit)) {
     QWidget* w = ControlNamed(c.Control);
-    if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(Q(c.Text));
+    if (auto* box = qobject_cast<QGroupBox*>(w)) SetBoxTitle(box, Q(c.Text));
     if (auto* label = qobject_cast<QLabel*>(w)) SetLabelText(label, Q(c.Text));
   }
 }

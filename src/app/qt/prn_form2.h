@@ -218,6 +218,10 @@ struct TPrintDialogState {
 };
 TPrintDialogState& PrintDialogState();
 
+// The page preview's size in a dialog of `dialog` (invalid or smaller: the
+// smallest dialog), in pixels of the screen.
+QSize PreviewViewSize(QSize dialog);
+
 // Makes the IO objects' DoPrintPreviewDialog show this dialog.
 void RegisterPrintPreviewDialog();
 

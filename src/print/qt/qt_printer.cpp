@@ -183,6 +183,42 @@ int DpiOption(const QString& value) {
   return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// The papers the PDF file's setup offers: the usual office sizes and the
+// usual photo sizes.
+std::vector<QPageSize> PdfPapers() {
+  std::vector<QPageSize> papers;
+  for (const QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::A6, QPageSize::B5,
+                                         QPageSize::Letter, QPageSize::Legal, QPageSize::Tabloid})
+    papers.emplace_back(id);
+  for (const int w : {4, 5, 8})
+    papers.emplace_back(QSizeF(w, w + 2), QPageSize::Inch, QStringLiteral("%1 x %2 in").arg(w).arg(w + 2),
+                        QPageSize::ExactMatch);
+  for (const int w : {10, 13})
+    papers.emplace_back(QSizeF(w * 10, (w + 5) * 10), QPageSize::Millimeter,
+                        QStringLiteral("%1 x %2 cm").arg(w).arg(w + 5), QPageSize::ExactMatch);
+  return papers;
+}
+
+// The settings of a PDF file, which needs no queue: the locale's paper,
+// the whole sheet printable.
+std::unique_ptr<QPrinter> FilePrinter() {
+  // Qt asks the scheduler for its default queue even while it makes a
+  // printer for a PDF file, which needs none.
+  const TNoScheduler none;
+  auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  p->setOutputFormat(QPrinter::PdfFormat);
+  p->setPageSize(LocalePageSize());
+  p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+  p->setResolution(kPreferredDpi);
+  return p;
+}
+
+// A paper as the printer keeps the user's choice of it.
+TPaperChoice PaperChoiceOf(const QPageSize& paper) {
+  const QSizeF pt = paper.size(QPageSize::Point);
+  return TPaperChoice{S(paper.key()), pt.width(), pt.height()};
+}
+
 }  // namespace
 
 // --------------------------------------------------------------- printer --
@@ -220,15 +256,8 @@ TQtPrinter::~TQtPrinter() { Abort(); }
 
 void TQtPrinter::Select(int index) {
   std::unique_ptr<QPrinter> p;
-  if (fQueues.empty()) {
-    // Qt asks the scheduler for its default queue even while it makes a
-    // printer for a PDF file, which needs none.
-    const TNoScheduler none;
-    p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    p->setOutputFormat(QPrinter::PdfFormat);
-    p->setPageSize(LocalePageSize());
-    p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    p->setResolution(kPreferredDpi);
+  if (fQueues.empty() || !fChosenFile.empty()) {
+    p = FilePrinter();
   } else {
     // Qt asks the scheduler for the queue's paper and resolutions, and again
     // as it makes the printer.
@@ -245,6 +274,49 @@ void TQtPrinter::Select(int index) {
   fPrinter = std::move(p);
   fIndex = index;
   fSetupChosen = fSetupGrey = false;
+  UseChosenPaper();
+}
+
+void TQtPrinter::UseChosenPaper() {
+  if (!fChosenPaper || !fPrinter) return;
+  QPrinter& p = *fPrinter;
+  const TPaperChoice& chosen = *fChosenPaper;
+  const QSizeF size(chosen.Width, chosen.Height);
+  if (PrintsToFile()) {
+    // A file takes any paper: one its setup offers by that name, a
+    // standard one by its name when it is one.
+    QPageSize paper(size, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    for (const QPageSize& offered : PdfPapers()) {
+      const QSizeF other = offered.size(QPageSize::Point);
+      if (std::abs(other.width() - size.width()) < 1 && std::abs(other.height() - size.height()) < 1) paper = offered;
+    }
+    p.setPageSize(paper);
+    p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    return;
+  }
+  // A queue only its own: the same name, else the same size with or
+  // without borders as chosen; else the queue's paper stays.
+  const QList<QPageSize> offered = QueueInfo(p.printerName()).supportedPageSizes();
+  const bool borderless = chosen.Key.ends_with(S(kBorderless));
+  const QPageSize* found = nullptr;
+  for (const QPageSize& s : offered)
+    if (S(s.key()) == chosen.Key) found = &s;
+  for (const QPageSize& s : offered) {
+    const QSizeF other = s.size(QPageSize::Point);
+    if (!found && s.key().endsWith(kBorderless) == borderless && std::abs(other.width() - size.width()) < 1 &&
+        std::abs(other.height() - size.height()) < 1)
+      found = &s;
+  }
+  if (!found) return;
+  p.setPageSize(*found);
+  UseMinimumMargins(p);
+}
+
+void TQtPrinter::ChoosePaper(const TPaperChoice& paper) {
+  CheckIdle();
+  fChosenPaper = paper;
+  // A printer that has asked nothing yet takes it as it first asks.
+  UseChosenPaper();
 }
 
 int TQtPrinter::JobCopies() const {
@@ -322,6 +394,7 @@ std::string TQtPrinter::QueueName() const {
 void TQtPrinter::SetOutputFile(const std::string& path) {
   CheckIdle();
   fOutputFile = path;
+  fChosenFile.clear();
 }
 
 void TQtPrinter::SetPaper(double widthInches, double heightInches) {
@@ -329,7 +402,7 @@ void TQtPrinter::SetPaper(double widthInches, double heightInches) {
   if (!(widthInches > 0 && heightInches > 0)) throw EPrinter("Invalid paper size");
   Settings().setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch, QString(),
                                   QPageSize::ExactMatch));
-  if (fQueues.empty())
+  if (PrintsToFile())
     Settings().setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   else
     UseMinimumMargins(Settings());
@@ -347,9 +420,9 @@ void TQtPrinter::UseBorderless() {
   CheckIdle();
   QPrinter& p = Settings();
   const std::optional<QPageSize> paper =
-      fQueues.empty() ? std::nullopt : BorderlessOf(QueueInfo(p.printerName()), p.pageLayout().pageSize());
+      PrintsToFile() ? std::nullopt : BorderlessOf(QueueInfo(p.printerName()), p.pageLayout().pageSize());
   if (!paper)
-    throw EPrinter("The queue " + (fQueues.empty() ? std::string("(none: a PDF file)") : "\"" + QueueName() + "\"") +
+    throw EPrinter("The queue " + (PrintsToFile() ? std::string("(none: a PDF file)") : "\"" + QueueName() + "\"") +
                    " has no borderless " + S(p.pageLayout().pageSize().name()) + " paper");
   p.setPageSize(*paper);
   UseMinimumMargins(p);
@@ -444,22 +517,42 @@ bool TQtPrinter::Setup() {
     // set up for the PDF file, whose name follows the job.
     if (!SetUpPdfPage(Settings(), parent)) return false;
   } else {
+    // A PDF file chosen before shows as Qt's file choice, with its name.
+    if (!fChosenFile.empty()) Settings().setOutputFileName(Q(fChosenFile));
     QPrintDialog dialog(&Settings(), parent);
     // It sets up and prints nothing: say so, in the dialog's language, not
     // with Qt's "Print".
     dialog.setWindowTitle(Q(GetWord(kWordPrintSetup, msSystem)));
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
       if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(Q(GetWord(kWordOk, msSystem)));
-    // The setup chooses the queue, its paper and the copies; pages and files
-    // are the program's business.
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    // The setup chooses the queue or a PDF file, the paper and the copies;
+    // pages are the program's business.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     if (dialog.exec() != QDialog::Accepted) return false;
+    const QString file =
+        Settings().outputFormat() == QPrinter::PdfFormat ? Settings().outputFileName() : QString();
+    if (!file.isEmpty()) {
+      // The file is written as for a job without a queue, on the paper
+      // chosen: the same file the command line's --pdf makes.
+      const QPageLayout chosen = Settings().pageLayout();
+      fChosenFile = fOutputFile = S(file);
+      fPrinter = FilePrinter();
+      fPrinter->setPageSize(chosen.pageSize());
+      fPrinter->setPageOrientation(chosen.orientation());
+      fSetupChosen = fSetupGrey = false;
+      fChosenPaper = PaperChoiceOf(chosen.pageSize());
+      bounded.Check();
+      Orientation = chosen.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+      return true;
+    }
     Copies = std::max(1, Settings().copyCount());
+    const bool leftFile = !fChosenFile.empty();
+    if (leftFile) fChosenFile.clear(), fOutputFile.clear();
     const auto it = std::find(fQueues.begin(), fQueues.end(), S(Settings().printerName()));
-    if (it != fQueues.end() && static_cast<int>(it - fQueues.begin()) != fIndex) {
+    if (it != fQueues.end() && (leftFile || static_cast<int>(it - fQueues.begin()) != fIndex)) {
       fIndex = static_cast<int>(it - fQueues.begin());
       Settings().setResolution(QueueResolution(QPrinterInfo::printerInfo(Settings().printerName())));
     }
@@ -479,6 +572,7 @@ bool TQtPrinter::Setup() {
       if (options[i] == QStringLiteral("ColorModel") && IsGreyChoice(options[i + 1])) fSetupGrey = true;
   }
   bounded.Check();
+  fChosenPaper = PaperChoiceOf(Settings().pageLayout().pageSize());
   Orientation =
       Settings().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
   return true;
@@ -703,21 +797,6 @@ void TQueueWatch::Apply() {
 
 namespace {
 
-// The papers the PDF file's setup offers: the usual office sizes and the
-// usual photo sizes.
-std::vector<QPageSize> PdfPapers() {
-  std::vector<QPageSize> papers;
-  for (const QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::A6, QPageSize::B5,
-                                         QPageSize::Letter, QPageSize::Legal, QPageSize::Tabloid})
-    papers.emplace_back(id);
-  for (const int w : {4, 5, 8})
-    papers.emplace_back(QSizeF(w, w + 2), QPageSize::Inch, QStringLiteral("%1 x %2 in").arg(w).arg(w + 2),
-                        QPageSize::ExactMatch);
-  for (const int w : {10, 13})
-    papers.emplace_back(QSizeF(w * 10, (w + 5) * 10), QPageSize::Millimeter,
-                        QStringLiteral("%1 x %2 cm").arg(w).arg(w + 5), QPageSize::ExactMatch);
-  return papers;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,14 @@ namespace ie {
 
 class TPdfOutput;
 class TJobCanvas;
+
+// A paper the user chose: its name as the queue or Qt knows it ("A4",
+// "4x6.Borderless", "Custom.288x432") and its size in points, upright.
+struct TPaperChoice {
+  std::string Key;
+  double Width = 0, Height = 0;
+  friend bool operator==(const TPaperChoice&, const TPaperChoice&) = default;
+};
 
 // Jobs are drawn into a PDF file (see TPageCanvas), or for a queue that
 // needs nothing of the scheduler's rendering, into what its printer takes:
@@ -69,8 +78,9 @@ class TQtPrinter final : public TPrinter {
   // without asking, until a reset lists the queues: a dialog draws its
   // first page while its own watch asks the scheduler.
   void UseFileUntilListed();
-  // Qt's print dialog (queue, paper, orientation, copies), parented on the
-  // active window; with no queue, the PDF file's (SetUpPdfPage).
+  // Qt's print dialog (queue, paper, orientation, copies, or a PDF file of
+  // the user's choosing in place of a queue), parented on the active
+  // window; with no queue, the PDF file's (SetUpPdfPage).
   bool Setup() override;
   bool PrintsGrey() const override;
   TRect Sheet() const override;
@@ -82,6 +92,16 @@ class TQtPrinter final : public TPrinter {
   bool UseQueue(const std::string& queue);
   // True when the pages go to a PDF file rather than a queue.
   bool PrintsToFile() const;
+  // The PDF file Printer Setup chose in place of a queue (kept through
+  // resets until a setup chooses a queue again); empty when none was.
+  const std::string& ChosenFile() const { return fChosenFile; }
+  // The paper the user chose in a setup, or brought from an earlier run:
+  // resets keep it wherever the queue (or the PDF file) offers it, instead
+  // of the queue's own. None until a choice.
+  const std::optional<TPaperChoice>& ChosenPaper() const { return fChosenPaper; }
+  // Chooses `paper` as a setup would: now, when the printer offers it, and
+  // on every later reset.
+  void ChoosePaper(const TPaperChoice& paper);
   // The queue in use; empty for the PDF file.
   std::string QueueName() const;
   // Pages of the next jobs go to this file (replaced) instead of the queue
@@ -138,6 +158,8 @@ class TQtPrinter final : public TPrinter {
   void Select(int index);
   // The settings the next job prints with, made at first use.
   QPrinter& Settings() const;
+  // The chosen paper on the settings, where they offer it.
+  void UseChosenPaper();
   void CheckIdle() const;
   void Finish();
   // The copies a job asks for; 0: as many as the queue's default.
@@ -154,6 +176,8 @@ class TQtPrinter final : public TPrinter {
   std::vector<std::string> fJobOptions;
   std::unique_ptr<QPrinter> fPrinter;  // see Settings()
   std::string fOutputFile;
+  std::string fChosenFile;  // see ChosenFile(); fOutputFile too while set
+  std::optional<TPaperChoice> fChosenPaper;
   // The running job: a PDF file, then handed to the queue.
   std::unique_ptr<TPdfOutput> fOutput;
   std::unique_ptr<TJobCanvas> fCanvas;

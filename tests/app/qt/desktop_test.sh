@@ -43,8 +43,16 @@ wait_for() {
 check_platform() {
   local platform=$1 rc=0
   QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR="$dir/run" "$tests" \
-    --gtest_filter='PrintFilesCommandTest.*:MainWindow.DoubleClickOpensTheDialogAndOkPrints:PrintDialog.ItGrows*:PrintDialog.NumberFields*:PrintDialog.TheQueuesAreAsked*:MainWindow.SeveralChosenFilesPrintAsOneJobInListOrder' \
+    --gtest_filter='PrintFilesCommandTest.*:MainWindow.DoubleClickOpensTheDialogAndOkPrints:PrintDialog.ItGrows*:PrintDialog.NumberFields*:PrintDialog.TheQueuesAreAsked*:MainWindow.SeveralChosenFilesPrintAsOneJobInListOrder:MainWindow.TheListShows*:MainWindow.TheUnitFollows*:MainWindow.ThePartsGrow*:MainWindow.SizeFolderAndList*' \
     >"$dir/log" 2>&1 || { cat "$dir/log"; fail "$platform: the GUI tests failed"; }
+  # Those that type into the dialog's fields: under X only, as Qt 6.4's
+  # Wayland client crashes on a key sent to a line edit where the
+  # compositor has no keyboard (a headless one), which no user meets.
+  if [ "$platform" = xcb ]; then
+    QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR="$dir/run" "$tests" \
+      --gtest_filter='PrintDialog.KeepingThePicturesShape:PrintDialog.ThePrintedSize*:PrintDialog.SelectableUnit*' \
+      >"$dir/log" 2>&1 || { cat "$dir/log"; fail "$platform: the GUI tests that type failed"; }
+  fi
   # The dialog's fields at twice the scale, as on a high-density screen.
   QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR="$dir/run" "$tests" \
     --gtest_filter='PrintDialog.NumberFields*' >"$dir/log" 2>&1 ||

@@ -71,19 +71,28 @@ class PrintFilesCommandTest : public ::testing::Test {
     SetErrorBoxHook([this](const QString&, const QString& text) {
       boxes.push_back(text.toStdString());
     });
-    auto printer = std::make_unique<TQtPrinter>();
-    printer->SetOutputFile(pdf.string());
-    printer->SetResolution(100);
-    printer->OnFileWritten = [this](const std::string& path) { written.push_back(path); };
-    fPreviousPrinter = SetPrinter(std::move(printer));
+    fPreviousPrinter = SetPrinter(MakePrinter());
     fSkins = std::make_unique<TSkinManager>((dir.Path() / "skins").string());
   }
   void TearDown() override {
     fSkins.reset();
     SetPrinter(std::move(fPreviousPrinter));
     SetErrorBoxHook(nullptr);
-    EXPECT_EQ(fMessages->Messages(), std::vector<std::string>{}) << "Qt said something";
+    std::vector<std::string> said = fMessages->Messages();
+    // (Qt's offscreen platform, which these tests run on, says this of any
+    // window whose layout sets its size, as the PDF file's setup does.)
+    std::erase(said, "This plugin does not support propagateSizeHints()");
+    EXPECT_EQ(said, std::vector<std::string>{}) << "Qt said something";
     fMessages.reset();
+  }
+
+  // The program's printer as a run starts, writing to the test's file.
+  std::unique_ptr<TQtPrinter> MakePrinter() {
+    auto printer = std::make_unique<TQtPrinter>();
+    printer->SetOutputFile(pdf.string());
+    printer->SetResolution(100);
+    printer->OnFileWritten = [this](const std::string& path) { written.push_back(path); };
+    return printer;
   }
 
   std::string Picture(const std::string& name, int w, int h) {
@@ -161,11 +170,23 @@ TEST_F(PrintFilesCommandTest, TheChoicesLastBetweenRunsAndADamagedFileIsSetAside
               form.KeepShapeBox->setChecked(true);
               form.Edit5->setText(QStringLiteral("12"));
               form.resize(760, 500);
+              // Printer Setup chooses the paper.
+              QTimer::singleShot(0, [] {
+                auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(setup, nullptr);
+                auto* paper = setup->findChild<QComboBox*>(QStringLiteral("paper"));
+                ASSERT_NE(paper, nullptr);
+                paper->setCurrentIndex(paper->findText(QStringLiteral("4 x 6 in")));
+                setup->accept();
+              });
+              form.Button4->click();
+              EXPECT_NE(form.QueueLabel->text().indexOf(QStringLiteral("4 x 6 in")), -1) << form.QueueLabel->text().toStdString();
               form.Button1->click();
             }),
             kExitPrinted);
   // The next run, as a new process would start.
   PrintDialogState() = TPrintDialogState{};
+  SetPrinter(MakePrinter());
   const auto same = [&](TfiePrnForm2& form) {
     EXPECT_EQ(form.fDialogsMeasureUnit, ieduSelectableDefCm);
     EXPECT_EQ(form.Edit1->text(), "0.5");
@@ -174,6 +195,8 @@ TEST_F(PrintFilesCommandTest, TheChoicesLastBetweenRunsAndADamagedFileIsSetAside
     EXPECT_EQ(form.Edit5->text(), "12");
     EXPECT_TRUE(form.KeepShapeBox->isChecked());
     EXPECT_EQ(form.size(), QSize(760, 500));
+    EXPECT_NE(form.QueueLabel->text().indexOf(QStringLiteral("4 x 6 in")), -1) << form.QueueLabel->text().toStdString();
+    EXPECT_EQ(Printer().PageWidth(), 2400) << "4 inches at the dialog's 600 dpi";
   };
   EXPECT_EQ(Run({photo}, same), kExitCancelled);
 
@@ -312,7 +335,8 @@ TEST_F(PrintFilesCommandTest, ALongJobShowsItsProgressAndCancelStopsIt) {
                        EXPECT_TRUE(form.isVisible()) << "the dialog stays after a cancelled job";
                      });
   TJobProgress::ShowAfterMs = showAfter;
-  EXPECT_TRUE(label.starts_with("Print 1/3: ")) << label;
+  // Its first page told, its rows too when it got that far.
+  EXPECT_TRUE(label == "Print 1/3" || label.starts_with("Print 1/3: ")) << label;
   EXPECT_EQ(rc, kExitCancelled);
   EXPECT_FALSE(fs::exists(pdf));
   EXPECT_TRUE(written.empty());

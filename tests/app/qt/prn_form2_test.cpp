@@ -513,6 +513,18 @@ TEST_F(PrintDialog, NumberFieldsShowTheirWholeValue) {
         for (int i = 0; i < 7; ++i)
           EXPECT_EQ(f.UpDowns[i]->x(), f.Edits[i]->geometry().right() + 1) << i;
         EXPECT_LT(f.Edit2->geometry().right(), f.Edit3->x() - f.UpDown2->width());
+        // The unit shows whole, beside or under its label; a box's title
+        // too long for it ends in an ellipsis and shows whole as its tip.
+        EXPECT_GE(f.ComboBox2->width(), f.ComboBox2->sizeHint().width());
+        EXPECT_FALSE(f.Label10->geometry().intersects(f.ComboBox2->geometry()));
+        EXPECT_LE(f.ComboBox2->geometry().right(), f.GroupBox6->width() - 3);
+        for (QGroupBox* box : f.findChildren<QGroupBox*>()) {
+          EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 20, box->width())
+              << box->title().toStdString();
+          if (box->title().endsWith(QChar(0x2026))) {
+            EXPECT_TRUE(box->toolTip().startsWith(box->title().trimmed().chopped(1))) << box->toolTip().toStdString();
+          }
+        }
       });
     }
 }

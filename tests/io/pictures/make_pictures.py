@@ -29,7 +29,7 @@ def with_alpha():
             im.putpixel((x, y), pattern(x, y) + (alpha_of(x, y),))
     return im
 
-def exif(orientation=None, dpi=None):
+def exif(orientation=None, dpi=None, taken=None):
     e = Image.Exif()
     if orientation:
         e[0x0112] = orientation
@@ -37,6 +37,8 @@ def exif(orientation=None, dpi=None):
         e[0x011A] = dpi
         e[0x011B] = dpi
         e[0x0128] = 2
+    if taken:
+        e[0x8769] = {0x9003: taken}
     return e.tobytes()
 
 # What a viewer applies for each orientation, undone, so that applying the
@@ -478,3 +480,10 @@ smooth = Image.new('RGB', (203, 150))
 smooth.putdata([(40 + x, 60 + y, 200 - (x + y) // 3) for y in range(150) for x in range(203)])
 smooth.transpose(STORE[6]).save('standin_orient6_icc.jpg', quality=90, exif=exif(6, dpi=150), icc_profile=icc,
                                 dpi=(0, 0))
+smooth.transpose(STORE[6]).save('standin_orient6_icc.webp', quality=90, exif=exif(6, dpi=150), icc_profile=icc)
+# When a picture was taken (EXIF DateTimeOriginal), as JPEG, PNG and WebP
+# keep it, the last two turned a quarter as well.
+taken = Image.new('RGB', (6, 4), (90, 140, 200))
+taken.save('taken.jpg', quality=90, exif=exif(taken='2024:07:14 09:30:05'))
+taken.transpose(STORE[6]).save('taken.png', exif=exif(6, taken='2024:07:14 09:30:05'))
+taken.transpose(STORE[6]).save('taken.webp', lossless=True, exif=exif(6, taken='2024:07:14 09:30:05'))

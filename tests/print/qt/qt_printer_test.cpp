@@ -21,9 +21,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "common/temp_dir.h"
@@ -559,6 +561,79 @@ TEST(QueueChoices, PrinterSetupsTwoSidedAndGreyReachTheJob) {
   });
 }
 
+// Printer Setup offers a PDF file beside the queues, with Qt's file
+// chooser: the jobs go to that file (the very file the command line's --pdf
+// writes) until a setup chooses a queue again, and resets keep it. A paper
+// chosen for a queue stays through resets where the queue offers it.
+TEST(QueueChoices, PrinterSetupOffersAPdfFileAndThePaperStays) {
+  const char* queue = std::getenv("IE_TEST_COLOUR_QUEUE");
+  if (!queue || !*queue) GTEST_SKIP() << "needs a queue in IE_TEST_COLOUR_QUEUE, as the CUPS print test gives";
+  const TempDir dir;
+  const std::string chosen = (dir.Path() / "chosen.pdf").string();
+  TQtPrinter printer;
+  ASSERT_TRUE(printer.UseQueue(queue));
+  printer.Title = "holiday";
+  const auto setup = [&](bool toFile) {
+    QTimer::singleShot(0, [&, toFile] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr) << "no print setup dialog";
+      // A failed check cancels the setup rather than leave it open.
+      bool answered = false;
+      const auto close = qScopeGuard([&] { answered ? dialog->accept() : dialog->reject(); });
+      auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+      ASSERT_NE(printers, nullptr);
+      const int file = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+      ASSERT_GE(file, 0) << "no PDF file offered";
+      printers->setCurrentIndex(toFile ? file : printers->findText(QString::fromUtf8(queue)));
+      if (toFile) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(chosen));
+      }
+      answered = true;
+    });
+    return printer.Setup();
+  };
+  ASSERT_TRUE(setup(true));
+  EXPECT_TRUE(printer.PrintsToFile());
+  EXPECT_EQ(printer.ChosenFile(), chosen);
+  ResetPrinter(printer);
+  EXPECT_EQ(printer.ChosenFile(), chosen) << "a dialog's reset forgot the file";
+  const TDib dib(40, 30, 24, false);
+  const auto draw = [&](TPrinter& p) {
+    PrintDocument(p, [&] {
+      p.Canvas().StretchDIBits(100, 100, 400, 300, 0, 0, 40, 30, dib.bits, dib.header, nullptr, DIB_RGB_COLORS,
+                               SRCCOPY);
+    });
+  };
+  draw(printer);
+  // As the command line writes the same page to a file of its choosing.
+  TQtPrinter command(false);
+  command.SetOutputFile((dir.Path() / "command.pdf").string());
+  command.SetPaper(printer.PageWidth() / 600.0, printer.PageHeight() / 600.0);
+  command.Title = printer.Title;
+  draw(command);
+  ASSERT_TRUE(std::filesystem::exists(chosen));
+  EXPECT_EQ(ReadFile(chosen), ReadFile(dir.Path() / "command.pdf"));
+
+  // Back to the queue: its jobs go there again.
+  ASSERT_TRUE(setup(false));
+  EXPECT_FALSE(printer.PrintsToFile());
+  EXPECT_EQ(printer.ChosenFile(), "");
+  EXPECT_EQ(printer.QueueName(), queue);
+
+  // A paper the queue offers stays through a reset; one it does not leaves
+  // the queue's own.
+  printer.ChoosePaper(TPaperChoice{"4x6.Borderless", 288, 432});
+  ResetPrinter(printer);
+  EXPECT_EQ(printer.PaperName(), "4x6.Borderless");
+  EXPECT_EQ(printer.PageWidth(), 2400);
+  EXPECT_EQ(printer.PageHeight(), 3600);
+  printer.ChoosePaper(TPaperChoice{"Custom.100x200", 100, 200});
+  ResetPrinter(printer);
+  EXPECT_GT(printer.PageWidth(), 2400);
+}
+
 // The setup dialog answered by a user: `choose` runs on it, then OK (or
 // Cancel when `ok` is false).
 template <typename F>
@@ -621,6 +696,46 @@ TEST_F(QtPrinterFallback, TheSetupOfThePdfFileOffersItsPaperQuietly) {
   EXPECT_EQ(printer->PageWidth(), 2400);
   EXPECT_EQ(printer->PageHeight(), 3600);
   EXPECT_EQ(printer->Orientation, poPortrait);
+}
+
+// The paper chosen in a setup outlasts the resets of later dialogs, and a
+// printer of a later run given it takes it; a file takes any paper, a
+// standard one by its name.
+TEST_F(QtPrinterFallback, TheChosenPaperOutlastsResetsAndRuns) {
+  auto printer = Make();
+  EXPECT_FALSE(printer->ChosenPaper());
+  AnswerSetup(true, [](QDialog& dialog) {
+    auto* paper = dialog.findChild<QComboBox*>(QStringLiteral("paper"));
+    ASSERT_NE(paper, nullptr);
+    paper->setCurrentIndex(paper->findText(QStringLiteral("4 x 6 in")));
+  });
+  ASSERT_TRUE(printer->Setup());
+  ASSERT_TRUE(printer->ChosenPaper());
+  printer->ResetToDefaults();
+  EXPECT_EQ(printer->PageWidth(), 2400);
+  EXPECT_EQ(printer->PageHeight(), 3600);
+
+  struct TCase {
+    TPaperChoice Paper;
+    int Width, Height;  // device pixels at 600 dpi, as Qt rounds them
+    std::string Name;
+  };
+  const TCase cases[] = {
+      {*printer->ChosenPaper(), 2400, 3600, printer->PaperName()},
+      // Qt's A5 is 420 x 595 points.
+      {{"A5", 419.53, 595.28}, 3500, 4958, "A5"},
+      {{"Custom.100x200", 100, 200}, 833, 1667, ""},
+  };
+  for (const TCase& c : cases) {
+    auto next = Make();
+    next->ChoosePaper(c.Paper);
+    next->ResetToDefaults();
+    EXPECT_EQ(next->PageWidth(), c.Width) << c.Paper.Key;
+    EXPECT_EQ(next->PageHeight(), c.Height) << c.Paper.Key;
+    if (!c.Name.empty()) {
+      EXPECT_EQ(next->PaperName(), c.Name);
+    }
+  }
 }
 
 }  // namespace

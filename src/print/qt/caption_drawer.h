@@ -1,0 +1,27 @@
+// Captions drawn as the device prints them: a line of text in the system's
+// sans font, black, crisp at the device's own resolution (no grey edges),
+// handed to the canvas as a 1-bit picture, which a page holds small and
+// exact. Needs the application's fonts (a QGuiApplication).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "print/print_layout.h"
+
+namespace ie {
+
+class TCanvas;
+
+// Draws the caption of picture `picture` in `band` (device pixels), the
+// foot of its cell, under the picture's box `box`.
+using TCaptionDraw =
+    std::function<void(TCanvas& canvas, std::int32_t picture, const TDeviceRect& band, const TDeviceRect& box)>;
+
+// Captions of `points` points whose texts `text` gives (empty: none),
+// centred in their band, cut in the middle with an ellipsis where the band
+// is too narrow.
+TCaptionDraw CaptionDrawer(std::function<std::string(std::int32_t picture)> text, double points);
+
+}  // namespace ie
