@@ -178,6 +178,18 @@ TCellPicture PlaceInCell(const TInchRect& cell, std::int32_t width, std::int32_t
   return out;
 }
 
+TCellOffset DraggedOffset(const TCellPicture& placed, const TCellOffset& from, double dx, double dy) {
+  // The box's corner lies (cell - box) / 2 * (1 + offset) from the cell's:
+  // a move of d inches is an offset of 2 d / (cell - box).
+  const auto along = [](double offset, double cell, double box, double d) {
+    const double room = cell - box;
+    if (!(room < 0) || !std::isfinite(d)) return std::clamp(offset, -1.0, 1.0);
+    return std::clamp(std::clamp(offset, -1.0, 1.0) + 2 * d / room, -1.0, 1.0);
+  };
+  return TCellOffset{along(from.X, placed.Cell.Width, placed.Box.Width, dx),
+                     along(from.Y, placed.Cell.Height, placed.Box.Height, dy)};
+}
+
 TDeviceRect CellPictureRect(const TCellPicture& placed, int dpiX, int dpiY) {
   const TDeviceRect cell = DeviceRect(dpiX, dpiY, placed.Cell);
   const TDeviceRect in = DeviceRect(

@@ -122,6 +122,12 @@ struct TCellPicture {
 TCellPicture PlaceInCell(const TInchRect& cell, std::int32_t width, std::int32_t height, int dpiX,
                          int dpiY, TSheetFill fill, const TCellOffset& offset = {});
 
+// The offset of a picture placed as `placed` (with `from`) once the user
+// has dragged it dx, dy inches across the page: it follows the pointer
+// while it still covers its cell, and stops where an edge meets the
+// cell's. An axis the picture does not overflow keeps its offset.
+TCellOffset DraggedOffset(const TCellPicture& placed, const TCellOffset& from, double dx, double dy);
+
 // The picture's box in device pixels: its place in the cell counted from
 // the cell's own device corner, so that every copy of a picture sits in
 // its cell to the same pixel, whatever the cell's place on the page.

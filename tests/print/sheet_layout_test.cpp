@@ -197,6 +197,39 @@ TEST(SheetLayout, PictureInItsCell) {
   EXPECT_EQ(PlaceInCell(square, 0, 10, 300, 300, sfFit).Box.Width, 0);
 }
 
+// A cropped picture dragged in its cell follows the pointer until an edge
+// meets the cell's; replaced by its new offset, it lies where it was
+// dragged to.
+TEST(SheetLayout, DraggingACroppedPicture) {
+  const TInchRect square{1, 1, 4, 4};
+  const struct {
+    const char* name;
+    TSheetFill fill;
+    TCellOffset from;
+    double dx, dy;
+    TCellOffset want;
+  } cases[] = {
+      // 6 x 4 inches in a 4-inch cell: 2 inches of room across, none down.
+      {"right by the half room: left edges meet", sfCrop, {}, 1, 0, {-1, 0}},
+      {"left by a quarter inch", sfCrop, {}, -0.25, 0, {0.25, 0}},
+      {"beyond the room: stops at the edge", sfCrop, {0.5, 0}, -3, 0, {1, 0}},
+      {"down: no room that way", sfCrop, {0.2, 0.7}, 0, 1, {0.2, 0.7}},
+      {"a fitted picture has no room", sfFit, {}, 1, 1, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCellPicture placed = PlaceInCell(square, 3000, 2000, 300, 300, c.fill, c.from);
+    const TCellOffset got = DraggedOffset(placed, c.from, c.dx, c.dy);
+    EXPECT_NEAR(got.X, c.want.X, 1e-12);
+    EXPECT_NEAR(got.Y, c.want.Y, 1e-12);
+    // Within the room, the picture moved as far as the pointer.
+    const TCellPicture moved = PlaceInCell(square, 3000, 2000, 300, 300, c.fill, got);
+    if (c.fill == sfCrop && std::abs(c.dx) <= 1) {
+      EXPECT_NEAR(moved.Box.X - placed.Box.X, c.dx, 1e-12);
+    }
+  }
+}
+
 // Every copy of a picture sits in its cell to the same device pixel,
 // wherever the cell lies, at the size its inches give.
 TEST(SheetLayout, CopiesSitInTheirCellsAlike) {
