@@ -104,6 +104,10 @@ complete_line() {  # the words of a command line, the last one being completed
 [ "$(complete_line bmpdecode --p)" = --ppm ] || fail "bmpdecode --p: $(complete_line bmpdecode --p)"
 [ "$(complete_line bmpprint --si)" = --size ] || fail "bmpprint --si"
 [ "$(complete_line bmppage a.bmp --size "")" = "$(printf '0\n1\n2\n3')" ] || fail "bmppage --size"
+[ "$(complete_line bmpprint a.jpg --fill "")" = "$(printf 'crop\nfit')" ] || fail "bmpprint --fill"
+[ "$(complete_line bmpprint a.jpg --photo-size 1)" = "$(printf '10x15\n13x18')" ] ||
+  fail "bmpprint --photo-size 1: $(complete_line bmpprint a.jpg --photo-size 1)"
+[ "$(complete_line bmpprint --cut)" = --cut-marks ] || fail "bmpprint --cut"
 pass
 
 # The Debian package: licence, changelog and the pages in place, and lintian

@@ -2,6 +2,8 @@
 //          [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]
 //          [--specified W,H] [--gamma G] [--copies N] [--title TITLE]
 //          [--borderless] [-o NAME=VALUE]... [--list]
+//          [--grid COLUMNSxROWS | --photo-size W,H|NAME] [--fill fit|crop]
+//          [--repeat N] [--gap LENGTH] [--cut-marks]
 //
 // Loads each INPUT the way the program does and prints it on a page of its
 // own, in order, as one job, through the program's own printer: the default
@@ -16,6 +18,13 @@
 // an option to the queue as lp's -o does (sides=two-sided-long-edge,
 // print-color-mode=monochrome, media-type=..., print-quality=...). A job
 // for a queue prints its request id as lp does.
+// --grid and --photo-size put several pictures on a sheet: a grid of equal
+// cells inside the margins, or cells of a photo size (as many as fit,
+// turned when more fit so; NAME is one of 2x3, 3.5x5, 4x6, 5x7, 8x10,
+// 9x13, 10x15, 13x18, id, 2x2), each picture fitted to its cell or
+// cropped to fill it, --repeat times, --gap apart, with --cut-marks at
+// the cells' corners. Lengths (--paper, --margins, --photo-size, --gap)
+// are inches, or carry a unit: 35mm, 10cm, 72pt, 4in.
 // --list prints the queues, the default first, and nothing else. On a
 // terminal, standard error shows the pages and rows as they are drawn.
 // Exit status 0 when the job was accepted, 3 when an INPUT did not load, 2
@@ -29,6 +38,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +56,8 @@
 #include "print/msg_language.h"
 #include "print/print_image.h"
 #include "print/print_layout.h"
+#include "print/sheet_layout.h"
+#include "print/sheet_print.h"
 #include "print/qt/pdf_files.h"
 #include "print/qt/qt_printer.h"
 #include "view/image_view.h"
@@ -63,10 +75,14 @@ const tools::TToolInfo kTool{
     "usage: bmpprint INPUT... [--printer QUEUE | --pdf FILE|-] [--paper W,H] [--dpi N]\n"
     "       [--margins TOP,LEFT,RIGHT,BOTTOM] [--position 0..8] [--size 0..3]\n"
     "       [--specified W,H] [--gamma G] [--copies N] [--title TITLE]\n"
-    "       [--borderless] [-o NAME=VALUE]... [--list]\n",
+    "       [--borderless] [-o NAME=VALUE]... [--list]\n"
+    "       [--grid COLUMNSxROWS | --photo-size W,H|NAME] [--fill fit|crop]\n"
+    "       [--repeat N] [--gap LENGTH] [--cut-marks]\n",
     "Prints each INPUT on a page of its own, as one job, as the program does: to\n"
     "the default print queue, or QUEUE, or the PDF file FILE (- for standard\n"
-    "output). --list shows the queues. See bmpprint(1).\n"};
+    "output); with --grid or --photo-size, several on a sheet. Lengths are\n"
+    "inches or carry a unit (35mm, 10cm, 72pt). --list shows the queues. See\n"
+    "bmpprint(1).\n"};
 
 struct TLoadError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -80,6 +96,10 @@ struct TOptions {
   int dpi = 0, position = 4, size = 1, copies = 0;  // copies 0: the queue's default
   double gamma = 1;
   bool list = false, borderless = false;
+  // Several pictures a sheet; Kind skOnePerPage: one a page.
+  TSheetLayout sheet;
+  bool sheetChoices = false;  // --fill, --repeat, --gap or --cut-marks given
+  std::string layoutText;     // "--grid 3x4", as given, for messages
   // As given, for messages.
   std::string paperText, marginsText = "1,1,1,1", specifiedText;
 };
@@ -94,12 +114,61 @@ std::string Whole(double v) {
 // 1000 inches is 25 metres.
 constexpr double kMaxInches = 1000;
 
+// --grid COLUMNSxROWS, each 1 to 100.
+void ParseGrid(TOptions& o, const std::string& v) {
+  if (o.sheet.Kind == skPhotoSize) throw TUsageError("--grid and --photo-size exclude each other");
+  const std::size_t x = v.find_first_of("xX");
+  if (x == std::string::npos) throw TUsageError("--grid: COLUMNSxROWS expected, not \"" + v + "\"");
+  o.sheet.Kind = skGrid;
+  o.layoutText = "--grid " + v;
+  o.sheet.Columns = WholeNumber("--grid columns", v.substr(0, x), 1, 100);
+  o.sheet.Rows = WholeNumber("--grid rows", v.substr(x + 1), 1, 100);
+}
+
+// --photo-size W,H (lengths) or the name of a standard size.
+void ParsePhotoSize(TOptions& o, const std::string& v) {
+  if (o.sheet.Kind == skGrid) throw TUsageError("--grid and --photo-size exclude each other");
+  o.sheet.Kind = skPhotoSize;
+  o.layoutText = "--photo-size " + v;
+  if (const std::optional<TPhotoSize> named = PhotoSizeNamed(v)) {
+    o.sheet.PhotoWidth = named->Width;
+    o.sheet.PhotoHeight = named->Height;
+    return;
+  }
+  if (v.find(',') == std::string::npos) {
+    std::string names;
+    for (const TPhotoSize& s : PhotoSizes()) {
+      names += names.empty() ? "" : ", ";
+      names += s.Name;
+    }
+    throw TUsageError("--photo-size: W,H or one of " + names + ", not \"" + v + "\"");
+  }
+  const std::vector<double> size = tools::Lengths("--photo-size", v, 2);
+  if (!(size[0] > 0 && size[0] <= kMaxInches && size[1] > 0 && size[1] <= kMaxInches))
+    throw TUsageError("--photo-size " + v + ": a width and height above 0, at most 1000 inches");
+  o.sheet.PhotoWidth = size[0];
+  o.sheet.PhotoHeight = size[1];
+}
+
 TOptions Parse(int argc, char** argv) {
   TOptions o;
-  tools::ForEachArgument(argc, argv, o.inputs, {"--list", "--borderless"}, [&](const std::string& a,
-                                                                              const std::string& v) {
+  tools::ForEachArgument(argc, argv, o.inputs, {"--list", "--borderless", "--cut-marks"}, [&](const std::string& a,
+                                                                                              const std::string& v) {
     if (a == "--list") o.list = true;
     else if (a == "--borderless") o.borderless = true;
+    else if (a == "--grid") ParseGrid(o, v);
+    else if (a == "--photo-size") ParsePhotoSize(o, v);
+    else if (a == "--fill") {
+      if (v != "fit" && v != "crop") throw TUsageError("--fill: fit or crop, not \"" + v + "\"");
+      o.sheet.Fill = v == "crop" ? sfCrop : sfFit;
+      o.sheetChoices = true;
+    } else if (a == "--repeat") o.sheet.Copies = WholeNumber(a, v, 1, 999), o.sheetChoices = true;
+    else if (a == "--gap") {
+      o.sheet.Gap = tools::Lengths(a, v, 1)[0];
+      if (!(o.sheet.Gap >= 0 && o.sheet.Gap <= kMaxInches))
+        throw TUsageError("--gap " + v + ": from 0 to 1000 inches");
+      o.sheetChoices = true;
+    } else if (a == "--cut-marks") o.sheet.CutMarks = true, o.sheetChoices = true;
     else if (a == "--title") o.title = v;
     else if (a == "-o") {
       if (!IsQueueOption(v)) throw TUsageError("-o: NAME=VALUE expected, not \"" + v + "\"");
@@ -107,9 +176,9 @@ TOptions Parse(int argc, char** argv) {
     }
     else if (a == "--printer") o.printer = v;
     else if (a == "--pdf") o.pdf = v;
-    else if (a == "--paper") o.paper = Numbers(a, v, 2), o.paperText = v;
+    else if (a == "--paper") o.paper = tools::Lengths(a, v, 2), o.paperText = v;
     else if (a == "--dpi") o.dpi = WholeNumber(a, v, 1, 10000);
-    else if (a == "--margins") o.margins = Numbers(a, v, 4), o.marginsText = v;
+    else if (a == "--margins") o.margins = tools::Lengths(a, v, 4), o.marginsText = v;
     else if (a == "--specified") o.specified = Numbers(a, v, 2), o.specifiedText = v;
     else if (a == "--gamma") o.gamma = Numbers(a, v, 1)[0];
     else if (a == "--position") o.position = WholeNumber(a, v, 0, 8);
@@ -119,6 +188,8 @@ TOptions Parse(int argc, char** argv) {
   });
   if (o.list) return o;
   if (o.inputs.empty()) throw TUsageError("INPUT is required");
+  if (o.sheetChoices && o.sheet.Kind == skOnePerPage)
+    throw TUsageError("--fill, --repeat, --gap and --cut-marks need --grid or --photo-size");
   if (o.pdf == "-" && ::isatty(STDOUT_FILENO))
     throw TUsageError("--pdf -: standard output is a terminal; redirect it to a file or a pipe");
   if (!o.printer.empty() && !o.pdf.empty()) throw TUsageError("--printer and --pdf exclude each other");
@@ -276,6 +347,17 @@ int Run(const TOptions& o) {
   };
 
   CheckRoom(o, printer);
+  // A layout that cannot be made on the printer's page is refused before
+  // any picture is read.
+  const std::vector<double>& m = o.margins;  // top, left, right, bottom
+  std::optional<TSheetJob> sheets;
+  if (o.sheet.Kind != skOnePerPage) {
+    try {
+      sheets = PlanSheets(o.sheet, TMargins{m[1], m[0], m[2], m[3]}, o.inputs.size(), &printer);
+    } catch (const ESheetLayout& e) {
+      throw std::runtime_error(o.layoutText + ": " + e.what());
+    }
+  }
 
   RegisterInternalFormats();
   // Every picture is checked before anything is sent, each released before
@@ -287,21 +369,47 @@ int Run(const TOptions& o) {
     auto check = std::make_unique<TImageView>();
     check->Loaded();
     Load(*check, input);
-    CheckSomethingPrints(*check->IO(), input, o, printer);
+    // A cell always shows something of its picture.
+    if (!sheets) CheckSomethingPrints(*check->IO(), input, o, printer);
     if (o.inputs.size() == 1) kept = std::move(check);
   }
 
   const auto v = static_cast<TIEVerticalPos>(o.position / 3);
   const auto h = static_cast<TIEHorizontalPos>(o.position % 3);
-  const std::vector<double>& m = o.margins;  // top, left, right, bottom
-  TProgress progress(o.inputs.size());
+  TProgress progress(sheets ? sheets->Sheets.size() : o.inputs.size());
   printer.OnPageRows = [&](std::int64_t rows, std::int64_t total) { progress.Rows(rows, total); };
+  // Loaded as the program loads: into an image view, which lends the
+  // picture's resolution to the print; one picture in memory at a time
+  // (a picture's copies follow one another on the sheets).
+  std::int32_t loaded = -1;
+  TSheetPicture picture;
+  const auto pictureOf = [&](std::int32_t i) -> const TSheetPicture* {
+    if (i != loaded) {
+      picture = TSheetPicture{};
+      if (!kept || loaded >= 0) {
+        kept.reset();
+        kept = std::make_unique<TImageView>();
+        kept->Loaded();
+        Load(*kept, o.inputs[static_cast<std::size_t>(i)]);
+      }
+      loaded = i;
+      picture.Source = kept->IO()->PrintSource();
+    }
+    return &picture;
+  };
   PrintDocument(printer, [&] {
+    if (sheets) {
+      for (std::size_t s = 0; s < sheets->Sheets.size(); ++s) {
+        if (s > 0) printer.NewPage();
+        progress.Page(s + 1);
+        PrintSheet(*sheets, s, pictureOf, &printer.Canvas(), o.gamma);
+      }
+      progress.Done();
+      return;
+    }
     for (std::size_t i = 0; i < o.inputs.size(); ++i) {
       if (i > 0) printer.NewPage();
       progress.Page(i + 1);
-      // Loaded as the program loads: into an image view, which lends the
-      // picture's resolution to the print; one picture in memory at a time.
       std::unique_ptr<TImageView> view = std::move(kept);
       if (!view) {
         view = std::make_unique<TImageView>();

@@ -1,5 +1,6 @@
 // Command-line arguments shared by the tools: --help and --version, the
-// usage error, and the number lists and whole numbers their options take.
+// usage error, and the number lists, lengths and whole numbers their
+// options take.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "print/sheet_layout.h"
 
 namespace ie::tools {
 
@@ -76,6 +79,29 @@ inline std::vector<double> Numbers(const std::string& option, const std::string&
   if (repeatOne && out.size() == 1) out.resize(count, out[0]);
   if (out.size() != count)
     throw TUsageError(option + ": expected " + std::to_string(count) + " numbers");
+  return out;
+}
+
+// Exactly `count` lengths separated by commas, each in inches or with a
+// unit ("35mm", "10cm", "72pt", "4in"): in inches.
+inline std::vector<double> Lengths(const std::string& option, const std::string& text, std::size_t count) {
+  std::vector<double> out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    const std::string piece = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    double number = 0;
+    if (const auto r = std::from_chars(piece.data(), piece.data() + piece.size(), number);
+        r.ec == std::errc() && !std::isfinite(number))
+      throw TUsageError(option + ": not a finite number: " + text);
+    const std::optional<double> v = ParseLength(piece);
+    if (!v) throw TUsageError(option + ": not a length (inches, or with mm, cm, pt or in): " + text);
+    out.push_back(*v);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (out.size() != count)
+    throw TUsageError(option + ": expected " + std::to_string(count) + " lengths");
   return out;
 }
 

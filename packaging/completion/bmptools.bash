@@ -20,6 +20,11 @@ _quennet_bmp_tools() {
     --trace) _filedir; return ;;
     --position) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8" -- "$cur"); return ;;
     --size) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3" -- "$cur"); return ;;
+    --fill) mapfile -t COMPREPLY < <(compgen -W "fit crop" -- "$cur"); return ;;
+    --photo-size)
+      mapfile -t COMPREPLY < <(compgen -W "2x3 3.5x5 4x6 5x7 8x10 9x13 10x15 13x18 id 2x2" -- "$cur")
+      return ;;
+    --grid | --repeat | --gap) return ;;
     --paper | --dpi | --margins | --specified | --gamma | --preview | --copies | --title) return ;;
     -o) mapfile -t COMPREPLY < <(compgen -W "sides= print-color-mode= media= media-type= print-quality=" -- "$cur")
         compopt -o nospace 2>/dev/null
@@ -33,7 +38,8 @@ _quennet_bmp_tools() {
       bmppage) opts="--out --paper --dpi --margins --position --size --specified --gamma
                      --preview --trace" ;;
       bmpprint) opts="--printer --pdf --paper --dpi --margins --position --size --specified
-                      --gamma --copies --title --borderless -o --list" ;;
+                      --gamma --copies --title --borderless -o --list --grid --photo-size --fill
+                      --repeat --gap --cut-marks" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$opts --help --version" -- "$cur")
     return

@@ -126,4 +126,11 @@ bool ApplyExifOrientation(TIEBitmap& bitmap, std::int32_t o) {
   return true;
 }
 
+std::int32_t QuarterTurned(std::int32_t orientation) {
+  // Worked out from SourceOf: a mirror followed by the turn is the other
+  // mirror's turn, and four turns come round to the start.
+  constexpr std::int32_t kTurned[9] = {kQuarterTurn, kQuarterTurn, 7, 8, 5, 2, 3, 4, 1};
+  return orientation >= 1 && orientation <= 8 ? kTurned[orientation] : kQuarterTurn;
+}
+
 }  // namespace ie

@@ -201,6 +201,10 @@ class TImageIO : public TObject, public TIOParamsOwner {
                     double SpecWidth, double SpecHeight, double GammaCorrection);
   void PrintImagePosEx(TCanvas& canvas, int dpix, int dpiy, double x, double y, double width,
                        double height, double GammaCorrection);
+  // What the print operations draw: the container when the attached-image
+  // check passes, the image's resolution and the filter; for a sheet of
+  // several pictures, each from its own IO object.
+  TPrintSource PrintSource();
   // The print trace file, one for the whole process; empty: no trace.
   static const std::string& PrintLogFile();
   static void SetPrintLogFile(const std::string& name);
@@ -221,9 +225,6 @@ class TImageIO : public TObject, public TIOParamsOwner {
   bool ParamsPlatformBitmapSize(std::int32_t& w, std::int32_t& h) const override;
 
   void ViewBitmapChanged(TIEViewLink* view, bool destroying);
-  // What the print operations draw: the container when the attached-image
-  // check passes, the image's resolution and the filter.
-  TPrintSource PrintSource();
   void TakeOwnContainer();
   void LoadThroughRegistry(const TIEFileFormatInfo& row, const std::string& FileName);
   void FailWithoutReader();

@@ -57,13 +57,26 @@ static void PutIndex(std::uint8_t* row, int bits, std::int32_t x, int index) {
   }
 }
 
+TDrawnArea DrawnArea(const TCanvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                     std::int64_t width, std::int64_t height) {
+  TDrawnArea a{std::max<std::int64_t>(x, 0), std::max<std::int64_t>(y, 0), std::min(x + w, width),
+               std::min(y + h, height)};
+  if (const auto& clip = canvas.ClipRect) {
+    a.Left = std::max<std::int64_t>(a.Left, clip->Left);
+    a.Top = std::max<std::int64_t>(a.Top, clip->Top);
+    a.Right = std::min<std::int64_t>(a.Right, clip->Right);
+    a.Bottom = std::min<std::int64_t>(a.Bottom, clip->Bottom);
+  }
+  return a;
+}
+
 void TBitmapCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == bsClear) return;
-  const std::int32_t left = std::max(rect.Left, 0);
-  const std::int32_t top = std::max(rect.Top, 0);
-  const std::int32_t right = std::min(rect.Right, fBitmap.Width());
-  const std::int32_t bottom = std::min(rect.Bottom, fBitmap.Height());
-  if (left >= right || top >= bottom) return;
+  const TDrawnArea a = DrawnArea(*this, rect.Left, rect.Top, std::int64_t{rect.Right} - rect.Left,
+                                 std::int64_t{rect.Bottom} - rect.Top, fBitmap.Width(), fBitmap.Height());
+  if (a.Empty()) return;
+  const auto left = static_cast<std::int32_t>(a.Left), top = static_cast<std::int32_t>(a.Top);
+  const auto right = static_cast<std::int32_t>(a.Right), bottom = static_cast<std::int32_t>(a.Bottom);
   const TColor c = Brush.Color;
   const int bits = fBitmap.BitsPerPixel();
   const int index = bits <= 8 ? NearestIndex(fBitmap, c) : 0;
@@ -169,8 +182,13 @@ void TBitmapCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2,
     FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
   RectangleOutline(x1, y1, x2, y2, fBitmap.Width(), fBitmap.Height(), Pen.Style,
                    [this](const TPenRun& r) {
-                     for (std::int32_t i = 0; i < r.Length; ++i)
-                       PenPixel(r.Horizontal ? r.X + i : r.X, r.Horizontal ? r.Y : r.Y + i);
+                     for (std::int32_t i = 0; i < r.Length; ++i) {
+                       const std::int32_t x = r.Horizontal ? r.X + i : r.X, y = r.Horizontal ? r.Y : r.Y + i;
+                       if (ClipRect && (x < ClipRect->Left || x >= ClipRect->Right || y < ClipRect->Top ||
+                                        y >= ClipRect->Bottom))
+                         continue;
+                       PenPixel(x, y);
+                     }
                    });
   fBitmap.Modified = true;
 }
@@ -224,12 +242,9 @@ int TBitmapCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::in
   const int bc = dib->BitCount;
 
   // Visible part of the destination, in 64 bits so that no offset wraps.
-  const std::int64_t bw = fBitmap.Width(), bh = fBitmap.Height();
-  const std::int64_t c0 = std::max<std::int64_t>(0, -std::int64_t{xDest});
-  const std::int64_t c1 = std::min<std::int64_t>(destWidth, bw - xDest);
-  const std::int64_t r0 = std::max<std::int64_t>(0, -std::int64_t{yDest});
-  const std::int64_t r1 = std::min<std::int64_t>(destHeight, bh - yDest);
-  if (c0 >= c1 || r0 >= r1) return 0;
+  const TDrawnArea a = DrawnArea(*this, xDest, yDest, destWidth, destHeight, fBitmap.Width(), fBitmap.Height());
+  if (a.Empty()) return 0;
+  const std::int64_t c0 = a.Left - xDest, c1 = a.Right - xDest, r0 = a.Top - yDest, r1 = a.Bottom - yDest;
 
   // Source column of every visible destination column: whole columns are
   // dropped or repeated, never blended.

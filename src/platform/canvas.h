@@ -106,6 +106,34 @@ class TCanvas {
   TBrush Brush;
   TPen Pen;
   std::uint32_t CopyMode = cmSrcCopy;
+  // When set, every drawing call draws only inside it (as well as on the
+  // surface): a picture cropped to a cell is drawn whole, clipped there.
+  std::optional<TRect> ClipRect;
+};
+
+// The part of the rectangle (x, y, w, h) that `canvas` draws on its
+// surface of width x height: inside both and its ClipRect; in 64 bits, so
+// that nothing wraps. Empty when Right <= Left or Bottom <= Top.
+struct TDrawnArea {
+  std::int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+};
+TDrawnArea DrawnArea(const TCanvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                     std::int64_t width, std::int64_t height);
+
+// Sets a canvas's ClipRect for a scope, and puts back the one it had.
+class TClipScope {
+ public:
+  TClipScope(TCanvas& canvas, const TRect& clip) : fCanvas(canvas), fOld(canvas.ClipRect) {
+    canvas.ClipRect = clip;
+  }
+  ~TClipScope() { fCanvas.ClipRect = fOld; }
+  TClipScope(const TClipScope&) = delete;
+  TClipScope& operator=(const TClipScope&) = delete;
+
+ private:
+  TCanvas& fCanvas;
+  std::optional<TRect> fOld;
 };
 
 // A DIB's source rectangle as StretchDIBits reads it, row by row.

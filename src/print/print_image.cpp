@@ -99,7 +99,11 @@ void PrintImagePosEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpi
   PrintTrace("TImageIO.PrintImagePosEx: begin");
   TTraceEnd end("TImageIO.PrintImagePosEx: end");
   if (src.Image == nullptr) return;
-  const TDeviceRect r = DeviceRect(dpiX, dpiY, TInchRect{x, y, width, height});
+  PrintImageInRect(src, canvas, DeviceRect(dpiX, dpiY, TInchRect{x, y, width, height}), GammaCorrection);
+}
+
+void PrintImageInRect(const TPrintSource& src, TCanvas& canvas, const TDeviceRect& r, double GammaCorrection) {
+  if (src.Image == nullptr) return;
   const TResampleFilter filter = ChooseFilter(r.Width, src.Image->Width(), src.FilterOnSubsampling);
   PrintTrace(filter != rfNone
                  ? "TImageIO.PrintImagePosEx: calling RenderToCanvas with subsampling filter"
@@ -126,11 +130,10 @@ namespace {
 constexpr TColor kUnprintable = 0xDCDCDC;
 
 // The preview of the printable area, `page` in preview pixels: white
-// paper, the image as it would print (grey when the printer prints grey),
-// and a dashed inverting frame along the margins.
-void DrawPreviewPage(const TPrintSource& src, TBitmap& dest, const TPreviewGeometry& page, bool grey,
-                     const TMargins& margins, int VerticalPos, int HorizontalPos, int Size,
-                     double SpecWidth, double SpecHeight, double GammaCorrection) {
+// paper, what `draw` draws at the preview's resolution (grey when the
+// printer prints grey), and a dashed inverting frame along the margins.
+void DrawPreviewPage(TBitmap& dest, const TPreviewGeometry& page, bool grey, const TMargins& margins,
+                     const TPageContent& draw) {
   dest.SetSize(1, 1);
   dest.SetPixelFormat(pf24bit);
   dest.SetSize(page.Width, page.Height);
@@ -138,10 +141,7 @@ void DrawPreviewPage(const TPrintSource& src, TBitmap& dest, const TPreviewGeome
   canvas.Brush = TBrush{clWhite, bsSolid};
   canvas.FillRect(TRect{0, 0, dest.Width(), dest.Height()});
 
-  PrintImageEx(src, canvas, page.DpiX, page.DpiY, PageInches(page.Width, page.DpiX),
-               PageInches(page.Height, page.DpiY), margins.Left, margins.Top, margins.Right,
-               margins.Bottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
-               GammaCorrection);
+  draw(canvas, page.DpiX, page.DpiY, PageInches(page.Width, page.DpiX), PageInches(page.Height, page.DpiY));
   if (grey) {
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(dest.Width()));
     for (std::int32_t y = 0; y < dest.Height(); ++y) {
@@ -164,15 +164,23 @@ void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxW
                        double MarginTop, double MarginRight, double MarginBottom, int VerticalPos,
                        int HorizontalPos, int Size, double SpecWidth, double SpecHeight,
                        double GammaCorrection) {
+  PreviewPrinterPage(dest, maxWidth, maxHeight, printer, TMargins{MarginLeft, MarginTop, MarginRight, MarginBottom},
+                     [&](TCanvas& canvas, int dpiX, int dpiY, double pageWidth, double pageHeight) {
+                       PrintImageEx(src, canvas, dpiX, dpiY, pageWidth, pageHeight, MarginLeft, MarginTop,
+                                    MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth,
+                                    SpecHeight, GammaCorrection);
+                     });
+}
+
+void PreviewPrinterPage(TBitmap& dest, std::int32_t maxWidth, std::int32_t maxHeight, TPrinter* printer,
+                        const TMargins& margins, const TPageContent& draw) {
   TPrinter& p = printer != nullptr ? *printer : Printer();
-  const TMargins margins{MarginLeft, MarginTop, MarginRight, MarginBottom};
   const int dpiX = p.GetDeviceCaps(LOGPIXELSX), dpiY = p.GetDeviceCaps(LOGPIXELSY);
   const TRect sheet = p.Sheet();
   if (sheet == TRect{0, 0, p.PageWidth(), p.PageHeight()}) {
     // The device prints to every edge: the page is the sheet.
     const TPreviewGeometry page = PreviewGeometry(maxWidth, maxHeight, p.PageWidth(), p.PageHeight(), dpiX, dpiY);
-    DrawPreviewPage(src, dest, page, p.PrintsGrey(), margins, VerticalPos, HorizontalPos, Size, SpecWidth,
-                    SpecHeight, GammaCorrection);
+    DrawPreviewPage(dest, page, p.PrintsGrey(), margins, draw);
     return;
   }
   // The whole sheet, its unprintable border shaded, and the printable area
@@ -181,8 +189,7 @@ void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxW
   const TPreviewGeometry page{TruncToInt(p.PageWidth() * scale), TruncToInt(p.PageHeight() * scale),
                               TruncToInt(dpiX * scale), TruncToInt(dpiY * scale)};
   TBitmap area;
-  DrawPreviewPage(src, area, page, p.PrintsGrey(), margins, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
-                  GammaCorrection);
+  DrawPreviewPage(area, page, p.PrintsGrey(), margins, draw);
   dest.SetSize(1, 1);
   dest.SetPixelFormat(pf24bit);
   dest.SetSize(std::max(1, TruncToInt(sheet.Width() * scale)), std::max(1, TruncToInt(sheet.Height() * scale)));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "print/print_layout.h"
@@ -59,6 +60,16 @@ void PreviewPrintImage(const TPrintSource& src, TBitmap& dest, std::int32_t maxW
                        int HorizontalPos, int Size, double SpecWidth, double SpecHeight,
                        double GammaCorrection);
 
+// What a page shows, drawn on `canvas` at dpiX x dpiY on a page of
+// pageWidth x pageHeight inches.
+using TPageContent =
+    std::function<void(TCanvas& canvas, int dpiX, int dpiY, double pageWidth, double pageHeight)>;
+
+// `dest` redrawn as PreviewPrintImage draws it, with `draw` drawing the
+// page's content at the preview's resolution.
+void PreviewPrinterPage(TBitmap& dest, std::int32_t maxWidth, std::int32_t maxHeight, TPrinter* printer,
+                        const TMargins& margins, const TPageContent& draw);
+
 // The image into the box (x, y, width, height), in inches, at the canvas's
 // own resolution.
 void PrintImagePos(const TPrintSource& src, TCanvas& canvas, double x, double y, double width,
@@ -73,5 +84,8 @@ void PrintImageEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, 
 // The box in device pixels and the filter, then RenderToCanvas.
 void PrintImagePosEx(const TPrintSource& src, TCanvas& canvas, int dpiX, int dpiY, double x,
                      double y, double width, double height, double GammaCorrection);
+
+// The image into the device rectangle `r`, with the filter its size needs.
+void PrintImageInRect(const TPrintSource& src, TCanvas& canvas, const TDeviceRect& r, double GammaCorrection);
 
 }  // namespace ie

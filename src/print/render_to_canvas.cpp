@@ -67,12 +67,30 @@ struct TRowWindow {
   std::int32_t first = 0, last = 0;
 };
 
+// The device's rows that drawing reaches: its own, within its clip;
+// Bottom -1 when the device does not tell its height.
+struct TDeviceRows {
+  std::int64_t Top = 0, Bottom = -1;
+};
+
+TDeviceRows DrawnRows(const TCanvas& canvas) {
+  TDeviceRows rows;
+  const std::int64_t height = canvas.GetDeviceCaps(VERTRES);
+  if (height > 0) rows.Bottom = height;
+  if (const auto& clip = canvas.ClipRect) {
+    rows.Top = std::max<std::int64_t>(0, clip->Top);
+    rows.Bottom = rows.Bottom < 0 ? std::max<std::int64_t>(clip->Bottom, rows.Top)
+                                  : std::clamp<std::int64_t>(clip->Bottom, rows.Top, rows.Bottom);
+  }
+  return rows;
+}
+
 TRowWindow VisibleRows(const TCanvas& canvas, std::int32_t yDst, std::int32_t dyDst, std::int32_t strip) {
-  const std::int64_t deviceHeight = canvas.GetDeviceCaps(VERTRES);
-  if (deviceHeight <= 0) return TRowWindow{0, dyDst};
-  const std::int64_t above = std::max<std::int64_t>(0, -std::int64_t{yDst});
+  const TDeviceRows device = DrawnRows(canvas);
+  if (device.Bottom < 0) return TRowWindow{0, dyDst};
+  const std::int64_t above = std::max<std::int64_t>(0, device.Top - yDst);
   const std::int64_t first = std::min<std::int64_t>(dyDst, above / strip * strip);
-  const std::int64_t shown = std::clamp<std::int64_t>(deviceHeight - yDst, first, dyDst);
+  const std::int64_t shown = std::clamp<std::int64_t>(device.Bottom - yDst, first, dyDst);
   // The last strip is made whole, though only its top may show.
   const std::int64_t last = std::min<std::int64_t>(dyDst, first + (shown - first + strip - 1) / strip * strip);
   return TRowWindow{static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)};
@@ -83,15 +101,16 @@ TRowWindow VisibleRows(const TCanvas& canvas, std::int32_t yDst, std::int32_t dy
 template <typename MakeDib>
 void DrawStrips(TCanvas& canvas, std::int32_t xDst, std::int32_t yDst, std::int32_t dxDst,
                 std::int32_t dyDst, std::int32_t strip, const MakeDib& makeDib) {
-  // Strips wholly above or below the device are left out: they would draw
-  // nothing, and an absurd rectangle height must not cost hours.
-  const std::int64_t deviceHeight = canvas.GetDeviceCaps(VERTRES);
+  // Strips wholly above or below the device (or its clip) are left out:
+  // they would draw nothing, and an absurd rectangle height must not cost
+  // hours.
+  const TDeviceRows device = DrawnRows(canvas);
   for (std::int32_t y = 0; y < dyDst;) {
-    if (deviceHeight > 0 && yDst >= deviceHeight) break;
-    if (deviceHeight > 0 && std::int64_t{yDst} + strip <= 0) {
+    if (device.Bottom >= 0 && yDst >= device.Bottom) break;
+    if (device.Bottom >= 0 && std::int64_t{yDst} + strip <= device.Top) {
       // All the strips above the device at once.
       const std::int64_t skip = std::min<std::int64_t>(
-          std::max<std::int64_t>(1, -std::int64_t{yDst} / strip) * strip, dyDst - y);
+          std::max<std::int64_t>(1, (device.Top - yDst) / strip) * strip, dyDst - y);
       yDst = static_cast<std::int32_t>(yDst + skip);
       y = static_cast<std::int32_t>(y + skip);
       strip = std::min(dyDst - y, strip);

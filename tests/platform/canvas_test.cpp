@@ -177,5 +177,50 @@ TEST(BitmapCanvas, StretchRefusesWhatItCannotReadSafely) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(*bmp, x, y), kWhite);
 }
 
+// A clip rectangle keeps every kind of drawing inside it: within it the
+// pixels are those of the same drawing unclipped, outside it the bitmap is
+// as it was.
+TEST(BitmapCanvas, ClipRectKeepsEveryDrawingInside) {
+  const auto draw = [](TCanvas& c) {
+    c.Brush = TBrush{RGBColor(200, 40, 90), bsSolid};
+    c.FillRect(TRect{-4, 2, 17, 30});
+    c.Pen = TPen{RGBColor(0, 120, 0), pmCopy, psSolid, 1};
+    c.Rectangle(1, 6, 28, 10);  // across the clip's sides
+    c.Pen = TPen{clBlack, pmNot, psDash, 1};
+    c.Brush.Style = bsClear;
+    c.Rectangle(3, 0, 25, 20);
+    // 3 x 2 pixels stretched and reduced, over the clip's edges.
+    const std::uint8_t bits[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0,
+                                 15, 25, 35, 45, 55, 65, 75, 85, 95, 0, 0, 0};
+    TBitmapInfoHeader h;
+    h.biWidth = 3;
+    h.biHeight = 2;
+    h.biBitCount = 24;
+    c.StretchDIBits(-2, 4, 30, 11, 0, 0, 3, 2, bits, h, nullptr, DIB_RGB_COLORS, SRCCOPY);
+    c.StretchDIBits(20, 12, 2, 1, 0, 0, 3, 2, bits, h, nullptr, DIB_RGB_COLORS, SRCCOPY);
+  };
+  const TRect clip{5, 3, 21, 14};
+  auto whole = WhiteBitmap(30, 20), clipped = WhiteBitmap(30, 20);
+  draw(whole->Canvas());
+  clipped->Canvas().ClipRect = clip;
+  draw(clipped->Canvas());
+  int inside = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool in = x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
+      const TRGBQuad want = in ? PixelAt(*whole, x, y) : kWhite, got = PixelAt(*clipped, x, y);
+      inside += in && !(want.rgbBlue == 255 && want.rgbGreen == 255 && want.rgbRed == 255);
+      EXPECT_TRUE(got.rgbBlue == want.rgbBlue && got.rgbGreen == want.rgbGreen && got.rgbRed == want.rgbRed)
+          << x << "," << y;
+    }
+  EXPECT_GT(inside, 100);  // the drawing does reach inside the clip
+  // A clip outside the bitmap draws nothing, and no pixel out of bounds.
+  auto none = WhiteBitmap(30, 20);
+  none->Canvas().ClipRect = TRect{40, -10, 90, -2};
+  draw(none->Canvas());
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) EXPECT_EQ(PixelAt(*none, x, y).rgbRed, 255) << x << "," << y;
+}
+
 }  // namespace
 }  // namespace ie

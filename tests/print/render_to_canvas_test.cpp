@@ -178,6 +178,53 @@ TEST(RenderToCanvas, AnAbsurdlyTallRectangleOnlyCostsWhatTheDeviceShows) {
   EXPECT_EQ(page2->ScanLine(1)[0], 255);
 }
 
+// A canvas that counts the DIBs handed to it.
+class TCountingCanvas : public TBitmapCanvas {
+ public:
+  using TBitmapCanvas::TBitmapCanvas;
+  int StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int32_t destWidth, std::int32_t destHeight,
+                    std::int32_t xSrc, std::int32_t ySrc, std::int32_t srcWidth, std::int32_t srcHeight,
+                    std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header, const TRGBQuad* colors,
+                    unsigned usage, std::uint32_t rop) override {
+    ++Dibs;
+    return TBitmapCanvas::StretchDIBits(xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits,
+                                        header, colors, usage, rop);
+  }
+  int Dibs = 0;
+};
+
+// A picture cropped to a cell is drawn whole and clipped: only the strips
+// that reach into the clip are made and handed over, and inside it the
+// pixels are those of the whole drawing.
+TEST(RenderToCanvas, AClippedRectangleOnlyMakesTheStripsTheClipShows) {
+  for (const TIEPixelFormat pf : {ie24RGB, ie8g}) {
+    auto img = Noise24(40, 60, 5);
+    if (pf == ie8g) {
+      img = std::make_unique<TIEBitmap>(40, 60, ie8g);
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 40; ++x) img->GetScanLine(y)[x] = static_cast<std::uint8_t>(x * 31 + y * 7);
+    }
+    // Rows of 20 pixels, 60 bytes: strips of four rows.
+    img->MinFileSize = 4 * 60 * 4;
+    auto whole = Page(20, 50);
+    RenderToCanvas(*img, whole->Canvas(), 0, 0, 20, 50, rfFastLinear, 1);
+    auto page = Page(20, 50);
+    TCountingCanvas canvas(*page);
+    canvas.ClipRect = TRect{2, 21, 15, 30};
+    RenderToCanvas(*img, canvas, 0, 0, 20, 50, rfFastLinear, 1);
+    // Rows 20 to 31: three strips of the thirteen.
+    EXPECT_EQ(canvas.Dibs, 3) << pf;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const bool in = x >= 2 && x < 15 && y >= 21 && y < 30;
+        const std::uint8_t* got = page->ScanLine(y) + 3 * x;
+        const std::uint8_t* want = whole->ScanLine(y) + 3 * x;
+        EXPECT_TRUE(in ? std::memcmp(got, want, 3) == 0 : got[0] == 255 && got[1] == 255 && got[2] == 255)
+            << pf << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(RenderToCanvas, TallRectanglesInOtherFormatsOnlyMakeTheRowsTheDeviceShows) {
   // No fallback storage: a scratch image of the rectangle's full height
   // (over 2^47 bytes here) can then never be had, and nothing would show.

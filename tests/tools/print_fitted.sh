@@ -8,14 +8,8 @@ set -euo pipefail
 print=$1
 page=$2
 compare=$3
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v gs >/dev/null || skip "gs (ghostscript) is not installed"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir/run" CUPS_SERVER="$dir/no-cups.sock" HOME="$dir"
-mkdir -m 700 "$dir/run"
-pictures=$(cd "$(dirname "$0")/../io/pictures" && pwd)
+# shellcheck source=print_env.sh
+source "$(dirname "$0")/print_env.sh"
 jpeg="$pictures/detail_400x300.jpg"
 # The 400 x 300 picture in a box of 150 x 112 device pixels (half: 200 x
 # 150), and of 100 x 75 (a quarter: 100 x 75), in two places.

@@ -49,10 +49,10 @@ struct TPageCanvas::TImpl {
   // The part of a destination rectangle on the page, in 64 bits so that
   // nothing wraps: left, top, right, bottom (empty when right <= left or
   // bottom <= top).
-  std::array<std::int64_t, 4> Visible(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const {
-    return {std::max<std::int64_t>(0, x), std::max<std::int64_t>(0, y),
-            std::min<std::int64_t>(geometry.Width, std::int64_t{x} + w),
-            std::min<std::int64_t>(geometry.Height, std::int64_t{y} + h)};
+  std::array<std::int64_t, 4> Visible(const TCanvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w,
+                                      std::int64_t h) const {
+    const TDrawnArea a = DrawnArea(canvas, x, y, w, h, geometry.Width, geometry.Height);
+    return {a.Left, a.Top, a.Right, a.Bottom};
   }
 
 };
@@ -79,9 +79,9 @@ int TPageCanvas::GetDeviceCaps(int index) const {
 
 void TPageCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == bsClear) return;
-  const std::int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
-  const std::int32_t right = std::min(rect.Right, f->geometry.Width);
-  const std::int32_t bottom = std::min(rect.Bottom, f->geometry.Height);
+  const auto [left, top, right, bottom] =
+      f->Visible(*this, rect.Left, rect.Top, std::int64_t{rect.Right} - rect.Left,
+                 std::int64_t{rect.Bottom} - rect.Top);
   if (left >= right || top >= bottom) return;
   f->pages->Fill(Brush.Color, left, top, right - left, bottom - top);
 }
@@ -112,7 +112,7 @@ int TPageCanvas::StretchDIBits(std::int32_t xDest, std::int32_t yDest, std::int3
                               std::span<const std::uint8_t> bits, const TBitmapInfoHeader& header,
                               const TRGBQuad* colors, unsigned usage, std::uint32_t rop) {
   if (destWidth <= 0 || destHeight <= 0) return 0;
-  const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
+  const auto [x0, y0, x1, y1] = f->Visible(*this, xDest, yDest, destWidth, destHeight);
   if (x0 >= x1 || y0 >= y1) return 0;
 
   const std::optional<TDibSource> dib =
@@ -197,7 +197,7 @@ bool TPageCanvas::DrawEncoded(const TEncodedPicture& picture, std::int32_t xDest
   const std::int64_t uprightH = turned ? picture.Width : picture.Height;
   const auto shiftX = SourceShift(destWidth, uprightW), shiftY = SourceShift(destHeight, uprightH);
   if (!shiftX || !shiftY) return false;
-  const auto [x0, y0, x1, y1] = f->Visible(xDest, yDest, destWidth, destHeight);
+  const auto [x0, y0, x1, y1] = f->Visible(*this, xDest, yDest, destWidth, destHeight);
   if (!unchanged()) return false;
   if (x0 >= x1 || y0 >= y1) return true;  // nothing shows: nothing to draw
   CheckTermination();

@@ -223,6 +223,14 @@ int PixelKind(std::int64_t width, std::int64_t height, const TBgrRows& rows) {
 
 }  // namespace
 
+TPageImageKey PageImageKey(const TPageImage& image) {
+  std::uint64_t fnv = 0xCBF29CE484222325ull;
+  for (const char c : image.Data) fnv = (fnv ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return TPageImageKey{image.Width, image.Height, static_cast<int>(image.ColorSpace), image.BitsPerComponent,
+                       static_cast<int>(image.Filter), image.PngRows, image.YCbCr, image.Data.size(), fnv,
+                       std::hash<std::string>{}(image.Data)};
+}
+
 std::string DecodeFilterName(const TPageImage& image) {
   switch (image.Filter) {
     case pfFlate: return "/FlateDecode";

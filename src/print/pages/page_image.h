@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ie {
@@ -29,6 +30,14 @@ struct TPageImage {
   // The compressed samples, as the filter decodes them.
   std::string Data;
 };
+
+// What tells two page images apart: their form, their data's length and
+// two fingerprints of it (FNV-1a and the library's hash), 128 bits between
+// them. A writer keeps the images it holds by it, so that a picture placed
+// again (copies on a sheet) goes in once.
+using TPageImageKey = std::tuple<std::int64_t, std::int64_t, int, int, int, bool, bool, std::size_t,
+                                 std::uint64_t, std::size_t>;
+TPageImageKey PageImageKey(const TPageImage& image);
 
 // The name of the filter that decodes the image's data ("/FlateDecode"),
 // and its parameters as a dictionary ("<< /K -1 ... >>"; empty for none),

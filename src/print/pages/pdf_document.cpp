@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "platform/sysutils.h"
@@ -76,6 +77,9 @@ struct TPdfDocument::TImpl {
   std::shared_ptr<TSpill> spill;
   QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
   int images = 0;
+  // The images the file holds already, with their names: a picture placed
+  // again (copies on a sheet, pages of one picture) is stored once.
+  std::map<TPageImageKey, std::pair<QPDFObjectHandle, std::string>> held;
 };
 
 TPdfDocument::TPdfDocument(const std::string& title, const std::string& creator,
@@ -92,6 +96,11 @@ TPdfDocument::TPdfDocument(const std::string& title, const std::string& creator,
 TPdfDocument::~TPdfDocument() = default;
 
 std::string TPdfDocument::AddImage(const TPageImage& image) {
+  const TPageImageKey key = PageImageKey(image);
+  if (const auto it = f->held.find(key); it != f->held.end()) {
+    f->xobjects.replaceKey(it->second.second, it->second.first);
+    return it->second.second;
+  }
   QPDFObjectHandle stream = f->pdf.newStream();
   QPDFObjectHandle dict = QPDFObjectHandle::parse(
       "<< /Type /XObject /Subtype /Image /Interpolate false /Width " + std::to_string(image.Width) +
@@ -108,6 +117,7 @@ std::string TPdfDocument::AddImage(const TPageImage& image) {
   stream.replaceStreamData(f->spill, filter, parms);
   const std::string name = "/Im" + std::to_string(++f->images);
   f->xobjects.replaceKey(name, stream);
+  f->held.emplace(key, std::make_pair(stream, name));
   return name;
 }
 

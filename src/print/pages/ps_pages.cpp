@@ -75,16 +75,36 @@ void TPsPages::Place(const TPageImage& image, const std::array<double, 6>& m, st
                      std::int64_t cw, std::int64_t ch) {
   const bool rgb = image.ColorSpace == pcsRgb;
   const std::string width = std::to_string(image.Width), height = std::to_string(image.Height);
+  // Level 3: the data once a page, kept by the interpreter (read whole as
+  // the stream is made) and read again from its start for each placing.
+  std::string source = "ieData";
+  if (fLevel >= 3) {
+    const auto [it, added] = fPageImages.try_emplace(PageImageKey(image), "ieImage" + std::to_string(fImageNames + 1));
+    if (added) {
+      ++fImageNames;
+      // In a procedure, read whole before it runs: the stream then starts
+      // just after "exec".
+      fText += "{ /" + it->second + " currentfile /ASCII85Decode filter /ReusableStreamDecode filter def } exec\n";
+      AddAscii85(image.Data);
+    }
+    source = it->second;
+  }
   fText += "gsave " + RectNumbers(cx, cy, cw, ch) + " rectclip [" + MatrixNumbers(m);
+  const std::string dictionary = "<< /ImageType 1 /Width " + width + " /Height " + height + " /BitsPerComponent " +
+                                 std::to_string(image.BitsPerComponent) + " /Decode [" +
+                                 (rgb ? "0 1 0 1 0 1" : "0 1") + "] /ImageMatrix [" + width + " 0 0 -" + height +
+                                 " 0 " + height + "] /Interpolate false\n/DataSource " + source + " " +
+                                 DecodeParameters(image) + " " + DecodeFilterName(image) + " filter >> image";
+  fText += "] concat " + std::string(rgb ? "/DeviceRGB" : "/DeviceGray") + " setcolorspace\n";
+  if (source != "ieData") {
+    fText += source + " 0 setfileposition " + dictionary + "\ngrestore\n";
+    if (fText.size() >= kFlushBytes) Flush();
+    return;
+  }
   // The procedure is read whole before it runs, so the image reads its
   // data from just after "exec", and flushfile then takes the rest of the
   // text, its end-of-data mark included, whatever the decoders left.
-  fText += "] concat " + std::string(rgb ? "/DeviceRGB" : "/DeviceGray") +
-           " setcolorspace\n{ /ieData currentfile /ASCII85Decode filter def\n<< /ImageType 1 /Width " + width +
-           " /Height " + height + " /BitsPerComponent " + std::to_string(image.BitsPerComponent) +
-           " /Decode [" + (rgb ? "0 1 0 1 0 1" : "0 1") + "] /ImageMatrix [" + width + " 0 0 -" + height + " 0 " +
-           height + "] /Interpolate false\n/DataSource ieData " + DecodeParameters(image) + " " +
-           DecodeFilterName(image) + " filter >> image ieData flushfile } exec\n";
+  fText += "{ /ieData currentfile /ASCII85Decode filter def\n" + dictionary + " ieData flushfile } exec\n";
   AddAscii85(image.Data);
   fText += "grestore\n";
   if (fText.size() >= kFlushBytes) Flush();
@@ -121,8 +141,16 @@ void TPsPages::AddAscii85(const std::string& data) {
 }
 
 void TPsPages::EndPage() {
-  fText += "grestore showpage\n%%PageTrailer\n";
+  fText += "grestore showpage\n";
+  ForgetPageImages();
+  fText += "%%PageTrailer\n";
   StartPage();
+}
+
+void TPsPages::ForgetPageImages() {
+  // What the page kept goes with it: the next page is independent of it.
+  for (const auto& [key, name] : fPageImages) fText += "userdict /" + name + " undef\n";
+  fPageImages.clear();
 }
 
 void TPsPages::Flush() {
@@ -133,7 +161,9 @@ void TPsPages::Flush() {
 }
 
 void TPsPages::Write(const std::function<void(const unsigned char*, std::size_t)>& write) {
-  fText += "grestore showpage\n%%PageTrailer\n%%Trailer\n%%Pages: " + std::to_string(fPages) + "\n%%EOF\n";
+  fText += "grestore showpage\n";
+  ForgetPageImages();
+  fText += "%%PageTrailer\n%%Trailer\n%%Pages: " + std::to_string(fPages) + "\n%%EOF\n";
   Flush();
   if (const int err = ReadRangeTo(fFile.Handle, 0, fSize, write))
     throw EPrinter("Cannot read " + fShown + ". " + SysErrorMessage(err));

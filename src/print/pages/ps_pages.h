@@ -2,10 +2,13 @@
 // comments a scheduler's filters read, for printers that take PostScript
 // themselves. Each image goes in as the PDF writer has it (Flate with PNG
 // rows, CCITT G4, a JPEG's own data), ASCII85 text in the page, so that the
-// printer's interpreter makes of it what it makes of the PDF page.
+// printer's interpreter makes of it what it makes of the PDF page. At
+// level 3 an image is kept as a reusable stream for its page, so that one
+// placed again (copies on a sheet) goes in once.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/temp_files.h"
@@ -34,6 +37,8 @@ class TPsPages final : public TPageWriter {
 
  private:
   void StartPage();
+  // Drops the images the page kept.
+  void ForgetPageImages();
   // Sends what `fText` holds to the file.
   void Flush();
   // Adds the data as ASCII85 lines, ended by its end-of-data mark.
@@ -43,6 +48,9 @@ class TPsPages final : public TPageWriter {
   int fLevel;
   std::string fShown;
   TFileHandle fFile;
+  // The page's images kept by the interpreter (level 3), by their names.
+  std::map<TPageImageKey, std::string> fPageImages;
+  int fImageNames = 0;
   std::int64_t fSize = 0;  // of the file
   std::string fText;       // waiting for the file
   int fPages = 0;

@@ -91,6 +91,15 @@ struct TPwgCanvas::TImpl {
       c.Brush = from.Brush;
       c.Pen = from.Pen;
       c.CopyMode = from.CopyMode;
+      // The clip, as the band's rows count.
+      c.ClipRect = from.ClipRect;
+      if (c.ClipRect) {
+        const auto shift = [&](std::int32_t y) {
+          return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{y} - b * bandRows, INT32_MIN, INT32_MAX));
+        };
+        c.ClipRect->Top = shift(c.ClipRect->Top);
+        c.ClipRect->Bottom = shift(c.ClipRect->Bottom);
+      }
       sum += draw(c, static_cast<std::int32_t>(b * bandRows));
       dirty = true;
     }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/encoded_picture.h"
 #include "print/printer.h"
 #include "print/pages/pdf_pages.h"
+#include "print/pages/page_reading.h"
 #include "print/pages/pdf_reading.h"
 #include "print/pages/ps_pages.h"
 #include "print/pages/random_dib.h"
@@ -34,109 +36,23 @@ namespace {
 
 using test::TDib;
 
-struct TPage {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-bool HaveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
-
-// The languages the pages go out in: PDF (0), PostScript of level 2 or 3.
-constexpr int kLanguages[] = {0, 2, 3};
-
-std::string LanguageName(int language) {
-  return language == 0 ? "PDF" : "PostScript level " + std::to_string(language);
-}
-
-// Every page of the document (PDF or PostScript) at `dpi`, as Ghostscript
-// renders it on paper of the geometry's size (PostScript leaves that to
-// the printer's setup).
-std::vector<TPage> Rasterise(const std::string& document, int dpi, const TPageGeometry& paper) {
-  const test::TempDir dir;
-  const std::string in = dir.Write("page.doc", document);
-  const std::string out = dir.File("page-%d.ppm");
-  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + std::to_string(dpi) +
-                              " -dFIXEDMEDIA -dDEVICEWIDTHPOINTS=" + std::to_string(paper.PaperWidth) +
-                              " -dDEVICEHEIGHTPOINTS=" + std::to_string(paper.PaperHeight) + " -o '" + out +
-                              "' '" + in + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<TPage> pages;
-  for (int n = 1;; ++n) {
-    std::ifstream f(dir.File("page-" + std::to_string(n) + ".ppm"), std::ios::binary);
-    if (!f) break;
-    std::string magic, token;
-    int fields[3], got = 0;
-    f >> magic;
-    while (got < 3 && f >> token) {
-      if (token[0] == '#') {
-        std::getline(f, token);
-        continue;
-      }
-      fields[got++] = std::stoi(token);
-    }
-    f.get();
-    TPage page{fields[0], fields[1], {}};
-    page.rgb.resize(static_cast<std::size_t>(3 * page.width * page.height));
-    f.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
-    pages.push_back(std::move(page));
-  }
-  return pages;
-}
-
-std::string Document(TPageCanvas& canvas) {
-  std::string pdf;
-  canvas.Write([&](const unsigned char* d, std::size_t n) { pdf.append(reinterpret_cast<const char*>(d), n); });
-  return pdf;
-}
-
-// A page of W x H pixels at 72 dpi: one pixel a point, from the corner.
-TPageGeometry Points(int w, int h) { return TPageGeometry{double(w), double(h), 0, 0, w, h, 72, 72}; }
-
-// A canvas of pages of the geometry in the language, its data waiting in
-// the temporary folder.
-std::unique_ptr<TPageCanvas> NewCanvas(const TPageGeometry& g, int language,
-                                       std::int64_t strip = TPageCanvas::kStripBytes) {
-  std::unique_ptr<TPageWriter> pages;
-  if (language == 0) pages = std::make_unique<TPdfPages>(g, "test", "", "/tmp", "the test's file");
-  else pages = std::make_unique<TPsPages>(g, language, "test", "", "/tmp", "the test's file");
-  return std::make_unique<TPageCanvas>(g, std::move(pages), strip);
-}
-
-std::unique_ptr<TPageCanvas> NewCanvas(int w, int h, std::int64_t strip = TPageCanvas::kStripBytes) {
-  return NewCanvas(Points(w, h), 0, strip);
-}
-
-// Pixels that differ by more than `tolerance` in a channel.
-int Differences(const TBitmap& want, const TPage& got, int tolerance, const std::string& what) {
-  EXPECT_EQ(got.width, want.Width()) << what;
-  EXPECT_EQ(got.height, want.Height()) << what;
-  if (got.width != want.Width() || got.height != want.Height()) return -1;
-  int differ = 0;
-  for (int y = 0; y < got.height; ++y)
-    for (int x = 0; x < got.width; ++x) {
-      const std::uint8_t* p = const_cast<TBitmap&>(want).ScanLine(y) + 4 * x;
-      const std::uint8_t* q = got.rgb.data() + 3 * (static_cast<std::size_t>(y) * got.width + x);
-      if (std::abs(q[0] - p[2]) > tolerance || std::abs(q[1] - p[1]) > tolerance ||
-          std::abs(q[2] - p[0]) > tolerance) {
-        if (differ++ == 0) ADD_FAILURE() << what << ": first difference at " << x << "," << y;
-      }
-    }
-  return differ;
-}
-
-std::unique_ptr<TBitmap> WhitePage(int w, int h) {
-  auto page = std::make_unique<TBitmap>();
-  page->SetPixelFormat(pf32bit);
-  page->SetSize(w, h);
-  page->BitmapCanvas().FillRect(TRect{0, 0, w, h});
-  return page;
-}
+using test::Differences;
+using test::Document;
+using test::HaveGhostscript;
+using test::kLanguages;
+using test::LanguageName;
+using test::NewCanvas;
+using test::Points;
+using test::Rasterise;
+using test::TPage;
+using test::WhitePage;
 
 struct TStretch {
   const char* name;
   int dibW, dibH;
   std::int32_t x, y, w, h;      // destination
   std::int32_t sx, sy, sw, sh;  // source rectangle
+  std::optional<TRect> clip;    // the canvas's
 };
 
 TEST(PageCanvas, PagesAreTheRasterCanvasPixels) {
@@ -155,6 +71,10 @@ TEST(PageCanvas, PagesAreTheRasterCanvasPixels) {
       {"source part twice", 30, 25, 4, 6, 34, 22, 3, 5, 17, 11},
       {"source part one to one", 30, 25, -2, 5, 17, 11, 3, 5, 17, 11},
       {"one to one past the edges", 90, 70, -7, -9, 90, 70, 0, 0, 90, 70},
+      {"enlarged, clipped", 7, 5, 3, 4, 23, 17, 0, 0, 7, 5, TRect{5, 6, 20, 15}},
+      {"enlarged three times, clipped", 7, 5, 3, 4, 21, 15, 0, 0, 7, 5, TRect{4, 5, 13, 40}},
+      {"reduced, clipped", 40, 30, 2, 1, 13, 11, 0, 0, 40, 30, TRect{4, 3, 12, 9}},
+      {"one to one past the edges, clipped", 90, 70, -7, -9, 90, 70, 0, 0, 90, 70, TRect{-3, 10, 50, 100}},
   };
   // One document a language, kind of DIB and strip size, a page a case.
   for (int language : kLanguages)
@@ -171,6 +91,7 @@ TEST(PageCanvas, PagesAreTheRasterCanvasPixels) {
           const TDib dib(c.dibW, c.dibH, bits, topDown);
           const TRGBQuad* colors = dib.colors.empty() ? nullptr : dib.colors.data();
           want.push_back(WhitePage(W, H));
+          want.back()->Canvas().ClipRect = canvas.ClipRect = c.clip;
           const int wantRows = want.back()->Canvas().StretchDIBits(
               c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header, colors, DIB_RGB_COLORS, SRCCOPY);
           EXPECT_EQ(canvas.StretchDIBits(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, dib.bits, dib.header,

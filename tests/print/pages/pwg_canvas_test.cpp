@@ -12,51 +12,15 @@
 #include "image/pixel_convert.h"
 #include "platform/bitmap.h"
 #include "print/printer.h"
+#include "print/pages/page_reading.h"
 #include "random_dib.h"
 
 namespace ie {
 namespace {
 
-// One page of a PWG raster, as the printer reads it.
-struct TRasterPage {
-  cups_page_header2_t Header{};
-  std::vector<std::vector<std::uint8_t>> Rows;
-};
-
-struct TBytes {
-  const std::vector<unsigned char>& Data;
-  std::size_t At = 0;
-};
-
-ssize_t ReadBytes(void* context, unsigned char* buffer, size_t size) {
-  auto& b = *static_cast<TBytes*>(context);
-  const std::size_t n = std::min(size, b.Data.size() - b.At);
-  std::memcpy(buffer, b.Data.data() + b.At, n);
-  b.At += n;
-  return static_cast<ssize_t>(n);
-}
-
-// Reads the raster with libcups, as a driverless printer's software would.
-std::vector<TRasterPage> ReadRaster(const std::vector<unsigned char>& data) {
-  TBytes bytes{data};
-  cups_raster_t* r = cupsRasterOpenIO(ReadBytes, &bytes, CUPS_RASTER_READ);
-  std::vector<TRasterPage> pages;
-  TRasterPage page;
-  while (cupsRasterReadHeader2(r, &page.Header)) {
-    page.Rows.assign(page.Header.cupsHeight, std::vector<std::uint8_t>(page.Header.cupsBytesPerLine));
-    for (auto& row : page.Rows)
-      if (cupsRasterReadPixels(r, row.data(), page.Header.cupsBytesPerLine) == 0) ADD_FAILURE() << "cut short";
-    pages.push_back(std::move(page));
-  }
-  cupsRasterClose(r);
-  return pages;
-}
-
-std::vector<unsigned char> Written(TPwgCanvas& canvas) {
-  std::vector<unsigned char> out;
-  canvas.Write([&](const unsigned char* p, std::size_t n) { out.insert(out.end(), p, p + n); });
-  return out;
-}
+using test::ReadRaster;
+using test::TRasterPage;
+using test::Written;
 
 // The same drawing on any canvas: fills, outlines (inverting and dashed
 // pens too) and stretches of DIBs of every depth, some reaching past the
@@ -72,6 +36,12 @@ void Draw(TCanvas& c, int seed) {
   }
   const test::TDib big(8, 6, 24, false);
   c.StretchDIBits(20, -7, 25, 50, 0, 0, 8, 6, big.bits, big.header, nullptr, DIB_RGB_COLORS, SRCCOPY);
+  // Clipped, across several bands: a picture cropped to its cell.
+  c.ClipRect = TRect{3, 4 + seed, 22, 26};
+  c.StretchDIBits(-2, -5, 40, 45, 0, 0, 8, 6, big.bits, big.header, nullptr, DIB_RGB_COLORS, SRCCOPY);
+  c.Brush.Color = static_cast<TColor>(0x10E0A0);
+  c.FillRect(TRect{0, 20, 30, 29});
+  c.ClipRect.reset();
   c.Pen = TPen{clBlack, pmNot, psDash, 1};
   c.Brush.Style = bsClear;
   c.Rectangle(2, 27, 25, 1);
