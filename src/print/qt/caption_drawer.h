@@ -8,16 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "print/print_layout.h"
+#include "print/sheet_print.h"
 
 namespace ie {
-
-class TCanvas;
-
-// Draws the caption of picture `picture` in `band` (device pixels), the
-// foot of its cell, under the picture's box `box`.
-using TCaptionDraw =
-    std::function<void(TCanvas& canvas, std::int32_t picture, const TDeviceRect& band, const TDeviceRect& box)>;
 
 // Captions of `points` points whose texts `text` gives (empty: none),
 // centred in their band, cut in the middle with an ellipsis where the band
