@@ -51,7 +51,11 @@ TEST(ExifFacts, AResolutionUnitOutsideTheKnownOnesIsNoUnit) {
 std::vector<std::uint8_t> WithDateTaken(const std::string& text, std::uint32_t count, std::uint32_t at = 0,
                                         std::uint32_t exifIfd = 26) {
   std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  const auto u16 = [&](std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+  // Byte by byte: g++ 12 at -O3 misreads an insert of a list here.
+  const auto u16 = [&](std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
   const auto u32 = [&](std::uint32_t v) { u16(v), u16(v >> 16); };
   u16(1), u16(0x8769), u16(4), u32(1), u32(exifIfd), u32(0);  // 8: the first directory
   u16(1), u16(0x9003), u16(2), u32(count), u32(at != 0 ? at : 44), u32(0);  // 26: the EXIF one
