@@ -715,24 +715,26 @@ TEST_F(QtPrinterFallback, TheChosenPaperOutlastsResetsAndRuns) {
   EXPECT_EQ(printer->PageWidth(), 2400);
   EXPECT_EQ(printer->PageHeight(), 3600);
 
-  struct TCase {
-    TPaperChoice Paper;
-    int Width, Height;  // device pixels at 600 dpi, as Qt rounds them
-    std::string Name;
-  };
-  const TCase cases[] = {
-      {*printer->ChosenPaper(), 2400, 3600, printer->PaperName()},
+  // Plain values: g++ 12 at -O3 misreads strings in a table's braces.
+  const struct {
+    const char* Key;  // none: the paper the setup chose
+    double Width, Height;  // points
+    int DeviceWidth, DeviceHeight;  // at 600 dpi, as Qt rounds them
+    const char* Name;  // none: not checked
+  } cases[] = {
+      {nullptr, 0, 0, 2400, 3600, "4 x 6 in"},
       // Qt's A5 is 420 x 595 points.
-      {{"A5", 419.53, 595.28}, 3500, 4958, "A5"},
-      {{"Custom.100x200", 100, 200}, 833, 1667, ""},
+      {"A5", 419.53, 595.28, 3500, 4958, "A5"},
+      {"Custom.100x200", 100, 200, 833, 1667, nullptr},
   };
-  for (const TCase& c : cases) {
+  for (const auto& c : cases) {
+    const TPaperChoice paper = c.Key ? TPaperChoice{c.Key, c.Width, c.Height} : *printer->ChosenPaper();
     auto next = Make();
-    next->ChoosePaper(c.Paper);
+    next->ChoosePaper(paper);
     next->ResetToDefaults();
-    EXPECT_EQ(next->PageWidth(), c.Width) << c.Paper.Key;
-    EXPECT_EQ(next->PageHeight(), c.Height) << c.Paper.Key;
-    if (!c.Name.empty()) {
+    EXPECT_EQ(next->PageWidth(), c.DeviceWidth) << paper.Key;
+    EXPECT_EQ(next->PageHeight(), c.DeviceHeight) << paper.Key;
+    if (c.Name) {
       EXPECT_EQ(next->PaperName(), c.Name);
     }
   }
