@@ -108,17 +108,19 @@ QString MediaName(const QPageSize& size) {
   return QStringLiteral("Custom.%1x%2").arg(pt.width()).arg(pt.height());
 }
 
+// Whether `paper` is `pt` points, within a point as papers' names round.
+bool SameSize(const QPageSize& paper, const QSizeF& pt) {
+  const QSizeF other = paper.size(QPageSize::Point);
+  return std::abs(other.width() - pt.width()) < 1 && std::abs(other.height() - pt.height()) < 1;
+}
+
 // The queue's borderless paper of the same size as `size` (CUPS names it
 // after the bordered one, "4x6.Borderless"), if it has one.
 std::optional<QPageSize> BorderlessOf(const QPrinterInfo& info, const QPageSize& size) {
   if (size.key().endsWith(kBorderless)) return size;
   const QSizeF pt = size.size(QPageSize::Point);
-  for (const QPageSize& s : info.supportedPageSizes()) {
-    const QSizeF other = s.size(QPageSize::Point);
-    if (s.key().endsWith(kBorderless) && std::abs(other.width() - pt.width()) < 1 &&
-        std::abs(other.height() - pt.height()) < 1)
-      return s;
-  }
+  for (const QPageSize& s : info.supportedPageSizes())
+    if (s.key().endsWith(kBorderless) && SameSize(s, pt)) return s;
   return std::nullopt;
 }
 
@@ -286,10 +288,8 @@ void TQtPrinter::UseChosenPaper() {
     // A file takes any paper: one its setup offers by that name, a
     // standard one by its name when it is one.
     QPageSize paper(size, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
-    for (const QPageSize& offered : PdfPapers()) {
-      const QSizeF other = offered.size(QPageSize::Point);
-      if (std::abs(other.width() - size.width()) < 1 && std::abs(other.height() - size.height()) < 1) paper = offered;
-    }
+    for (const QPageSize& offered : PdfPapers())
+      if (SameSize(offered, size)) paper = offered;
     p.setPageSize(paper);
     p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     return;
@@ -301,12 +301,8 @@ void TQtPrinter::UseChosenPaper() {
   const QPageSize* found = nullptr;
   for (const QPageSize& s : offered)
     if (S(s.key()) == chosen.Key) found = &s;
-  for (const QPageSize& s : offered) {
-    const QSizeF other = s.size(QPageSize::Point);
-    if (!found && s.key().endsWith(kBorderless) == borderless && std::abs(other.width() - size.width()) < 1 &&
-        std::abs(other.height() - size.height()) < 1)
-      found = &s;
-  }
+  for (const QPageSize& s : offered)
+    if (!found && s.key().endsWith(kBorderless) == borderless && SameSize(s, size)) found = &s;
   if (!found) return;
   p.setPageSize(*found);
   UseMinimumMargins(p);
@@ -794,11 +790,6 @@ void TQueueWatch::Apply() {
 }
 
 // ------------------------------------------------------------- paper --
-
-namespace {
-
-
-}  // namespace
 
 bool SetUpPdfPage(QPrinter& printer, QWidget* parent) {
   QDialog dialog(parent);
