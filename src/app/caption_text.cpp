@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 
 namespace ie {
@@ -40,7 +41,7 @@ std::string FileDay(const std::string& file) {
 
 std::string CaptionText(TCaptionKind kind, const std::string& file, const std::string& dateTimeOriginal) {
   switch (kind) {
-    case ckName: return file.substr(file.rfind('/') + 1);
+    case ckName: return std::filesystem::path(file).filename().string();
     case ckDate: {
       const std::string taken = ExifDay(dateTimeOriginal);
       return taken.empty() ? FileDay(file) : taken;

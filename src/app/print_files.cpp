@@ -41,11 +41,19 @@ bool HasLoadedPicture(TImageIO& io) {
   return !io.Aborting() && io.Params().Width > 0 && io.Params().Height > 0;
 }
 
+namespace {
+
+// Raises naming `name` when its load into io gave no picture.
+void CheckLoadedPicture(TImageIO& io, const std::string& name) {
+  if (!HasLoadedPicture(io)) throw EInvalidGraphic("\"" + name + "\" is not a picture that can be printed");
+}
+
+}  // namespace
+
 void LoadPictureFile(TImageIO& io, const std::string& name) {
   // A file that cannot be opened raises with its name already.
   io.LoadFromFile(name);
-  if (!HasLoadedPicture(io))
-    throw EInvalidGraphic("\"" + name + "\" is not a picture that can be printed");
+  CheckLoadedPicture(io, name);
 }
 
 TPrintFiles::TPrintFiles(std::vector<std::string> files) : fFiles(std::move(files)) {}
@@ -70,9 +78,7 @@ void TPrintFiles::Prepare(TImageIO& io) {
 
 void TPrintFiles::PrepareFirst(TImageIO& io, std::int32_t fitWidth, std::int32_t fitHeight) {
   if (fFiles.empty()) return;
-  io.LoadStandInFromFile(fFiles.front(), fitWidth, fitHeight);
-  if (!HasLoadedPicture(io))
-    throw EInvalidGraphic("\"" + fFiles.front() + "\" is not a picture that can be printed");
+  LoadPage(io, 1, fitWidth, fitHeight);
   CheckShownPicture(io, fFiles.front());
 }
 
@@ -175,7 +181,7 @@ void TPrintFiles::LoadPage(TImageIO& io, int page, std::int32_t fitWidth, std::i
   if (page < 1 || page > static_cast<int>(fFiles.size())) throw EInvalidGraphic("No such page");
   const std::string& name = fFiles[static_cast<std::size_t>(page - 1)];
   io.LoadStandInFromFile(name, fitWidth, fitHeight);
-  if (!HasLoadedPicture(io)) throw EInvalidGraphic("\"" + name + "\" is not a picture that can be printed");
+  CheckLoadedPicture(io, name);
 }
 
 void TPrintFiles::Print(TPrinter& printer, TImageIO& first, const TPrintValues& v) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "app/print_files.h"
 #include "app/qt/error_box.h"
@@ -456,7 +457,7 @@ void TfiePrnForm2::ShowQueueLine(const TQueueState& state, int copies) {
   // "queue · A4 · 2 × · stopped: paper jam"; the PDF file has no state.
   // A PDF file the user chose goes by its name.
   const std::string& file = qtPrinter->ChosenFile();
-  const std::string queue = !file.empty()                ? ReadableFileName(file.substr(file.rfind('/') + 1))
+  const std::string queue = !file.empty()                ? ReadableFileName(std::filesystem::path(file).filename().string())
                             : qtPrinter->PrintsToFile() ? std::string("PDF")
                                                         : qtPrinter->QueueName();
   std::string line = queue + " · " + qtPrinter->PaperName() + " · " + std::to_string(copies) + " ×";
