@@ -250,12 +250,8 @@ void Choose(TJpegJob& job) noexcept {
   // picture will be shown in (turned as it will be shown).
   const TIOParamsVals& p = load.params;
   unsigned denom = 1;
-  if (p.LoadFitWidth > 0 && p.LoadFitHeight > 0 && c.image_width > 0 && c.image_height > 0) {
-    const bool turned = load.orientation >= 5;
-    const double across = turned ? c.image_height : c.image_width, down = turned ? c.image_width : c.image_height;
-    const double shown = std::min(p.LoadFitWidth / across, p.LoadFitHeight / down);
+  if (const double shown = FitHintScale(p, c.image_width, c.image_height, load.orientation); shown > 0)
     while (denom < 8 && 1.0 / (2 * denom) >= shown) denom *= 2;
-  }
   c.scale_num = 1;
   c.scale_denom = denom;
   if (denom > 1 && !p.LoadStandIn) {

@@ -107,6 +107,13 @@ TDpiPair AspectOnlyDpi(double xDensity, double yDensity) {
   return TDpiPair{x, x * yDensity / xDensity};
 }
 
+double FitHintScale(const TIOParamsVals& params, std::int64_t width, std::int64_t height, std::int32_t orientation) {
+  if (params.LoadFitWidth <= 0 || params.LoadFitHeight <= 0 || width <= 0 || height <= 0) return 0;
+  const bool turned = orientation >= 5;
+  const double across = static_cast<double>(turned ? height : width), down = static_cast<double>(turned ? width : height);
+  return std::min(params.LoadFitWidth / across, params.LoadFitHeight / down);
+}
+
 bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientation, TProgressRec& progress) {
   if (!ApplyExifOrientation(bitmap, orientation)) {
     FailLoad(progress, "not enough memory to turn the picture upright");

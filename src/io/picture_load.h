@@ -65,6 +65,11 @@ TDpiPair AspectOnlyDpi(double xDensity, double yDensity);
 // was no memory to turn it.
 bool TurnUpright(TIEBitmap& bitmap, TIOParamsVals& params, std::int32_t orientation, TProgressRec& progress);
 
+// The scale at which a picture of width x height stored pixels, turned as
+// its EXIF orientation shows it, fits the box of the load's hint
+// (LoadFitWidth x LoadFitHeight); 0 without a hint.
+double FitHintScale(const TIOParamsVals& params, std::int64_t width, std::int64_t height, std::int32_t orientation);
+
 // Alpha as the BMP reader keeps it: written row by row into the alpha
 // channel, which is dropped at the end when every value was 255, or every
 // value 0 (both mean the picture is opaque).

@@ -94,15 +94,13 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, T
   // larger than the box it is shown in needs (turned as it will be shown);
   // it reports the whole picture, as its full load will.
   std::int64_t dw = w, dh = h;
-  if (params.LoadStandIn && whole && params.LoadFitWidth > 0 && params.LoadFitHeight > 0) {
-    const bool turned = exif.Orientation >= 5;
-    const double across = static_cast<double>(turned ? h : w), down = static_cast<double>(turned ? w : h);
-    const double shown = std::min(params.LoadFitWidth / across, params.LoadFitHeight / down);
+  if (const double shown = FitHintScale(params, w, h, exif.Orientation);
+      params.LoadStandIn && whole && shown > 0 && shown < 1) {
     // Each side rounded up, a side the box sets exactly being that side.
     const auto side = [shown](std::int64_t n) {
       return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(static_cast<double>(n) * shown - 1e-9)));
     };
-    if (shown < 1) dw = side(w), dh = side(h);
+    dw = side(w), dh = side(h);
   }
   const bool scaled = dw != w || dh != h;
   const int fw = scaled ? static_cast<int>(dw) : frame.width, fh = scaled ? static_cast<int>(dh) : frame.height;
