@@ -21,6 +21,7 @@
 #include "app/qt/prn_form2.h"
 #include "app/qt/skin_selector.h"
 #include "app/qt/user_settings.h"
+#include "app/qt/dialog_driver.h"
 #include "common/bmp_min.h"
 #include "common/bmp_writer.h"
 #include "common/temp_dir.h"
@@ -82,29 +83,6 @@ class MainWindow : public ::testing::Test {
     for (size_t i = 0; i < items.size(); ++i)
       if (items[i] == name) return static_cast<int>(i);
     return -1;
-  }
-
-  // Runs `open`, which brings up the print dialog, and `drive` on the dialog
-  // once it has loaded its controls (a dialog still open after it is
-  // cancelled); answers how many dialogs came.
-  static int WithDialog(const std::function<void()>& open, const std::function<void(TfiePrnForm2&)>& drive) {
-    int dialogs = 0, waited = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* form = qobject_cast<TfiePrnForm2*>(QApplication::activeModalWidget());
-      if (form && form->isVisible() && form->ComboBox1->currentIndex() >= 0) {
-        ++dialogs;
-        drive(*form);
-        if (form->isVisible()) form->reject();
-      } else if (++waited > 500) {
-        poll.stop();
-        ADD_FAILURE() << "the dialog did not become ready";
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-      }
-    });
-    poll.start(20);
-    open();
-    return dialogs;
   }
 
   TempDir dir;
@@ -546,7 +524,7 @@ TEST_F(MainWindow, SeveralChosenFilesPrintAsOneJobInListOrder) {
   EXPECT_EQ(form.Image1->Picture().pixelColor(0, 0), QColor(120, 120, 120));
 
   std::string tip;
-  const int dialogs = WithDialog(
+  const int dialogs = test::DriveDialogs(
       [&] {
         // A double-click on one of them: its first press and release come first.
         ClickRow(files, 1);
@@ -572,7 +550,7 @@ TEST_F(MainWindow, SeveralChosenFilesPrintAsOneJobInListOrder) {
   files->setFocus();
   QTest::keyClick(files, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(files->Model().Selected().size(), 4u);
-  EXPECT_EQ(WithDialog([&] { QTest::keyClick(files, Qt::Key_Return); },
+  EXPECT_EQ(test::DriveDialogs([&] { QTest::keyClick(files, Qt::Key_Return); },
                        [&](TfiePrnForm2& dialog) { tip = dialog.ImageView1Widget->toolTip().toStdString(); }),
             1);
   EXPECT_TRUE(tip.starts_with("1 of 4: a.bmp\n")) << tip;

@@ -40,6 +40,7 @@
 #include "app/qt/print_files_command.h"
 #include "app/qt/prn_form2.h"
 #include "app/qt/skins.h"
+#include "app/qt/dialog_driver.h"
 #include "common/bmp_min.h"
 #include "common/temp_dir.h"
 #include "print/qt/qt_messages.h"
@@ -102,23 +103,9 @@ class PrintFilesCommandTest : public ::testing::Test {
   // Runs the command; `drive` gets the dialog once it has loaded its
   // controls. A dialog still open after it (or never ready) is cancelled.
   int Run(const std::vector<std::string>& files, const std::function<void(TfiePrnForm2&)>& drive) {
-    QTimer poll;
-    int waited = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* form = qobject_cast<TfiePrnForm2*>(QApplication::activeModalWidget());
-      if (form && form->isVisible() && form->ComboBox1->currentIndex() >= 0) {
-        poll.stop();
-        dialogs++;
-        drive(*form);
-        if (form->isVisible()) form->reject();
-      } else if (++waited > 500) {
-        poll.stop();
-        ADD_FAILURE() << "the dialog did not become ready";
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-      }
-    });
-    poll.start(20);
-    return PrintFilesCommand(files);
+    int rc = 0;
+    dialogs += test::DriveDialogs([&] { rc = PrintFilesCommand(files); }, drive);
+    return rc;
   }
 
   TempDir dir;
